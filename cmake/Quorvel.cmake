@@ -1,0 +1,32 @@
+# Helpers shared by every folder's build.
+
+set(QUORVEL_PCH_HEADERS
+  <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QMap> <QtCore/QHash>
+  <QtCore/QVariant> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QDebug>
+  <memory> <functional> <string> <vector> <optional>)
+
+# quorvel_add_library(<folder> DEPS ...): a static library quorvel_<folder> of every source below <folder>/,
+# except <folder>/main/ (executables) .
+function(quorvel_add_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c ${PROJECT_SOURCE_DIR}/${folder}/*.h
+    ${PROJECT_SOURCE_DIR}/${folder}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
+  set(target quorvel_${folder})
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|c|qrc)$")
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_precompile_headers(${target} PRIVATE ${QUORVEL_PCH_HEADERS})
+endfunction()
+
+# Copies resources/ next to an executable so Bundle finds them in a build tree as in an install.
+function(quorvel_copy_resources target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources $<TARGET_FILE_DIR:${target}>/resources
+    VERBATIM)
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+// Posting notifications and running work on the main thread from any thread.
+//
+// A waiting post blocks the caller until the main thread has delivered the notification; a post from
+// the main thread to itself runs directly. At shutdown, releaseWaitingPosts() wakes every blocked
+// poster (their notifications are dropped) and makes later waiting posts return at once, so the main
+// thread never deadlocks on a worker that is itself waiting for the main thread.
+
+#include "platform/Notification.h"
+
+#include <functional>
+
+namespace platform {
+
+bool isMainThread();
+
+// Runs fn on the main thread. wait: block until it has run (or was dropped at shutdown).
+// Returns false when the work was dropped because waiting posts were released.
+bool runOnMainThread(std::function<void()> fn, bool wait);
+// Runs fn on the main thread after delayMs milliseconds; never waits.
+void runOnMainThreadAfter(int delayMs, std::function<void()> fn);
+
+// The three forms of the kit: without wait argument (waits), with it, and delayed (never waits).
+void postNotificationNameToMainThread(const QString& name, std::shared_ptr<void> object = {},
+                                      const QVariantMap& userInfo = {});
+void postNotificationNameToMainThread(const QString& name, std::shared_ptr<void> object,
+                                      const QVariantMap& userInfo, bool waitUntilDone);
+void postNotificationNameToMainThreadAfterDelay(const QString& name, std::shared_ptr<void> object,
+                                                const QVariantMap& userInfo, int delayMs);
+void postNotificationToMainThread(const Notification& notification, bool waitUntilDone);
+
+// Shutdown: wake blocked posters and refuse further waiting posts. resetForTests() undoes it.
+void releaseWaitingPosts();
+bool waitingPostsReleased();
+void resetMainThreadPostingForTests();
+
+} // namespace platform
