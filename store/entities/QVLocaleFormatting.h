@@ -1,0 +1,27 @@
+#pragma once
+// Locale-dependent texts of the entity classes, formatted with ICU in the current locale (QLocale()):
+// currency amounts by ISO code, short dates, medium times and country names. The formatters are made
+// once per locale and reused; main thread only, like every entity class.
+
+#include <QtCore/QString>
+
+#include <cstdint>
+
+namespace qv::format {
+
+// The amount in the currency style of the current locale in the given ISO 4217 currency. A code that
+// is not three ASCII letters gives the locale's decimal style with two decimals.
+QString currencyString(double amount, const QString& currencyID);
+
+// The date in the short style, without time; the time in the medium style, without date. Both in the
+// local time zone. microseconds count from 1970-01-01 UTC.
+QString shortDateString(std::int64_t microseconds);
+QString mediumTimeString(std::int64_t microseconds);
+
+// The current locale's name of the region with this ISO 3166 code; empty when the locale has none.
+QString countryDisplayName(const QString& countryCode);
+
+// The ICU locale ID that corresponds to the current QLocale.
+QByteArray currentIcuLocaleID();
+
+} // namespace qv::format
