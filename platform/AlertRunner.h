@@ -40,6 +40,12 @@ public:
     static std::shared_ptr<AlertRunner> install(std::shared_ptr<AlertRunner> runner);
 };
 
+// Headless runs: writes each alert to the log and answers with the first button.
+class LoggingAlertRunner : public AlertRunner {
+public:
+    AlertResponse run(const AlertRequest& request) override;
+};
+
 // Records every alert and answers from a script (default: the first button).
 class ScriptedAlertRunner : public AlertRunner {
 public:

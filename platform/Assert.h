@@ -29,6 +29,9 @@ QString sourceFileBaseName(const char* file);
 #define QV_ASSERT(cond)                                                                              \
     ((cond) ? true                                                                                   \
             : (::platform::handleAssertionFailure(__FILE__, __LINE__, #cond, QString()), false))
+// As QV_ASSERT, with a message for the handler (e.g. "couldn't find defaults.plist").
+#define QV_ASSERT_MSG(cond, message)                                                                 \
+    ((cond) ? true : (::platform::handleAssertionFailure(__FILE__, __LINE__, #cond, (message)), false))
 #define QV_PARAMETER_ASSERT(cond)                                                                    \
     ((cond) ? true                                                                                   \
             : (::platform::handleAssertionFailure(                                                   \

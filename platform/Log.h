@@ -5,6 +5,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -20,8 +21,16 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     QStringList lines() const;
+    // True when some captured line contains text.
     bool contains(const QString& text) const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
 };
 
 } // namespace platform

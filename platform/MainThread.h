@@ -27,6 +27,10 @@ void postNotificationNameToMainThread(const QString& name, std::shared_ptr<void>
                                       const QVariantMap& userInfo, bool waitUntilDone);
 void postNotificationNameToMainThreadAfterDelay(const QString& name, std::shared_ptr<void> object,
                                                 const QVariantMap& userInfo, int delayMs);
+// The full form: a delay above 0 seconds forces waitUntilDone off, else the flag decides.
+void postNotificationNameToMainThread(const QString& name, std::shared_ptr<void> object,
+                                      const QVariantMap& userInfo, bool waitUntilDone,
+                                      double afterTimeIntervalSeconds);
 void postNotificationToMainThread(const Notification& notification, bool waitUntilDone);
 
 // Shutdown: wake blocked posters and refuse further waiting posts. resetForTests() undoes it.
