@@ -27,7 +27,6 @@ public:
     using QVGenericPayPalOperation::QVGenericPayPalOperation;
     std::function<void(ScriptedOperation&)> work;
     QString className() const override { return QStringLiteral("ScriptedOperation"); }
-    using QVGenericPayPalOperation::setProgress;
 
 protected:
     void mainWithNotifications() override
@@ -114,9 +113,11 @@ TEST(QVOperationManager, OperationPostsStartEndAndTheDelayedQueueChange)
 {
     Defaults d;
     QVOperationManager manager(d.defaults);
-    NotificationRecorder recorder({kQVGenericPayPalOperationNotification_started,
-                                   kQVGenericPayPalOperationNotification_ended,
-                                   kQVGenericPayPalOperationNotification_changed, kQVOperationQueueMonitor_changed});
+    auto op = scripted([](ScriptedOperation& self) { self.setProgress(0.5); });
+    NotificationRecorder recorder(
+        {kQVGenericPayPalOperationNotification_started, kQVGenericPayPalOperationNotification_ended,
+         kQVGenericPayPalOperationNotification_changed, kQVOperationQueueMonitor_changed},
+        [&](const platform::Notification& n) { return n.object == op || n.object == manager.monitor(); });
     QElapsedTimer sinceEnd;
     qint64 delivered = -1;
     recorder.setHandler([&](const platform::Notification& n) {
@@ -125,7 +126,6 @@ TEST(QVOperationManager, OperationPostsStartEndAndTheDelayedQueueChange)
         if (n.name == kQVOperationQueueMonitor_changed)
             delivered = sinceEnd.elapsed();
     });
-    auto op = scripted([](ScriptedOperation& self) { self.setProgress(0.5); });
     manager.addMultiThreadedPayPalOperation(op);
     EXPECT_EQ(op->queue().lock(), manager.operationQueue());
     ASSERT_TRUE(spinUntil([&] { return recorder.count(kQVOperationQueueMonitor_changed) == 1; }));
@@ -150,8 +150,9 @@ TEST(QVOperationManager, OperationPostsStartEndAndTheDelayedQueueChange)
 
 TEST(QVOperationManager, SameProgressTwicePostsOnce)
 {
-    NotificationRecorder recorder({kQVGenericPayPalOperationNotification_changed});
     auto op = scripted({});
+    NotificationRecorder recorder({kQVGenericPayPalOperationNotification_changed},
+                                  [&](const platform::Notification& n) { return n.object == op; });
     op->setProgress(0.25);
     op->setProgress(0.25);
     op->setProgress(0.0);
@@ -194,7 +195,8 @@ TEST(QVOperationQueueMonitor, ListsQueuedOperationsAndLogsAMissingOne)
     gate.changed.notify_all();
     first->waitUntilAllOperationsAreFinished();
 
-    NotificationRecorder recorder({kQVOperationQueueMonitor_changed});
+    NotificationRecorder recorder({kQVOperationQueueMonitor_changed},
+                                  [&](const platform::Notification& n) { return n.object == monitor; });
     platform::LogCapture log;
     platform::NotificationCenter::defaultCenter().post(kQVOperationQueueOperation_changed, first, {});
     EXPECT_TRUE(log.contains(QStringLiteral("op is nil!")));

@@ -8,11 +8,13 @@
 
 namespace quorvel::test {
 
-NotificationRecorder::NotificationRecorder(const QStringList& names)
+NotificationRecorder::NotificationRecorder(const QStringList& names, Filter filter) : m_filter(std::move(filter))
 {
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const QString& name : names) {
         m_observations.push_back(center.observe(name, nullptr, [this](const platform::Notification& n) {
+            if (m_filter && !m_filter(n))
+                return;
             m_recorded.push_back({n, platform::isMainThread()});
             if (m_handler)
                 m_handler(n);

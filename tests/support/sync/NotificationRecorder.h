@@ -7,7 +7,14 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace quorvel::test {
 
@@ -18,8 +25,9 @@ struct RecordedNotification {
 
 class NotificationRecorder {
 public:
-    // Records the named notifications (any sender).
-    explicit NotificationRecorder(const QStringList& names);
+    using Filter = std::function<bool(const platform::Notification&)>;
+    // Records the named notifications that pass the filter (all when there is none).
+    explicit NotificationRecorder(const QStringList& names, Filter filter = {});
 
     const std::vector<RecordedNotification>& recorded() const { return m_recorded; }
     QStringList names() const;
@@ -33,6 +41,7 @@ private:
     std::vector<platform::NotificationCenter::Observation> m_observations;
     std::vector<RecordedNotification> m_recorded;
     std::function<void(const platform::Notification&)> m_handler;
+    Filter m_filter;
 };
 
 // Processes main-thread events until the condition holds or timeoutMs has passed; returns the condition.
