@@ -1,0 +1,158 @@
+#include "store/userdata/QVUserDataBackup.h"
+
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+namespace {
+
+QVUserDataBackup::PathProvider& sharedPathProvider()
+{
+    static QVUserDataBackup::PathProvider provider;
+    return provider;
+}
+
+} // namespace
+
+QVUserDataBackup& QVUserDataBackup::sharedQVUserDataBackup()
+{
+    static QVUserDataBackup instance([] {
+        const PathProvider& provider = sharedPathProvider();
+        return provider ? provider() : defaultPathToUserDataBackup();
+    });
+    return instance;
+}
+
+void QVUserDataBackup::setSharedPathProvider(PathProvider provider)
+{
+    sharedPathProvider() = std::move(provider);
+}
+
+QString QVUserDataBackup::defaultPathToUserDataBackup()
+{
+    return QDir(platform::Bundle::applicationSupportFolder()).filePath(QStringLiteral("QuorvelUserData.data"));
+}
+
+QVUserDataBackup::QVUserDataBackup(PathProvider provider) : m_pathProvider(std::move(provider))
+{
+    read();
+}
+
+QString QVUserDataBackup::pathToUserDataBackup() const
+{
+    return m_pathProvider ? m_pathProvider() : QString();
+}
+
+void QVUserDataBackup::read()
+{
+    const QString path = pathToUserDataBackup();
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+    } else {
+        qv::userdata::DecodeResult decoded = qv::userdata::decode(file.readAll());
+        if (decoded.data)
+            m_userData = std::move(*decoded.data);
+        else
+            error = decoded.error;
+    }
+    if (!error.isEmpty()) {
+        m_readError = error;
+        m_rejectedPath = path;
+        m_userData = UserData();
+        platform::logError(QStringLiteral("error reading the user data backup: %1").arg(error));
+    }
+}
+
+// For each transaction, in the order given, with N the newest date copied in so far:
+// 1. its record, made empty when there is none (and kept even when nothing is copied);
+// 2. a note whose plain text is not empty is copied with its change date, N moves to that date;
+// 3. a stage other than none and "kQVAdditionalTransactionInfoTypeNew" likewise.
+// A cleared note is not copied: the record keeps the last text and its date.
+void QVUserDataBackup::addUserDataForTransactions(const QList<QVUserDataSource>& transactions)
+{
+    std::int64_t newest = m_userData.dateOfNewestInformation;
+    for (const QVUserDataSource& transaction : transactions) {
+        // A record without an ID could never be found again.
+        if (transaction.transactionID.isEmpty())
+            continue;
+        Record& record = m_userData.transactionDicts[transaction.transactionID];
+        if (!transaction.searchableNote.isEmpty()) {
+            record.note = transaction.note;
+            record.noteChangeDate = transaction.noteChangeDate;
+            if (transaction.noteChangeDate)
+                newest = std::max(newest, *transaction.noteChangeDate);
+        }
+        if (!transaction.stage.isEmpty() && transaction.stage != kQVAdditionalTransactionInfoTypeNew) {
+            record.stage = transaction.stage;
+            record.stageChangeDate = transaction.stageChangeDate;
+            if (transaction.stageChangeDate)
+                newest = std::max(newest, *transaction.stageChangeDate);
+        }
+    }
+    m_userData.dateOfNewestInformation = newest;
+}
+
+std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTransactionID(
+    const QString& transactionID) const
+{
+    const auto it = m_userData.transactionDicts.constFind(transactionID);
+    if (it == m_userData.transactionDicts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error)
+{
+    if (m_rejectedPath.isEmpty() || m_rejectedPath != path || !QFileInfo::exists(path)) {
+        m_rejectedPath.clear();
+        return true;
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(path, aside)) {
+        if (error)
+            *error = QStringLiteral("could not move the unreadable user data backup aside to %1").arg(aside);
+        return false;
+    }
+    platform::logError(QStringLiteral("the unreadable user data backup was kept as %1").arg(aside));
+    m_rejectedPath.clear();
+    return true;
+}
+
+bool QVUserDataBackup::save(QString* error)
+{
+    const QString path = pathToUserDataBackup();
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no path for the user data backup");
+        return false;
+    }
+    if (!moveRejectedFileAside(path, error))
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = qv::userdata::encode(m_userData);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

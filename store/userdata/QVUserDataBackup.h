@@ -1,0 +1,76 @@
+#pragma once
+// The notes and stages the user gave transactions, kept in a file of their own beside the store
+// ("QuorvelUserData.data") so that they survive a lost or rebuilt store. Every save of the store
+// copies the changed ones in and writes the file; applying a transaction's details reads its note back.
+//
+// A file that cannot be read (damaged, of a newer format, wrongly typed) is rejected whole and the
+// backup starts empty; the rejected file is kept: the first write moves it aside under a name with
+// ".damaged-" and a time stamp instead of overwriting it. Main thread only.
+
+#include "store/userdata/UserDataFile.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+// The stage value that counts as no stage.
+inline const QString kQVAdditionalTransactionInfoTypeNew = QStringLiteral("kQVAdditionalTransactionInfoTypeNew");
+// Keys of a record (the names of the backup's dictionary).
+inline const QString kQVUserDateBackupKeyNote = QStringLiteral("note");
+inline const QString kQVUserDateBackupKeyNoteChangeDate = QStringLiteral("noteChangeDate");
+
+// One transaction's user data as the store holds it.
+struct QVUserDataSource {
+    QString transactionID;
+    QVAttributedText note;
+    QString searchableNote; // the note's plain text
+    std::optional<std::int64_t> noteChangeDate;
+    QString stage;
+    std::optional<std::int64_t> stageChangeDate;
+};
+
+class QVUserDataBackup {
+public:
+    using Record = qv::userdata::Record;
+    using UserData = qv::userdata::UserData;
+    using PathProvider = std::function<QString()>;
+
+    // The process-wide instance, made at the first call; making it reads the file.
+    static QVUserDataBackup& sharedQVUserDataBackup();
+    // Where the shared instance reads and writes (asked again at every write). Set before the first
+    // use; the default is the file in the Application Support folder.
+    static void setSharedPathProvider(PathProvider provider);
+    static QString defaultPathToUserDataBackup();
+
+    // Reads the file at provider() when it exists.
+    explicit QVUserDataBackup(PathProvider provider);
+    QVUserDataBackup(const QVUserDataBackup&) = delete;
+    QVUserDataBackup& operator=(const QVUserDataBackup&) = delete;
+
+    QString pathToUserDataBackup() const;
+    std::int64_t dateOfNewestInformation() const { return m_userData.dateOfNewestInformation; }
+
+    // Copies the notes and stages of these transactions in; see the rules in the source.
+    void addUserDataForTransactions(const QList<QVUserDataSource>& transactions);
+    // A copy of the record, or nothing.
+    std::optional<Record> transactionDictForTransactionID(const QString& transactionID) const;
+
+    // Writes the whole backup atomically. False with a message when it could not be written.
+    bool save(QString* error = nullptr);
+
+    const UserData& userData() const { return m_userData; }
+    void setUserData(UserData userData) { m_userData = std::move(userData); }
+    // Why the file read at start was rejected; empty when it was read or did not exist.
+    const QString& readError() const { return m_readError; }
+
+private:
+    void read();
+    bool moveRejectedFileAside(const QString& path, QString* error);
+
+    PathProvider m_pathProvider;
+    UserData m_userData;
+    QString m_readError;
+    QString m_rejectedPath; // the file that was rejected, until it has been moved aside
+};

@@ -1,0 +1,303 @@
+#include "store/userdata/UserDataFile.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDate>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonParseError>
+
+namespace qv::userdata {
+
+namespace {
+
+constexpr char kMagic[] = "QuorvelUserData";
+constexpr int kVersion = 1;
+constexpr std::int64_t kMicrosecondsPerDay = 86400LL * 1000000LL;
+
+const QString kDictionary = QStringLiteral("dictionary");
+const QString kString = QStringLiteral("string");
+const QString kDate = QStringLiteral("date");
+const QString kAttributedText = QStringLiteral("attributedText");
+
+const QString kDateOfNewestInformation = QStringLiteral("dateOfNewestInformation");
+const QString kTransactionDicts = QStringLiteral("transactionDicts");
+const QString kNote = QStringLiteral("note");
+const QString kNoteChangeDate = QStringLiteral("noteChangeDate");
+const QString kStage = QStringLiteral("stage");
+const QString kStageChangeDate = QStringLiteral("stageChangeDate");
+
+std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
+{
+    std::int64_t quotient = value / divisor;
+    if (value % divisor != 0 && value < 0)
+        --quotient;
+    return quotient;
+}
+
+QJsonObject tagged(const QString& kind, const QJsonValue& value)
+{
+    return QJsonObject{{kind, value}};
+}
+
+QJsonObject dateValue(std::int64_t microseconds)
+{
+    return tagged(kDate, dateToText(microseconds));
+}
+
+// One tagged value read back: its kind (one of the four allowed) and its content.
+struct Tagged {
+    QString kind;
+    QJsonValue content;
+};
+
+std::optional<Tagged> readTagged(const QJsonValue& value, QString* error)
+{
+    if (!value.isObject() || value.toObject().size() != 1) {
+        *error = QStringLiteral("a value is not tagged with its kind");
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QString kind = object.begin().key();
+    const QJsonValue content = object.begin().value();
+    if (kind == kDictionary && content.isObject())
+        return Tagged{kind, content};
+    if (kind == kString && content.isString())
+        return Tagged{kind, content};
+    if (kind == kDate && content.isString())
+        return Tagged{kind, content};
+    if (kind == kAttributedText && content.isObject())
+        return Tagged{kind, content};
+    *error = QStringLiteral("a value of kind \"%1\" is not allowed here").arg(kind);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> readDate(const Tagged& value, QString* error)
+{
+    if (value.kind != kDate) {
+        *error = QStringLiteral("expected a date, found %1").arg(value.kind);
+        return std::nullopt;
+    }
+    auto date = dateFromText(value.content.toString());
+    if (!date)
+        *error = QStringLiteral("unreadable date \"%1\"").arg(value.content.toString());
+    return date;
+}
+
+std::optional<QVAttributedText> readAttributedText(const Tagged& value, QString* error)
+{
+    if (value.kind != kAttributedText) {
+        *error = QStringLiteral("expected an attributed text, found %1").arg(value.kind);
+        return std::nullopt;
+    }
+    const QJsonObject object = value.content.toObject();
+    const QJsonValue string = object.value(kString);
+    const QJsonValue html = object.value(QStringLiteral("html"));
+    if (!string.isString() || !(html.isUndefined() || html.isString()) || object.size() > 2 ||
+        (object.size() == 2 && html.isUndefined())) {
+        *error = QStringLiteral("malformed attributed text");
+        return std::nullopt;
+    }
+    return QVAttributedText{string.toString(), html.toString()};
+}
+
+// Every value of a dictionary, checked to be of an allowed kind (also under keys we do not use).
+std::optional<QHash<QString, Tagged>> readDictionary(const Tagged& value, QString* error)
+{
+    if (value.kind != kDictionary) {
+        *error = QStringLiteral("expected a dictionary, found %1").arg(value.kind);
+        return std::nullopt;
+    }
+    QHash<QString, Tagged> entries;
+    const QJsonObject object = value.content.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        auto entry = readTagged(it.value(), error);
+        if (!entry)
+            return std::nullopt;
+        if (entry->kind == kDictionary || entry->kind == kAttributedText) {
+            // Nested values must be of allowed kinds too, even where they are ignored.
+            QString nestedError;
+            if (entry->kind == kDictionary && !readDictionary(*entry, &nestedError)) {
+                *error = nestedError;
+                return std::nullopt;
+            }
+        }
+        entries.insert(it.key(), *entry);
+    }
+    return entries;
+}
+
+std::optional<Record> readRecord(const Tagged& value, QString* error)
+{
+    const auto entries = readDictionary(value, error);
+    if (!entries)
+        return std::nullopt;
+    Record record;
+    if (auto it = entries->find(kNote); it != entries->end()) {
+        if (!(record.note = readAttributedText(*it, error)))
+            return std::nullopt;
+    }
+    if (auto it = entries->find(kNoteChangeDate); it != entries->end()) {
+        if (!(record.noteChangeDate = readDate(*it, error)))
+            return std::nullopt;
+    }
+    if (auto it = entries->find(kStage); it != entries->end()) {
+        if (it->kind != kString) {
+            *error = QStringLiteral("expected a string, found %1").arg(it->kind);
+            return std::nullopt;
+        }
+        record.stage = it->content.toString();
+    }
+    if (auto it = entries->find(kStageChangeDate); it != entries->end()) {
+        if (!(record.stageChangeDate = readDate(*it, error)))
+            return std::nullopt;
+    }
+    return record;
+}
+
+} // namespace
+
+QString dateToText(std::int64_t microseconds)
+{
+    const std::int64_t days = floorDiv(microseconds, kMicrosecondsPerDay);
+    const std::int64_t inDay = microseconds - days * kMicrosecondsPerDay;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    const std::int64_t seconds = inDay / 1000000;
+    const std::int64_t fraction = inDay % 1000000;
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(fraction, 6, 10, QLatin1Char('0'));
+}
+
+std::optional<std::int64_t> dateFromText(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss.ffffffZ
+    if (text.size() != 27)
+        return std::nullopt;
+    static constexpr char pattern[] = "dddd-dd-ddTdd:dd:dd.ddddddZ";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char expected = pattern[i];
+        const QChar c = text[i];
+        if (expected == 'd' ? !(c >= u'0' && c <= u'9') : c != QLatin1Char(expected))
+            return std::nullopt;
+    }
+    const auto number = [&](qsizetype from, qsizetype length) { return text.mid(from, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.isValid() || date.year() < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const std::int64_t days = QDate(1970, 1, 1).daysTo(date);
+    return days * kMicrosecondsPerDay + (hour * 3600LL + minute * 60LL + second) * 1000000LL + number(20, 6);
+}
+
+QByteArray encode(const UserData& data)
+{
+    QJsonObject records;
+    for (auto it = data.transactionDicts.begin(); it != data.transactionDicts.end(); ++it) {
+        const Record& record = it.value();
+        QJsonObject entries;
+        if (record.note) {
+            QJsonObject text{{kString, record.note->string}};
+            if (!record.note->html.isEmpty())
+                text.insert(QStringLiteral("html"), record.note->html);
+            entries.insert(kNote, tagged(kAttributedText, text));
+        }
+        if (record.noteChangeDate)
+            entries.insert(kNoteChangeDate, dateValue(*record.noteChangeDate));
+        if (record.stage)
+            entries.insert(kStage, tagged(kString, *record.stage));
+        if (record.stageChangeDate)
+            entries.insert(kStageChangeDate, dateValue(*record.stageChangeDate));
+        records.insert(it.key(), tagged(kDictionary, entries));
+    }
+    const QJsonObject root = tagged(kDictionary, QJsonObject{
+                                                     {kDateOfNewestInformation, dateValue(data.dateOfNewestInformation)},
+                                                     {kTransactionDicts, tagged(kDictionary, records)},
+                                                 });
+    const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    QByteArray file = QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
+    file += "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    file += body;
+    return file;
+}
+
+DecodeResult decode(const QByteArray& bytes)
+{
+    DecodeResult result;
+    const qsizetype firstEnd = bytes.indexOf('\n');
+    const qsizetype secondEnd = firstEnd < 0 ? -1 : bytes.indexOf('\n', firstEnd + 1);
+    if (firstEnd < 0 || secondEnd < 0) {
+        result.error = QStringLiteral("not a user-data backup file");
+        return result;
+    }
+    const QByteArray magicLine = bytes.left(firstEnd);
+    const QByteArray prefix = QByteArray(kMagic) + ' ';
+    if (!magicLine.startsWith(prefix)) {
+        result.error = QStringLiteral("not a user-data backup file");
+        return result;
+    }
+    bool versionOK = false;
+    const int version = magicLine.mid(prefix.size()).toInt(&versionOK);
+    if (!versionOK || version < 1) {
+        result.error = QStringLiteral("not a user-data backup file");
+        return result;
+    }
+    if (version > kVersion) {
+        result.error = QStringLiteral("the file has format version %1, newer than this program reads (%2)")
+                           .arg(version)
+                           .arg(kVersion);
+        return result;
+    }
+    const QByteArray checksumLine = bytes.mid(firstEnd + 1, secondEnd - firstEnd - 1);
+    const QByteArray body = bytes.mid(secondEnd + 1);
+    if (checksumLine != "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()) {
+        result.error = QStringLiteral("the file is damaged (checksum mismatch)");
+        return result;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        result.error = QStringLiteral("the file is damaged (%1)").arg(parseError.errorString());
+        return result;
+    }
+    QString error;
+    const auto root = readTagged(document.object(), &error);
+    const auto entries = root ? readDictionary(*root, &error) : std::nullopt;
+    if (!entries) {
+        result.error = error;
+        return result;
+    }
+    UserData data;
+    if (auto it = entries->find(kDateOfNewestInformation); it != entries->end()) {
+        const auto date = readDate(*it, &error);
+        if (!date) {
+            result.error = error;
+            return result;
+        }
+        data.dateOfNewestInformation = *date;
+    }
+    if (auto it = entries->find(kTransactionDicts); it != entries->end()) {
+        const auto records = readDictionary(*it, &error);
+        if (!records) {
+            result.error = error;
+            return result;
+        }
+        data.transactionDicts.reserve(records->size());
+        for (auto record = records->begin(); record != records->end(); ++record) {
+            auto value = readRecord(record.value(), &error);
+            if (!value) {
+                result.error = QStringLiteral("record %1: %2").arg(record.key(), error);
+                return result;
+            }
+            data.transactionDicts.insert(record.key(), std::move(*value));
+        }
+    }
+    result.data = std::move(data);
+    return result;
+}
+
+} // namespace qv::userdata

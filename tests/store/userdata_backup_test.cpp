@@ -1,0 +1,157 @@
+#include "store/userdata/QVUserDataBackup.h"
+
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+class UserDataBackupTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("Quorvel/QuorvelUserData.data")); }
+    QVUserDataBackup::PathProvider provider() const
+    {
+        return [p = path()] { return p; };
+    }
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList filesBeside() const { return QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files, QDir::Name); }
+
+    static QVUserDataSource note(const char* id, const char* text, std::int64_t date)
+    {
+        QVUserDataSource source;
+        source.transactionID = QString::fromLatin1(id);
+        source.note = QVAttributedText{QString::fromUtf8(text), QString()};
+        source.searchableNote = QString::fromUtf8(text);
+        source.noteChangeDate = date;
+        return source;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(UserDataBackupTest, FirstSaveWithANewNoteWritesItsRecordAndDate)
+{
+    QVUserDataBackup backup(provider());
+    EXPECT_EQ(backup.dateOfNewestInformation(), qv::userdata::kDistantPast);
+    backup.addUserDataForTransactions({note("TX1", "call back", 1000)});
+    QString error;
+    ASSERT_TRUE(backup.save(&error)) << error.toStdString();
+
+    QVUserDataBackup reread(provider());
+    EXPECT_TRUE(reread.readError().isEmpty());
+    EXPECT_EQ(reread.dateOfNewestInformation(), 1000);
+    const auto record = reread.transactionDictForTransactionID(QStringLiteral("TX1"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->note->string, QStringLiteral("call back"));
+    EXPECT_EQ(record->noteChangeDate, 1000);
+    EXPECT_FALSE(record->stage);
+    EXPECT_EQ(filesBeside(), QStringList{QStringLiteral("QuorvelUserData.data")});
+}
+
+TEST_F(UserDataBackupTest, CopyingRulesForNotesAndStages)
+{
+    QVUserDataBackup backup(provider());
+    backup.addUserDataForTransactions({note("TX1", "first", 500), note("TX2", "second", 300)});
+    EXPECT_EQ(backup.dateOfNewestInformation(), 500);
+
+    // A stage set back to "new" and a cleared note copy nothing, and the date stays.
+    QVUserDataSource newStage;
+    newStage.transactionID = QStringLiteral("TX3");
+    newStage.stage = kQVAdditionalTransactionInfoTypeNew;
+    newStage.stageChangeDate = 9000;
+    QVUserDataSource cleared = note("TX1", "", 8000);
+    backup.addUserDataForTransactions({newStage, cleared});
+    EXPECT_EQ(backup.dateOfNewestInformation(), 500);
+    ASSERT_TRUE(backup.transactionDictForTransactionID(QStringLiteral("TX3")));
+    EXPECT_EQ(*backup.transactionDictForTransactionID(QStringLiteral("TX3")), QVUserDataBackup::Record());
+    EXPECT_EQ(backup.transactionDictForTransactionID(QStringLiteral("TX1"))->note->string, QStringLiteral("first"));
+
+    // A real stage is copied and moves the date; an older change does not move it back.
+    QVUserDataSource stage;
+    stage.transactionID = QStringLiteral("TX2");
+    stage.stage = QStringLiteral("shipped");
+    stage.stageChangeDate = 700;
+    backup.addUserDataForTransactions({stage, note("TX4", "old", 100)});
+    EXPECT_EQ(backup.dateOfNewestInformation(), 700);
+    const auto record = backup.transactionDictForTransactionID(QStringLiteral("TX2"));
+    EXPECT_EQ(record->stage, QStringLiteral("shipped"));
+    EXPECT_EQ(record->note->string, QStringLiteral("second"));
+
+    // A note without a change date is kept but moves nothing; a transaction without an ID is skipped.
+    QVUserDataSource undated = note("TX5", "undated", 0);
+    undated.noteChangeDate.reset();
+    backup.addUserDataForTransactions({undated, note("", "lost", 99999)});
+    EXPECT_EQ(backup.dateOfNewestInformation(), 700);
+    EXPECT_EQ(backup.transactionDictForTransactionID(QStringLiteral("TX5"))->note->string, QStringLiteral("undated"));
+    EXPECT_FALSE(backup.transactionDictForTransactionID(QString()));
+
+    EXPECT_FALSE(backup.transactionDictForTransactionID(QStringLiteral("NONE")));
+    auto copy = backup.transactionDictForTransactionID(QStringLiteral("TX2"));
+    copy->stage = QStringLiteral("changed");
+    EXPECT_EQ(backup.transactionDictForTransactionID(QStringLiteral("TX2"))->stage, QStringLiteral("shipped"));
+}
+
+TEST_F(UserDataBackupTest, DamagedFileStartsEmptyAndIsKeptAside)
+{
+    const QByteArray damaged = "QuorvelUserData 1\nsha256 00\n{\"dictionary\": {}}";
+    writeFile(damaged);
+    platform::LogCapture log;
+    QVUserDataBackup backup(provider());
+    EXPECT_FALSE(backup.readError().isEmpty());
+    EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("error reading the user data backup: ")));
+
+    backup.addUserDataForTransactions({note("TX1", "new", 5)});
+    ASSERT_TRUE(backup.save());
+    const QStringList files = filesBeside();
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files[1].startsWith(QStringLiteral("QuorvelUserData.data.damaged-")));
+    QFile kept(QFileInfo(path()).absolutePath() + u'/' + files[1]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    // Later saves overwrite the new file only.
+    ASSERT_TRUE(backup.save());
+    EXPECT_EQ(filesBeside().size(), 2);
+    EXPECT_TRUE(QVUserDataBackup(provider()).readError().isEmpty());
+}
+
+TEST_F(UserDataBackupTest, FailedWriteReportsAndLeavesTheOldFile)
+{
+    QVUserDataBackup backup(provider());
+    backup.addUserDataForTransactions({note("TX1", "kept", 5)});
+    ASSERT_TRUE(backup.save());
+    QFile::setPermissions(QFileInfo(path()).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
+    backup.addUserDataForTransactions({note("TX2", "not written", 6)});
+    QString error;
+    const bool saved = backup.save(&error);
+    QFile::setPermissions(QFileInfo(path()).absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (saved)
+        GTEST_SKIP() << "the folder stays writable (running as root)";
+    EXPECT_FALSE(error.isEmpty());
+    QVUserDataBackup reread(provider());
+    EXPECT_TRUE(reread.readError().isEmpty());
+    EXPECT_TRUE(reread.transactionDictForTransactionID(QStringLiteral("TX1")));
+    EXPECT_FALSE(reread.transactionDictForTransactionID(QStringLiteral("TX2")));
+}
+
+TEST_F(UserDataBackupTest, MissingFileIsAnEmptyBackupWithoutError)
+{
+    QVUserDataBackup backup(provider());
+    EXPECT_TRUE(backup.readError().isEmpty());
+    EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
+    EXPECT_EQ(backup.pathToUserDataBackup(), path());
+}

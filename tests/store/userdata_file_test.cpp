@@ -1,0 +1,126 @@
+#include "store/userdata/UserDataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+
+using namespace qv::userdata;
+
+namespace {
+
+QByteArray fileWithBody(const QByteArray& body, const QByteArray& version = "1")
+{
+    return "QuorvelUserData " + version + "\nsha256 " +
+           QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
+}
+
+QByteArray recordsBody(const QByteArray& recordJson)
+{
+    return R"({"dictionary": {"dateOfNewestInformation": {"date": "2024-01-02T03:04:05.000006Z"},
+              "transactionDicts": {"dictionary": {"TX1": )" +
+           recordJson + "}}}}";
+}
+
+UserData sample()
+{
+    UserData data;
+    data.dateOfNewestInformation = 1714564800000010; // 2024-05-01T12:00:00.000010Z
+    Record full;
+    full.note = QVAttributedText{QStringLiteral("Ship \"fast\" \u00e4\n\U0001F600"), QStringLiteral("<b>Ship</b>")};
+    full.noteChangeDate = 1714564800000010;
+    full.stage = QStringLiteral("packed");
+    full.stageChangeDate = -1; // one microsecond before 1970
+    data.transactionDicts.insert(QStringLiteral("8AB12345CD678901E"), full);
+    data.transactionDicts.insert(QStringLiteral("EMPTY"), Record());
+    Record plain;
+    plain.note = QVAttributedText{QStringLiteral("plain"), QString()};
+    data.transactionDicts.insert(QStringLiteral("PLAIN"), plain);
+    return data;
+}
+
+} // namespace
+
+TEST(UserDataFile, RoundTripsEveryValueKind)
+{
+    const UserData data = sample();
+    const DecodeResult decoded = decode(encode(data));
+    ASSERT_TRUE(decoded.data) << decoded.error.toStdString();
+    EXPECT_EQ(*decoded.data, data);
+    EXPECT_EQ(decode(encode(UserData())).data->dateOfNewestInformation, kDistantPast);
+}
+
+TEST(UserDataFile, DatesKeepMicrosecondsOverTheWholeRange)
+{
+    const struct {
+        std::int64_t microseconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00.000000Z"},
+        {1714564800000010, "2024-05-01T12:00:00.000010Z"},
+        {-1, "1969-12-31T23:59:59.999999Z"},
+        {kDistantPast, "0001-01-01T00:00:00.000000Z"},
+        {253402300799999999, "9999-12-31T23:59:59.999999Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dateToText(c.microseconds), QString::fromLatin1(c.text));
+        EXPECT_EQ(dateFromText(QString::fromLatin1(c.text)), c.microseconds) << c.text;
+    }
+    for (const char* bad : {"2024-05-01T12:00:00Z", "2024-02-30T00:00:00.000000Z", "2024-05-01T24:00:00.000000Z",
+                            "2024-05-01 12:00:00.000000Z", "0000-01-01T00:00:00.000000Z", ""})
+        EXPECT_EQ(dateFromText(QString::fromLatin1(bad)), std::nullopt) << bad;
+}
+
+TEST(UserDataFile, MissingRootKeysStartEmpty)
+{
+    const DecodeResult decoded = decode(fileWithBody(R"({"dictionary": {}})"));
+    ASSERT_TRUE(decoded.data) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.data->dateOfNewestInformation, kDistantPast);
+    EXPECT_TRUE(decoded.data->transactionDicts.isEmpty());
+}
+
+// Any damage, any kind outside dictionary, string, date and attributed text, and any wrong kind under
+// a known key rejects the whole file.
+TEST(UserDataFile, RejectsDamagedAndWronglyTypedFilesWhole)
+{
+    const QByteArray good = encode(sample());
+    QByteArray flipped = good;
+    flipped[flipped.size() - 10] = flipped[flipped.size() - 10] ^ 0x01;
+    QByteArray badChecksum = good;
+    badChecksum[30] = badChecksum[30] == 'a' ? 'b' : 'a';
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() / 2)},
+        {"one bit flipped", flipped},
+        {"checksum changed", badChecksum},
+        {"other magic", "QuorvelUserDatum 1\n" + good.mid(good.indexOf('\n') + 1)},
+        {"newer version", fileWithBody(R"({"dictionary": {}})", "2")},
+        {"keyed archive", QByteArray("bplist00\xd4\x01\x02\x03", 12)},
+        {"broken json, right checksum", fileWithBody(R"({"dictionary": {)")},
+        {"root not tagged", fileWithBody(R"({"dateOfNewestInformation": 1, "x": 2})")},
+        {"root a string", fileWithBody(R"({"string": "x"})")},
+        {"number kind", fileWithBody(recordsBody(R"({"dictionary": {"count": {"number": 3}}})"))},
+        {"array kind", fileWithBody(recordsBody(R"({"dictionary": {"stage": {"array": []}}})"))},
+        {"data kind, unused key", fileWithBody(recordsBody(R"({"dictionary": {"extra": {"data": "AA=="}}})"))},
+        {"nested bad kind", fileWithBody(recordsBody(R"({"dictionary": {"x": {"dictionary": {"y": {"number": 1}}}}})"))},
+        {"note as string", fileWithBody(recordsBody(R"({"dictionary": {"note": {"string": "n"}}})"))},
+        {"stage as date", fileWithBody(recordsBody(R"({"dictionary": {"stage": {"date": "2024-01-02T03:04:05.000006Z"}}})"))},
+        {"bad date", fileWithBody(recordsBody(R"({"dictionary": {"noteChangeDate": {"date": "yesterday"}}})"))},
+        {"record a string", fileWithBody(recordsBody(R"({"string": "n"})"))},
+        {"two tags", fileWithBody(recordsBody(R"({"dictionary": {}, "string": "x"})"))},
+        {"text kind mismatch", fileWithBody(recordsBody(R"({"string": 5})"))},
+        {"attributed text without string",
+         fileWithBody(recordsBody(R"({"dictionary": {"note": {"attributedText": {"html": "x"}}}})"))},
+        {"newest date a string",
+         fileWithBody(R"({"dictionary": {"dateOfNewestInformation": {"string": "2024"}}})")},
+    };
+    for (const auto& c : cases) {
+        const DecodeResult decoded = decode(c.bytes);
+        EXPECT_FALSE(decoded.data.has_value()) << c.what;
+        EXPECT_FALSE(decoded.error.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(decode(fileWithBody(recordsBody(R"({"dictionary": {"stage": {"string": "s"}}})"))).data);
+}
