@@ -55,7 +55,11 @@ void QVUserDataBackup::read()
     if (path.isEmpty() || !file.exists())
         return;
     QString error;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile()) {
+        m_readError = QStringLiteral("%1 is not a file").arg(path);
+        platform::logError(QStringLiteral("error reading the user data backup: %1").arg(m_readError));
+        return;
+    } else if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
     } else {
         qv::userdata::DecodeResult decoded = qv::userdata::decode(file.readAll());
@@ -112,7 +116,7 @@ std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTran
 
 bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error)
 {
-    if (m_rejectedPath.isEmpty() || m_rejectedPath != path || !QFileInfo::exists(path)) {
+    if (m_rejectedPath.isEmpty() || m_rejectedPath != path || !QFileInfo(path).isFile()) {
         m_rejectedPath.clear();
         return true;
     }

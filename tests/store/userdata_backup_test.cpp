@@ -128,24 +128,25 @@ TEST_F(UserDataBackupTest, DamagedFileStartsEmptyAndIsKeptAside)
     EXPECT_TRUE(QVUserDataBackup(provider()).readError().isEmpty());
 }
 
-TEST_F(UserDataBackupTest, FailedWriteReportsAndLeavesTheOldFile)
+TEST_F(UserDataBackupTest, FailedWriteReportsAndChangesNothing)
 {
+    // A folder in place of the file: the write must fail (also for root) and leave the folder alone.
+    QDir().mkpath(path() + QStringLiteral("/inside"));
     QVUserDataBackup backup(provider());
-    backup.addUserDataForTransactions({note("TX1", "kept", 5)});
-    ASSERT_TRUE(backup.save());
-    QFile::setPermissions(QFileInfo(path()).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
-    backup.addUserDataForTransactions({note("TX2", "not written", 6)});
+    backup.addUserDataForTransactions({note("TX1", "not written", 6)});
     QString error;
-    const bool saved = backup.save(&error);
-    QFile::setPermissions(QFileInfo(path()).absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (saved)
-        GTEST_SKIP() << "the folder stays writable (running as root)";
+    EXPECT_FALSE(backup.save(&error));
     EXPECT_FALSE(error.isEmpty());
-    QVUserDataBackup reread(provider());
-    EXPECT_TRUE(reread.readError().isEmpty());
-    EXPECT_TRUE(reread.transactionDictForTransactionID(QStringLiteral("TX1")));
-    EXPECT_FALSE(reread.transactionDictForTransactionID(QStringLiteral("TX2")));
+    EXPECT_TRUE(QFileInfo(path() + QStringLiteral("/inside")).isDir());
+
+    // A file in place of the folder.
+    const QString blocked = m_dir.filePath(QStringLiteral("plainfile"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVUserDataBackup nowhere([blocked] { return blocked + QStringLiteral("/QuorvelUserData.data"); });
+    EXPECT_FALSE(nowhere.save(&error));
+    EXPECT_EQ(QFileInfo(blocked).size(), 0);
 }
 
 TEST_F(UserDataBackupTest, MissingFileIsAnEmptyBackupWithoutError)
