@@ -1,0 +1,60 @@
+#pragma once
+// Private to the persistence core: the identity map of a context and its reads and writes.
+
+#include "store/persistence/IdSet.h"
+#include "store/persistence/ManagedObject.h"
+#include "store/persistence/PersistentStore.h"
+#include "store/persistence/Sqlite.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+
+class ManagedObjectContext;
+
+class ContextStore {
+public:
+    ContextStore(ManagedObjectContext& context, PersistentStore& store);
+    ~ContextStore();
+
+    struct EntityState {
+        std::unordered_map<qint64, std::weak_ptr<ManagedObject>> registered;
+        size_t sweepAt = 4096;
+        qint64 nextID = -1;
+        std::vector<int> eagerAttributes; // attribute indexes read by fetches
+        std::vector<int> lazyAttributes;
+        QString selectList; // t0.id, eager attributes, to-one columns
+        QString insertSql;
+        QString updateSql;         // eager attributes and to-one columns
+        QString updateWithLazySql; // every attribute and to-one column
+    };
+
+    ManagedObjectContext& context;
+    PersistentStore& store;
+    const Model& model;
+    sqlite::Database& db;
+    std::vector<EntityState> entities;
+    std::vector<std::shared_ptr<ManagedObject>> changed; // inserted, updated or deleted, in order
+
+    EntityState& state(const EntityDescription& e) { return entities[size_t(e.index())]; }
+
+    std::shared_ptr<ManagedObject> registeredObject(const EntityDescription& e, qint64 id);
+    // The object for the current row of a query over selectList (registered one when present).
+    std::shared_ptr<ManagedObject> materialize(const EntityDescription& e, const sqlite::Statement& row);
+    Result<std::shared_ptr<ManagedObject>> load(const EntityDescription& e, qint64 id);
+    Result<qint64> allocateID(const EntityDescription& e);
+    void noteChanged(ManagedObject& object);
+    Result<void> loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into);
+    Result<void> loadLazy(ManagedObject& object);
+    Result<void> writeChanges();
+    Result<std::vector<std::shared_ptr<ManagedObject>>> query(const EntityDescription& e, const QString& sql,
+                                                             const ValueList& bindings, bool skipChanged);
+    Result<void> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath);
+    void detachAll();
+
+private:
+    Result<void> writeObject(ManagedObject& object);
+};
+
+} // namespace store

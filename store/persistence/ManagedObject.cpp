@@ -1,0 +1,367 @@
+#include "store/persistence/ManagedObject.h"
+
+#include "store/persistence/ContextStore.h"
+#include "store/persistence/ManagedObjectContext.h"
+
+#include <QtCore/QDebug>
+
+namespace store {
+
+ManagedObject::ManagedObject() = default;
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::didChangeValue(const AttributeDescription&) {}
+
+static void programmingError(const QString& message)
+{
+    qWarning().noquote() << "store:" << message;
+}
+
+Value ManagedObject::value(int attributeIndex) const
+{
+    if (attributeIndex < 0 || size_t(attributeIndex) >= values_.size()) {
+        programmingError(QStringLiteral("attribute index %1 out of range for %2").arg(attributeIndex).arg(entity_ ? entity_->name() : QString()));
+        return Value();
+    }
+    if (entity_->attributes()[size_t(attributeIndex)].options.lazy)
+        ensureLazyLoaded();
+    return values_[size_t(attributeIndex)];
+}
+
+Value ManagedObject::value(QStringView name) const
+{
+    int index = entity_ ? entity_->attributeIndex(name) : -1;
+    if (index < 0) {
+        programmingError(QStringLiteral("no attribute \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return Value();
+    }
+    return value(index);
+}
+
+static std::optional<Value> coerce(const Value& v, AttributeType type)
+{
+    if (v.isNull())
+        return v;
+    switch (type) {
+    case AttributeType::String:
+        if (v.kind() == Value::Kind::String)
+            return v;
+        break;
+    case AttributeType::Int64:
+        if (v.isNumeric())
+            return Value(v.toInt());
+        break;
+    case AttributeType::Double:
+        if (v.isNumeric())
+            return Value(v.toDouble());
+        break;
+    case AttributeType::Bool:
+        if (v.isNumeric())
+            return Value(v.toBool());
+        break;
+    case AttributeType::Date:
+        if (v.kind() == Value::Kind::Date)
+            return v;
+        break;
+    case AttributeType::Binary:
+        if (v.kind() == Value::Kind::Binary)
+            return v;
+        break;
+    }
+    return std::nullopt;
+}
+
+void ManagedObject::setValue(int attributeIndex, const Value& newValue)
+{
+    if (attributeIndex < 0 || size_t(attributeIndex) >= values_.size()) {
+        programmingError(QStringLiteral("attribute index %1 out of range").arg(attributeIndex));
+        return;
+    }
+    const AttributeDescription& a = entity_->attributes()[size_t(attributeIndex)];
+    auto v = coerce(newValue, a.type);
+    if (!v) {
+        programmingError(QStringLiteral("%1.%2 cannot hold %3").arg(entity_->name(), a.name, newValue.debugString()));
+        return;
+    }
+    if (a.options.lazy)
+        ensureLazyLoaded();
+    Value& slot = values_[size_t(attributeIndex)];
+    if (slot == *v)
+        return;
+    slot = std::move(*v);
+    markUpdated();
+    didChangeValue(a);
+}
+
+void ManagedObject::setValue(QStringView name, const Value& newValue)
+{
+    int index = entity_ ? entity_->attributeIndex(name) : -1;
+    if (index < 0) {
+        programmingError(QStringLiteral("no attribute \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return;
+    }
+    setValue(index, newValue);
+}
+
+QString ManagedObject::stringValue(QStringView name) const
+{
+    return value(name).toString();
+}
+
+std::optional<qint64> ManagedObject::intValue(QStringView name) const
+{
+    Value v = value(name);
+    if (!v.isNumeric())
+        return std::nullopt;
+    return v.toInt();
+}
+
+std::optional<double> ManagedObject::doubleValue(QStringView name) const
+{
+    return value(name).toOptionalDouble();
+}
+
+bool ManagedObject::boolValue(QStringView name) const
+{
+    return value(name).toBool();
+}
+
+std::optional<Timestamp> ManagedObject::dateValue(QStringView name) const
+{
+    return value(name).toTimestamp();
+}
+
+QByteArray ManagedObject::binaryValue(QStringView name) const
+{
+    return value(name).toByteArray();
+}
+
+void ManagedObject::ensureLazyLoaded() const
+{
+    if ((state_ & LazyLoaded) || !context_)
+        return;
+    auto r = context_->d_->loadLazy(const_cast<ManagedObject&>(*this));
+    if (!r)
+        programmingError(r.error().message);
+}
+
+void ManagedObject::markUpdated()
+{
+    if (!context_)
+        return;
+    if (!(state_ & (Inserted | Updated | Deleted)))
+        context_->d_->noteChanged(*this);
+    if (!(state_ & (Inserted | Deleted)))
+        state_ |= Updated;
+}
+
+// --- relationships ---------------------------------------------------------------------------
+
+void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target)
+{
+    toOne_[size_t(r.slot)] = id;
+    toOneCache_[size_t(r.slot)] = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
+}
+
+std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDescription& r) const
+{
+    qint64 id = toOne_[size_t(r.slot)];
+    if (!id || !context_)
+        return nullptr;
+    auto& cached = toOneCache_[size_t(r.slot)];
+    if (cached && cached->id_ == id)
+        return cached->isDeleted() || !cached->context_ ? nullptr : cached;
+    auto loaded = context_->d_->load(*r.destination, id);
+    if (!loaded) {
+        programmingError(loaded.error().message);
+        return nullptr;
+    }
+    auto target = loaded.value();
+    if (!target || target->isDeleted())
+        return nullptr;
+    if (r.holdsTarget)
+        cached = target;
+    return target;
+}
+
+std::shared_ptr<ManagedObject> ManagedObject::toOne(QStringView name) const
+{
+    const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
+    if (!r || r->toMany) {
+        programmingError(QStringLiteral("no to-one relationship \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return nullptr;
+    }
+    return resolveToOne(*r);
+}
+
+void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target)
+{
+    const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
+    if (!r || r->toMany) {
+        programmingError(QStringLiteral("no to-one relationship \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return;
+    }
+    if (target && (&target->entity() != r->destination || target->context_ != context_ || target->isDeleted())) {
+        programmingError(QStringLiteral("%1.%2 cannot link to that object").arg(entity_->name(), r->name));
+        return;
+    }
+    if (!context_)
+        return;
+    linkToOne(*r, target.get());
+}
+
+void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* target)
+{
+    qint64 oldID = toOne_[size_t(r.slot)];
+    qint64 newID = target ? target->id_ : 0;
+    if (oldID == newID)
+        return;
+    if (const RelationshipDescription* inv = r.inverse) {
+        if (oldID) {
+            auto old = context_->d_->load(*r.destination, oldID);
+            if (old && old.value() && !old.value()->isDeleted()) {
+                ManagedObject& o = *old.value();
+                if (inv->toMany) {
+                    o.toManySet(*inv).remove(id_);
+                    o.markUpdated();
+                } else if (o.toOne_[size_t(inv->slot)] == id_) {
+                    o.setToOneRaw(*inv, 0, nullptr);
+                    o.markUpdated();
+                }
+            }
+        }
+        if (target) {
+            if (inv->toMany) {
+                target->toManySet(*inv).insert(id_);
+            } else {
+                qint64 previous = target->toOne_[size_t(inv->slot)];
+                if (previous && previous != id_) {
+                    auto p = context_->d_->load(*entity_, previous);
+                    if (p && p.value()) {
+                        p.value()->setToOneRaw(r, 0, nullptr);
+                        p.value()->markUpdated();
+                    }
+                }
+                target->setToOneRaw(*inv, id_, this);
+            }
+            target->markUpdated();
+        }
+    }
+    setToOneRaw(r, newID, target);
+    markUpdated();
+}
+
+IdSet& ManagedObject::toManySet(const RelationshipDescription& r) const
+{
+    auto& set = toMany_[size_t(r.slot)];
+    if (!set) {
+        set = std::make_unique<IdSet>();
+        if (context_ && !isInserted()) {
+            auto loaded = context_->d_->loadToMany(*this, r, *set);
+            if (!loaded)
+                programmingError(loaded.error().message);
+        }
+    }
+    return *set;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(QStringView name) const
+{
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
+    if (!r || !r->toMany) {
+        programmingError(QStringLiteral("no to-many relationship \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return out;
+    }
+    if (!context_)
+        return out;
+    const IdSet& set = toManySet(*r);
+    out.reserve(set.size());
+    for (qint64 id : set.ids()) {
+        auto o = context_->d_->load(*r->destination, id);
+        if (o && o.value() && !o.value()->isDeleted())
+            out.push_back(o.value());
+    }
+    return out;
+}
+
+qsizetype ManagedObject::toManyCount(QStringView name) const
+{
+    return qsizetype(toMany(name).size());
+}
+
+void ManagedObject::addToManyLinked(const RelationshipDescription& r, ManagedObject* target)
+{
+    if (r.inverse) {
+        target->linkToOne(*r.inverse, this);
+    } else {
+        toManySet(r).insert(target->id_);
+        markUpdated();
+    }
+}
+
+void ManagedObject::removeToManyLinked(const RelationshipDescription& r, ManagedObject* target)
+{
+    if (r.inverse) {
+        if (target->toOne_[size_t(r.inverse->slot)] == id_)
+            target->linkToOne(*r.inverse, nullptr);
+    } else if (toManySet(r).contains(target->id_)) {
+        toManySet(r).remove(target->id_);
+        markUpdated();
+    }
+}
+
+void ManagedObject::addToMany(QStringView name, const std::shared_ptr<ManagedObject>& target)
+{
+    const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
+    if (!r || !r->toMany || !target || &target->entity() != r->destination || target->context_ != context_
+        || target->isDeleted()) {
+        programmingError(QStringLiteral("cannot add to \"%1\" of %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return;
+    }
+    if (context_)
+        addToManyLinked(*r, target.get());
+}
+
+void ManagedObject::removeToMany(QStringView name, const std::shared_ptr<ManagedObject>& target)
+{
+    const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
+    if (!r || !r->toMany || !target) {
+        programmingError(QStringLiteral("cannot remove from \"%1\" of %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return;
+    }
+    if (context_)
+        removeToManyLinked(*r, target.get());
+}
+
+Value ManagedObject::valueForKeyPath(QStringView keyPath) const
+{
+    const ManagedObject* current = this;
+    std::shared_ptr<ManagedObject> hold;
+    qsizetype start = 0;
+    while (true) {
+        qsizetype dot = keyPath.indexOf(QLatin1Char('.'), start);
+        QStringView part = dot < 0 ? keyPath.mid(start) : keyPath.mid(start, dot - start);
+        const EntityDescription& e = *current->entity_;
+        if (dot < 0) {
+            int index = e.attributeIndex(part);
+            if (index >= 0)
+                return current->value(index);
+            const RelationshipDescription* r = e.relationship(part);
+            if (!r || r->toMany)
+                return Value();
+            auto target = current->resolveToOne(*r);
+            return target ? Value(target->id_) : Value();
+        }
+        const RelationshipDescription* r = e.relationship(part);
+        if (!r || r->toMany)
+            return Value();
+        hold = current->resolveToOne(*r);
+        if (!hold)
+            return Value();
+        current = hold.get();
+        start = dot + 1;
+    }
+}
+
+} // namespace store

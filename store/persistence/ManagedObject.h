@@ -1,0 +1,112 @@
+#pragma once
+// One record of the store, owned by a ManagedObjectContext (main thread only).
+//
+// Values are kept per attribute; typed accessors read them. Relationship setters keep the inverse
+// relationship in step (setting a payer's transaction also sets the transaction's payer and takes it
+// away from the payer it had). Entity classes derive from this class (see Model.h).
+// An object stays usable while it is held; after its deletion was saved, or when its context is gone,
+// it is detached (context() is null) and its relationships read as empty.
+
+#include "store/persistence/Model.h"
+#include "store/persistence/Value.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+class ManagedObjectContext;
+class IdSet;
+
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    ManagedObject();
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    const EntityDescription& entity() const { return *entity_; }
+    // The record's row id: assigned at insertion and kept for the record's life.
+    qint64 objectID() const { return id_; }
+    ManagedObjectContext* context() const { return context_; }
+
+    bool isInserted() const { return state_ & Inserted; }
+    bool isUpdated() const { return state_ & Updated; }
+    bool isDeleted() const { return state_ & Deleted; }
+
+    // Attributes. An unknown name is a programming error (logged) and reads as null.
+    Value value(QStringView name) const;
+    Value value(int attributeIndex) const;
+    void setValue(QStringView name, const Value& value);
+    void setValue(int attributeIndex, const Value& value);
+
+    QString stringValue(QStringView name) const;              // empty when null
+    std::optional<qint64> intValue(QStringView name) const;
+    std::optional<double> doubleValue(QStringView name) const;
+    bool boolValue(QStringView name) const;                   // false when null
+    std::optional<Timestamp> dateValue(QStringView name) const;
+    QByteArray binaryValue(QStringView name) const;
+
+    // To-one relationships.
+    std::shared_ptr<ManagedObject> toOne(QStringView name) const;
+    template <typename T>
+    std::shared_ptr<T> toOne(QStringView name) const
+    {
+        return std::dynamic_pointer_cast<T>(toOne(name));
+    }
+    void setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target);
+
+    // To-many relationships (unordered sets; the order is stable while the set is unchanged).
+    std::vector<std::shared_ptr<ManagedObject>> toMany(QStringView name) const;
+    template <typename T>
+    std::vector<std::shared_ptr<T>> toMany(QStringView name) const
+    {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& o : toMany(name))
+            if (auto t = std::dynamic_pointer_cast<T>(o))
+                out.push_back(std::move(t));
+        return out;
+    }
+    qsizetype toManyCount(QStringView name) const;
+    void addToMany(QStringView name, const std::shared_ptr<ManagedObject>& target);
+    void removeToMany(QStringView name, const std::shared_ptr<ManagedObject>& target);
+
+    // Follows to-one relationships: "payer.payerName.firstName". Null when a link is empty or a name
+    // unknown. A path ending in a to-one relationship gives the target's objectID (null without one).
+    Value valueForKeyPath(QStringView keyPath) const;
+
+protected:
+    // Called after an attribute changed through setValue (not while loading). Derived values
+    // (a date's month, a name's short form) are kept in step here.
+    virtual void didChangeValue(const AttributeDescription& attribute);
+
+private:
+    friend class ManagedObjectContext;
+    friend class ContextStore;
+    enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
+
+    // Raw links, without inverse maintenance: used by the context.
+    qint64 toOneID(int slot) const { return toOne_[size_t(slot)]; }
+    void setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target);
+    std::shared_ptr<ManagedObject> resolveToOne(const RelationshipDescription& r) const;
+    IdSet& toManySet(const RelationshipDescription& r) const; // loads when needed
+    void linkToOne(const RelationshipDescription& r, ManagedObject* target); // with inverses
+    void addToManyLinked(const RelationshipDescription& r, ManagedObject* target);
+    void removeToManyLinked(const RelationshipDescription& r, ManagedObject* target);
+    void markUpdated();
+    void ensureLazyLoaded() const;
+
+    ManagedObjectContext* context_ = nullptr;
+    const EntityDescription* entity_ = nullptr;
+    qint64 id_ = 0;
+    mutable quint8 state_ = 0;
+    mutable std::vector<Value> values_;
+    std::vector<qint64> toOne_;                          // 0: no target
+    mutable std::vector<std::shared_ptr<ManagedObject>> toOneCache_; // resolved targets kept (holdsTarget)
+    mutable std::vector<std::unique_ptr<IdSet>> toMany_; // null: not loaded yet
+};
+
+} // namespace store

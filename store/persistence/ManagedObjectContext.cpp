@@ -1,0 +1,686 @@
+#include "store/persistence/ManagedObjectContext.h"
+
+#include "store/persistence/ContextStore.h"
+#include "store/predicate/PredicateEvaluator.h"
+#include "store/predicate/SqlCompiler.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace store {
+
+using sqlite::quoteIdentifier;
+
+// ---------------------------------------------------------------------------------------------
+// ContextStore
+
+ContextStore::ContextStore(ManagedObjectContext& c, PersistentStore& s)
+    : context(c), store(s), model(s.model()), db(s.database())
+{
+    entities.resize(model.entities().size());
+    for (const auto& ep : model.entities()) {
+        const EntityDescription& e = *ep;
+        EntityState& st = state(e);
+        QStringList select{QStringLiteral("t0.id")};
+        QStringList columns{QStringLiteral("id")};
+        QStringList eagerSets, allSets;
+        for (const AttributeDescription& a : e.attributes()) {
+            QString col = quoteIdentifier(a.name);
+            columns << col;
+            allSets << col + QStringLiteral(" = ?");
+            if (a.options.lazy) {
+                st.lazyAttributes.push_back(a.index);
+            } else {
+                st.eagerAttributes.push_back(a.index);
+                select << QStringLiteral("t0.") + col;
+                eagerSets << col + QStringLiteral(" = ?");
+            }
+        }
+        for (const RelationshipDescription* r : e.toOneRelationships()) {
+            QString col = quoteIdentifier(r->name);
+            select << QStringLiteral("t0.") + col;
+            columns << col;
+            eagerSets << col + QStringLiteral(" = ?");
+            allSets << col + QStringLiteral(" = ?");
+        }
+        st.selectList = select.join(QStringLiteral(", "));
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        st.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoteIdentifier(e.name()), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        st.updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(quoteIdentifier(e.name()), eagerSets.join(QStringLiteral(", ")));
+        st.updateWithLazySql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(quoteIdentifier(e.name()), allSets.join(QStringLiteral(", ")));
+        if (eagerSets.isEmpty())
+            st.updateSql.clear();
+        if (allSets.isEmpty())
+            st.updateWithLazySql.clear();
+    }
+}
+
+ContextStore::~ContextStore() = default;
+
+void ContextStore::detachAll()
+{
+    for (auto& st : entities)
+        for (auto& [id, weak] : st.registered)
+            if (auto o = weak.lock())
+                o->context_ = nullptr;
+    for (auto& o : changed)
+        o->context_ = nullptr;
+}
+
+std::shared_ptr<ManagedObject> ContextStore::registeredObject(const EntityDescription& e, qint64 id)
+{
+    auto& reg = state(e).registered;
+    auto it = reg.find(id);
+    if (it == reg.end())
+        return nullptr;
+    return it->second.lock();
+}
+
+std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription& e, const sqlite::Statement& row)
+{
+    EntityState& st = state(e);
+    qint64 id = row.columnInt(0);
+    auto [it, inserted] = st.registered.try_emplace(id);
+    if (!inserted) {
+        if (auto existing = it->second.lock())
+            return existing;
+    }
+    std::shared_ptr<ManagedObject> o = e.makeObject();
+    o->context_ = &context;
+    o->entity_ = &e;
+    o->id_ = id;
+    o->state_ = st.lazyAttributes.empty() ? ManagedObject::LazyLoaded : 0;
+    o->values_.resize(e.attributes().size());
+    int column = 1;
+    for (int index : st.eagerAttributes)
+        o->values_[size_t(index)] = row.columnValue(column++, e.attributes()[size_t(index)].type);
+    const size_t toOnes = e.toOneRelationships().size();
+    o->toOne_.resize(toOnes);
+    o->toOneCache_.resize(toOnes);
+    for (size_t i = 0; i < toOnes; ++i)
+        o->toOne_[i] = row.columnInt(column++);
+    o->toMany_.resize(e.toManyRelationships().size());
+    it->second = o;
+    if (st.registered.size() > st.sweepAt) {
+        for (auto i = st.registered.begin(); i != st.registered.end();)
+            i = i->second.expired() ? st.registered.erase(i) : std::next(i);
+        st.sweepAt = std::max<size_t>(4096, st.registered.size() * 2);
+    }
+    return o;
+}
+
+Result<std::shared_ptr<ManagedObject>> ContextStore::load(const EntityDescription& e, qint64 id)
+{
+    if (auto o = registeredObject(e, id))
+        return o;
+    auto st = db.cached(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id = ?").arg(state(e).selectList, quoteIdentifier(e.name())));
+    if (!st)
+        return st.error();
+    sqlite::Statement& s = *st.value();
+    s.bindInt(1, id);
+    auto step = s.step();
+    if (!step)
+        return step.error();
+    std::shared_ptr<ManagedObject> o = step.value() ? materialize(e, s) : nullptr;
+    s.reset();
+    return o;
+}
+
+Result<qint64> ContextStore::allocateID(const EntityDescription& e)
+{
+    EntityState& st = state(e);
+    if (st.nextID < 0) {
+        // Never reuse an ID: a link without an inverse may still name a deleted record.
+        auto s = db.prepare(QStringLiteral("SELECT max(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                                           "COALESCE((SELECT max(id) FROM %1), 0))")
+                                .arg(quoteIdentifier(e.name())));
+        if (!s)
+            return s.error();
+        s->bind(1, Value(e.name()));
+        auto r = s->step();
+        if (!r)
+            return r.error();
+        st.nextID = s->columnInt(0) + 1;
+    }
+    return st.nextID++;
+}
+
+void ContextStore::noteChanged(ManagedObject& object)
+{
+    changed.push_back(object.shared_from_this());
+}
+
+Result<void> ContextStore::loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into)
+{
+    QString sql = r.storedInDestination()
+                      ? QStringLiteral("SELECT id FROM %1 WHERE %2 = ? ORDER BY id")
+                            .arg(quoteIdentifier(r.destination->name()), quoteIdentifier(r.inverse->name))
+                      : QStringLiteral("SELECT target FROM %1 WHERE owner = ? ORDER BY rowid").arg(quoteIdentifier(r.linkTableName()));
+    auto st = db.cached(sql);
+    if (!st)
+        return st.error();
+    sqlite::Statement& s = *st.value();
+    s.bindInt(1, owner.id_);
+    for (;;) {
+        auto step = s.step();
+        if (!step)
+            return step.error();
+        if (!step.value())
+            break;
+        into.insert(s.columnInt(0));
+    }
+    s.reset();
+    return {};
+}
+
+Result<void> ContextStore::loadLazy(ManagedObject& o)
+{
+    const EntityDescription& e = *o.entity_;
+    EntityState& st = state(e);
+    QStringList cols;
+    for (int index : st.lazyAttributes)
+        cols << quoteIdentifier(e.attributes()[size_t(index)].name);
+    o.state_ |= ManagedObject::LazyLoaded;
+    if (cols.isEmpty())
+        return {};
+    auto stmt = db.cached(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(cols.join(QStringLiteral(", ")), quoteIdentifier(e.name())));
+    if (!stmt)
+        return stmt.error();
+    sqlite::Statement& s = *stmt.value();
+    s.bindInt(1, o.id_);
+    auto step = s.step();
+    if (!step)
+        return step.error();
+    if (step.value()) {
+        int column = 0;
+        for (int index : st.lazyAttributes)
+            o.values_[size_t(index)] = s.columnValue(column++, e.attributes()[size_t(index)].type);
+    }
+    s.reset();
+    return {};
+}
+
+Result<void> ContextStore::writeObject(ManagedObject& o)
+{
+    const EntityDescription& e = *o.entity_;
+    EntityState& st = state(e);
+    const bool inserted = o.isInserted();
+    const bool deleted = o.isDeleted();
+    if (inserted && deleted)
+        return {};
+    if (deleted) {
+        auto s = db.cached(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(e.name())));
+        if (!s)
+            return s.error();
+        s.value()->bindInt(1, o.id_);
+        if (auto r = s.value()->run(); !r)
+            return r;
+        for (const auto& other : model.entities())
+            for (const RelationshipDescription* r : other->toManyRelationships()) {
+                if (r->storedInDestination())
+                    continue;
+                QString column;
+                if (other.get() == &e)
+                    column = QStringLiteral("owner");
+                else if (r->destination == &e)
+                    column = QStringLiteral("target");
+                else
+                    continue;
+                auto d = db.cached(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(r->linkTableName()), column));
+                if (!d)
+                    return d.error();
+                d.value()->bindInt(1, o.id_);
+                if (auto res = d.value()->run(); !res)
+                    return res;
+            }
+        return {};
+    }
+    const bool withLazy = inserted || (o.state_ & ManagedObject::LazyLoaded);
+    QString sql = inserted ? st.insertSql : (withLazy ? st.updateWithLazySql : st.updateSql);
+    if (!sql.isEmpty()) {
+        auto s = db.cached(sql);
+        if (!s)
+            return s.error();
+        sqlite::Statement& stmt = *s.value();
+        int param = 1;
+        if (inserted)
+            stmt.bindInt(param++, o.id_);
+        for (const AttributeDescription& a : e.attributes())
+            if (withLazy || !a.options.lazy)
+                stmt.bind(param++, o.values_[size_t(a.index)]);
+        for (qint64 target : o.toOne_) {
+            if (target)
+                stmt.bindInt(param++, target);
+            else
+                stmt.bindNull(param++);
+        }
+        if (!inserted)
+            stmt.bindInt(param++, o.id_);
+        if (auto r = stmt.run(); !r)
+            return r;
+    }
+    for (const RelationshipDescription* r : e.toManyRelationships()) {
+        if (r->storedInDestination() || !o.toMany_[size_t(r->slot)])
+            continue;
+        QString link = quoteIdentifier(r->linkTableName());
+        if (!inserted) {
+            auto d = db.cached(QStringLiteral("DELETE FROM %1 WHERE owner = ?").arg(link));
+            if (!d)
+                return d.error();
+            d.value()->bindInt(1, o.id_);
+            if (auto res = d.value()->run(); !res)
+                return res;
+        }
+        auto ins = db.cached(QStringLiteral("INSERT INTO %1 (owner, target) VALUES (?, ?)").arg(link));
+        if (!ins)
+            return ins.error();
+        for (qint64 target : o.toMany_[size_t(r->slot)]->ids()) {
+            sqlite::Statement& s = *ins.value();
+            s.reset();
+            s.bindInt(1, o.id_);
+            s.bindInt(2, target);
+            if (auto res = s.run(); !res)
+                return res;
+        }
+    }
+    return {};
+}
+
+Result<void> ContextStore::writeChanges()
+{
+    for (auto& o : changed)
+        if (auto r = writeObject(*o); !r)
+            return r;
+    return {};
+}
+
+Result<std::vector<std::shared_ptr<ManagedObject>>> ContextStore::query(const EntityDescription& e, const QString& sql,
+                                                                       const ValueList& bindings, bool skipChanged)
+{
+    auto prepared = db.prepare(sql);
+    if (!prepared)
+        return prepared.error();
+    sqlite::Statement& s = prepared.value();
+    for (int i = 0; i < bindings.size(); ++i)
+        s.bind(i + 1, bindings[i]);
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    for (;;) {
+        auto step = s.step();
+        if (!step)
+            return step.error();
+        if (!step.value())
+            break;
+        if (skipChanged) {
+            auto existing = registeredObject(e, s.columnInt(0));
+            if (existing && (existing->isUpdated() || existing->isDeleted()))
+                continue;
+        }
+        out.push_back(materialize(e, s));
+    }
+    return out;
+}
+
+Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath)
+{
+    std::vector<std::shared_ptr<ManagedObject>> current = objects;
+    for (const QString& name : keyPath.split(QLatin1Char('.'))) {
+        if (current.empty())
+            return {};
+        const EntityDescription& e = current.front()->entity();
+        const RelationshipDescription* r = e.relationship(name);
+        if (!r || r->toMany)
+            return StoreError{QStringLiteral("Cannot prefetch \"%1\" of %2.").arg(keyPath, e.name())};
+        QList<Value> missing;
+        std::unordered_set<qint64> seen;
+        for (auto& o : current) {
+            qint64 id = o->toOne_[size_t(r->slot)];
+            if (id && seen.insert(id).second && !registeredObject(*r->destination, id))
+                missing.append(Value(id));
+        }
+        std::vector<std::shared_ptr<ManagedObject>> loaded;
+        if (!missing.isEmpty()) {
+            auto rows = query(*r->destination,
+                              QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id IN (SELECT value FROM json_each(?))")
+                                  .arg(state(*r->destination).selectList, quoteIdentifier(r->destination->name())),
+                              ValueList{Value(missing)}, false);
+            if (!rows)
+                return rows.error();
+            loaded = std::move(rows.value()); // held until the sources hold them
+        }
+        std::vector<std::shared_ptr<ManagedObject>> next;
+        next.reserve(current.size());
+        for (auto& o : current)
+            if (auto t = o->resolveToOne(*r))
+                next.push_back(std::move(t));
+        current = std::move(next);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// ManagedObjectContext
+
+ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStore> store)
+    : store_(std::move(store)), d_(std::make_unique<ContextStore>(*this, *store_))
+{
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    d_->detachAll();
+}
+
+const Model& ManagedObjectContext::model() const
+{
+    return store_->model();
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(QStringView entityName)
+{
+    const EntityDescription* e = model().entity(entityName);
+    if (!e) {
+        qWarning().noquote() << "store: no entity" << entityName;
+        return nullptr;
+    }
+    auto id = d_->allocateID(*e);
+    if (!id) {
+        qWarning().noquote() << "store:" << id.error().message;
+        return nullptr;
+    }
+    std::shared_ptr<ManagedObject> o = e->makeObject();
+    o->context_ = this;
+    o->entity_ = e;
+    o->id_ = id.value();
+    o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
+    o->values_.resize(e->attributes().size());
+    o->toOne_.resize(e->toOneRelationships().size());
+    o->toOneCache_.resize(e->toOneRelationships().size());
+    o->toMany_.resize(e->toManyRelationships().size());
+    for (auto& set : o->toMany_)
+        set = std::make_unique<IdSet>();
+    d_->state(*e).registered[o->id_] = o;
+    d_->changed.push_back(o);
+    return o;
+}
+
+Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object)
+{
+    if (!object || object->context_ != this)
+        return StoreError{QStringLiteral("The object does not belong to this context.")};
+    if (object->isDeleted())
+        return {};
+    // The objects that go: the object and what cascades from it.
+    std::vector<std::shared_ptr<ManagedObject>> doomed{object};
+    std::unordered_set<const ManagedObject*> inDoomed{object.get()};
+    auto related = [](const ManagedObject& o, const RelationshipDescription& r) {
+        std::vector<std::shared_ptr<ManagedObject>> out;
+        if (r.toMany)
+            return o.toMany(r.name);
+        if (auto t = o.resolveToOne(r))
+            out.push_back(std::move(t));
+        return out;
+    };
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        auto o = doomed[i];
+        for (const RelationshipDescription& r : o->entity().relationships())
+            if (r.deleteRule == DeleteRule::Cascade)
+                for (auto& t : related(*o, r))
+                    if (inDoomed.insert(t.get()).second)
+                        doomed.push_back(t);
+    }
+    for (auto& o : doomed)
+        for (const RelationshipDescription& r : o->entity().relationships())
+            if (r.deleteRule == DeleteRule::Deny)
+                for (auto& t : related(*o, r))
+                    if (!inDoomed.count(t.get()))
+                        return StoreError{QStringLiteral("%1 cannot be deleted while its \"%2\" is not empty.")
+                                              .arg(o->entity().name(), r.name)};
+    // Unlink the survivors, then mark.
+    for (auto& o : doomed) {
+        for (const RelationshipDescription& r : o->entity().relationships()) {
+            if (!r.inverse)
+                continue;
+            for (auto& t : related(*o, r)) {
+                if (inDoomed.count(t.get()))
+                    continue;
+                if (r.inverse->toMany) {
+                    t->toManySet(*r.inverse).remove(o->id_);
+                    t->markUpdated();
+                } else if (t->toOne_[size_t(r.inverse->slot)] == o->id_) {
+                    t->setToOneRaw(*r.inverse, 0, nullptr);
+                    t->markUpdated();
+                }
+            }
+        }
+    }
+    for (auto& o : doomed) {
+        if (!(o->state_ & (ManagedObject::Inserted | ManagedObject::Updated)))
+            d_->changed.push_back(o);
+        o->state_ = quint8((o->state_ & ~ManagedObject::Updated) | ManagedObject::Deleted);
+    }
+    return {};
+}
+
+static void collectKeyPaths(const Predicate& p, QStringList& out)
+{
+    std::function<void(const Expression&)> expr = [&](const Expression& e) {
+        if (e.kind() == Expression::Kind::KeyPath)
+            out << e.keyPath();
+        for (const Expression& a : e.arguments())
+            expr(a);
+    };
+    if (p.kind() == Predicate::Kind::Comparison) {
+        expr(p.left());
+        expr(p.right());
+    }
+    for (const Predicate& s : p.subpredicates())
+        collectKeyPaths(s, out);
+}
+
+Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(const FetchRequest& request)
+{
+    const EntityDescription* e = model().entity(request.entityName);
+    if (!e)
+        return StoreError{QStringLiteral("The entity \"%1\" is unknown.").arg(request.entityName)};
+    if (request.predicate)
+        if (auto v = validatePredicate(*request.predicate, *e); !v)
+            return v.error();
+    QStringList keyPaths;
+    if (request.predicate)
+        collectKeyPaths(*request.predicate, keyPaths);
+    for (const SortDescriptor& s : request.sortDescriptors)
+        keyPaths << s.keyPath;
+    QSet<const EntityDescription*> pathEntities;
+    for (const QString& k : keyPaths) {
+        auto resolved = resolveKeyPath(*e, k);
+        if (!resolved)
+            return resolved.error();
+        for (auto* r : resolved->hops)
+            pathEntities.insert(r->destination);
+        if (resolved->relationship)
+            pathEntities.insert(resolved->relationship->destination);
+    }
+
+    enum class Mode { Sql, Merge, Flush } mode = Mode::Sql;
+    size_t changedOfEntity = 0;
+    if (!d_->changed.empty()) {
+        mode = Mode::Merge;
+        for (auto& o : d_->changed) {
+            if (pathEntities.contains(&o->entity()))
+                mode = Mode::Flush;
+            if (&o->entity() == e)
+                ++changedOfEntity;
+        }
+    }
+    int sqlLimit = request.limit;
+    if (mode == Mode::Merge && sqlLimit > 0)
+        sqlLimit += int(changedOfEntity);
+    auto q = compileSelect(*e, d_->state(*e).selectList, request.predicate, request.sortDescriptors, sqlLimit);
+    if (!q)
+        return q.error();
+
+    Result<std::vector<std::shared_ptr<ManagedObject>>> rows = std::vector<std::shared_ptr<ManagedObject>>{};
+    if (mode == Mode::Flush) {
+        // Related records changed: let SQLite see the changes inside a savepoint that is undone.
+        if (auto r = d_->db.exec(QStringLiteral("SAVEPOINT qv_fetch")); !r)
+            return r.error();
+        auto written = d_->writeChanges();
+        if (written)
+            rows = d_->query(*e, q->sql, q->bindings, false);
+        (void)d_->db.exec(QStringLiteral("ROLLBACK TO qv_fetch"));
+        (void)d_->db.exec(QStringLiteral("RELEASE qv_fetch"));
+        if (!written)
+            return written.error();
+    } else {
+        rows = d_->query(*e, q->sql, q->bindings, mode == Mode::Merge);
+    }
+    if (!rows)
+        return rows;
+    std::vector<std::shared_ptr<ManagedObject>> result = std::move(rows.value());
+
+    if (mode == Mode::Merge) {
+        bool added = false;
+        for (auto& o : d_->changed) {
+            if (&o->entity() != e || o->isDeleted())
+                continue;
+            if (!request.predicate || evaluatePredicate(*request.predicate, *o)) {
+                result.push_back(o);
+                added = true;
+            }
+        }
+        if (added) {
+            const auto& sorts = request.sortDescriptors;
+            std::vector<std::pair<std::vector<Value>, std::shared_ptr<ManagedObject>>> keyed;
+            keyed.reserve(result.size());
+            for (auto& o : result) {
+                std::vector<Value> keys;
+                for (const SortDescriptor& s : sorts)
+                    keys.push_back(o->valueForKeyPath(s.keyPath));
+                keyed.emplace_back(std::move(keys), o);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                for (size_t i = 0; i < sorts.size(); ++i) {
+                    int c = compareForSort(a.first[i], b.first[i]);
+                    if (c != 0)
+                        return sorts[i].ascending ? c < 0 : c > 0;
+                }
+                return a.second->objectID() < b.second->objectID();
+            });
+            result.clear();
+            for (auto& k : keyed)
+                result.push_back(std::move(k.second));
+        }
+        if (request.limit > 0 && result.size() > size_t(request.limit))
+            result.resize(size_t(request.limit));
+    }
+    for (const QString& path : request.prefetchKeyPaths)
+        if (auto r = d_->prefetch(result, path); !r)
+            return r.error();
+    return result;
+}
+
+Result<qsizetype> ManagedObjectContext::count(const FetchRequest& request)
+{
+    const EntityDescription* e = model().entity(request.entityName);
+    if (!e)
+        return StoreError{QStringLiteral("The entity \"%1\" is unknown.").arg(request.entityName)};
+    if (d_->changed.empty()) {
+        if (request.predicate)
+            if (auto v = validatePredicate(*request.predicate, *e); !v)
+                return v.error();
+        auto q = compileSelect(*e, QStringLiteral("t0.id"), request.predicate, {}, request.limit);
+        if (!q)
+            return q.error();
+        auto st = d_->db.prepare(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(q->sql));
+        if (!st)
+            return st.error();
+        for (int i = 0; i < q->bindings.size(); ++i)
+            st->bind(i + 1, q->bindings[i]);
+        auto step = st->step();
+        if (!step)
+            return step.error();
+        return qsizetype(st->columnInt(0));
+    }
+    FetchRequest plain = request;
+    plain.sortDescriptors.clear();
+    plain.prefetchKeyPaths.clear();
+    auto r = fetch(plain);
+    if (!r)
+        return r.error();
+    return qsizetype(r.value().size());
+}
+
+Result<std::shared_ptr<ManagedObject>> ManagedObjectContext::existingObject(const EntityDescription& entity, qint64 objectID)
+{
+    auto r = d_->load(entity, objectID);
+    if (!r)
+        return r;
+    if (r.value() && r.value()->isDeleted())
+        return std::shared_ptr<ManagedObject>();
+    return r;
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return !d_->changed.empty();
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::insertedObjects() const
+{
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    for (auto& o : d_->changed)
+        if (o->isInserted() && !o->isDeleted())
+            out.push_back(o);
+    return out;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::updatedObjects() const
+{
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    for (auto& o : d_->changed)
+        if (o->isUpdated() && !o->isDeleted())
+            out.push_back(o);
+    return out;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::deletedObjects() const
+{
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    for (auto& o : d_->changed)
+        if (o->isDeleted() && !o->isInserted())
+            out.push_back(o);
+    return out;
+}
+
+Result<void> ManagedObjectContext::save()
+{
+    if (d_->changed.empty())
+        return {};
+    sqlite::Transaction transaction(d_->db);
+    if (!transaction.began())
+        return StoreError{QStringLiteral("The store could not be saved: %1").arg(transaction.began().error().message),
+                          transaction.began().error().sqliteCode};
+    if (auto r = d_->writeChanges(); !r)
+        return StoreError{QStringLiteral("The store could not be saved: %1").arg(r.error().message), r.error().sqliteCode};
+    if (auto r = transaction.commit(); !r)
+        return StoreError{QStringLiteral("The store could not be saved: %1").arg(r.error().message), r.error().sqliteCode};
+    for (auto& o : d_->changed) {
+        if (o->isDeleted()) {
+            d_->state(o->entity()).registered.erase(o->id_);
+            o->context_ = nullptr;
+            o->state_ = 0;
+        } else {
+            o->state_ &= quint8(~(ManagedObject::Inserted | ManagedObject::Updated));
+        }
+    }
+    d_->changed.clear();
+    return {};
+}
+
+} // namespace store

@@ -1,0 +1,79 @@
+#pragma once
+// The main-thread context of a store: one object per record (identity map), inserts, deletes that
+// follow the delete rules, fetches that see the unsaved changes, and an all-or-nothing save.
+//
+// Objects are shared: the context holds the changed ones until they are saved, and the caller holds
+// what it fetched; an unchanged record nobody holds is released and read again when next needed.
+
+#include "store/persistence/FetchRequest.h"
+#include "store/persistence/ManagedObject.h"
+#include "store/persistence/PersistentStore.h"
+#include "store/persistence/StoreResult.h"
+
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class ContextStore;
+
+class ManagedObjectContext {
+public:
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStore> store);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    const Model& model() const;
+    PersistentStore& persistentStore() const { return *store_; }
+
+    // A new object of the entity (an unknown entity name is a programming error: null).
+    std::shared_ptr<ManagedObject> insertNewObject(QStringView entityName);
+    template <typename T>
+    std::shared_ptr<T> insertNewObject()
+    {
+        return std::dynamic_pointer_cast<T>(insertNewObject(QString::fromUtf8(T::entityName)));
+    }
+
+    // Deletes the object and, per the delete rules, what cascades from it; unlinks the rest.
+    // A Deny rule with related objects left fails and changes nothing.
+    Result<void> deleteObject(const std::shared_ptr<ManagedObject>& object);
+
+    // Matching objects in the requested order (ties in insertion order), with unsaved inserts,
+    // changes and deletions taken into account.
+    Result<std::vector<std::shared_ptr<ManagedObject>>> fetch(const FetchRequest& request);
+    template <typename T>
+    Result<std::vector<std::shared_ptr<T>>> fetch(FetchRequest request)
+    {
+        if (request.entityName.isEmpty())
+            request.entityName = QString::fromUtf8(T::entityName);
+        auto r = fetch(request);
+        if (!r)
+            return r.error();
+        std::vector<std::shared_ptr<T>> out;
+        out.reserve(r.value().size());
+        for (auto& o : r.value())
+            out.push_back(std::static_pointer_cast<T>(std::move(o)));
+        return out;
+    }
+    Result<qsizetype> count(const FetchRequest& request);
+
+    // The object of a record, from memory or read from the file; null when there is no such record.
+    Result<std::shared_ptr<ManagedObject>> existingObject(const EntityDescription& entity, qint64 objectID);
+
+    bool hasChanges() const;
+    std::vector<std::shared_ptr<ManagedObject>> insertedObjects() const;
+    std::vector<std::shared_ptr<ManagedObject>> updatedObjects() const;
+    std::vector<std::shared_ptr<ManagedObject>> deletedObjects() const;
+
+    // Writes every change in one transaction. On failure nothing is written, every change stays
+    // pending and the error says why.
+    Result<void> save();
+
+private:
+    friend class ManagedObject;
+    std::shared_ptr<PersistentStore> store_;
+    std::unique_ptr<ContextStore> d_;
+};
+
+} // namespace store

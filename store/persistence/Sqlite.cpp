@@ -1,0 +1,288 @@
+#include "store/persistence/Sqlite.h"
+
+#include "store/predicate/SqlFunctions.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include <sqlite3.h>
+
+namespace store::sqlite {
+
+Statement::~Statement()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+static QJsonValue jsonOf(const Value& v)
+{
+    switch (v.kind()) {
+    case Value::Kind::String: return v.toString();
+    case Value::Kind::Int: return QJsonValue(v.toInt());
+    case Value::Kind::Double: return v.toDouble();
+    case Value::Kind::Bool: return QJsonValue(qint64(v.toBool() ? 1 : 0));
+    case Value::Kind::Date: return QJsonValue(v.toTimestamp()->microseconds);
+    default: return QJsonValue();
+    }
+}
+
+void Statement::bind(int index, const Value& value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null: sqlite3_bind_null(stmt_, index); break;
+    case Value::Kind::String: {
+        const QString* s = value.stringPointer();
+        // UTF-16 in native order avoids a conversion here; SQLite stores the file's UTF-8.
+        sqlite3_bind_text16(stmt_, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Kind::Int: sqlite3_bind_int64(stmt_, index, value.toInt()); break;
+    case Value::Kind::Double: sqlite3_bind_double(stmt_, index, value.toDouble()); break;
+    case Value::Kind::Bool: sqlite3_bind_int64(stmt_, index, value.toBool() ? 1 : 0); break;
+    case Value::Kind::Date: sqlite3_bind_int64(stmt_, index, value.toTimestamp()->microseconds); break;
+    case Value::Kind::Binary: {
+        QByteArray b = value.toByteArray();
+        sqlite3_bind_blob64(stmt_, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Kind::List: {
+        QJsonArray a;
+        for (const Value& e : value.toList())
+            a.append(jsonOf(e));
+        QByteArray json = QJsonDocument(a).toJson(QJsonDocument::Compact);
+        sqlite3_bind_text64(stmt_, index, json.constData(), sqlite3_uint64(json.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+        break;
+    }
+    }
+}
+
+void Statement::bindInt(int index, qint64 value)
+{
+    sqlite3_bind_int64(stmt_, index, value);
+}
+
+void Statement::bindNull(int index)
+{
+    sqlite3_bind_null(stmt_, index);
+}
+
+Result<bool> Statement::step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    StoreError e{QString::fromUtf8(sqlite3_errmsg(db_)), rc};
+    sqlite3_reset(stmt_);
+    return e;
+}
+
+Result<void> Statement::run()
+{
+    for (;;) {
+        auto r = step();
+        if (!r)
+            return r.error();
+        if (!r.value())
+            return {};
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+qint64 Statement::columnInt(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::columnDouble(int column) const
+{
+    return sqlite3_column_double(stmt_, column);
+}
+
+QString Statement::columnText(int column) const
+{
+    const void* p = sqlite3_column_text16(stmt_, column);
+    int bytes = sqlite3_column_bytes16(stmt_, column);
+    return p ? QString(reinterpret_cast<const QChar*>(p), bytes / 2) : QString();
+}
+
+QByteArray Statement::columnBlob(int column) const
+{
+    const void* p = sqlite3_column_blob(stmt_, column);
+    int bytes = sqlite3_column_bytes(stmt_, column);
+    return p ? QByteArray(static_cast<const char*>(p), bytes) : QByteArray();
+}
+
+Value Statement::columnValue(int column, AttributeType type) const
+{
+    int t = sqlite3_column_type(stmt_, column);
+    if (t == SQLITE_NULL)
+        return Value();
+    switch (type) {
+    case AttributeType::String:
+        return t == SQLITE_TEXT ? Value(columnText(column)) : Value(columnText(column));
+    case AttributeType::Int64: return Value(columnInt(column));
+    case AttributeType::Double: return Value(columnDouble(column));
+    case AttributeType::Bool: return Value(columnInt(column) != 0);
+    case AttributeType::Date: return Value(Timestamp{columnInt(column)});
+    case AttributeType::Binary: return Value(columnBlob(column));
+    }
+    return Value();
+}
+
+Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode mode)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        StoreError e{QStringLiteral("The store file \"%1\" could not be opened: %2")
+                         .arg(path, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))),
+                     rc};
+        sqlite3_close(handle);
+        return e;
+    }
+    sqlite3_extended_result_codes(handle, 0);
+    std::unique_ptr<Database> db(new Database);
+    db->db_ = handle;
+    registerPredicateFunctions(handle);
+    return db;
+}
+
+Database::~Database()
+{
+    cache_.clear();
+    if (db_)
+        sqlite3_close(db_);
+}
+
+StoreError Database::lastError(const QString& context) const
+{
+    return StoreError{context.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                        : context + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_)),
+                      sqlite3_errcode(db_)};
+}
+
+Result<void> Database::exec(const QString& sql)
+{
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        StoreError e{QString::fromUtf8(message ? message : sqlite3_errstr(rc)), rc};
+        sqlite3_free(message);
+        return e;
+    }
+    return {};
+}
+
+Result<Statement> Database::prepare(const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return StoreError{QString::fromUtf8(sqlite3_errmsg(db_)), rc};
+    return Statement(db_, stmt);
+}
+
+Result<Statement*> Database::cached(const QString& sql)
+{
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        it.value()->reset();
+        return it.value().get();
+    }
+    auto st = prepare(sql);
+    if (!st)
+        return st.error();
+    auto shared = std::make_shared<Statement>(std::move(st.value()));
+    cache_.insert(sql, shared);
+    return shared.get();
+}
+
+Result<qint64> Database::queryInt(const QString& sql)
+{
+    auto st = prepare(sql);
+    if (!st)
+        return st.error();
+    auto r = st->step();
+    if (!r)
+        return r.error();
+    return r.value() ? st->columnInt(0) : 0;
+}
+
+bool Database::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    began_ = db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    open_ = began_.ok();
+}
+
+Transaction::~Transaction()
+{
+    if (open_)
+        (void)db_.exec(QStringLiteral("ROLLBACK"));
+}
+
+Result<void> Transaction::commit()
+{
+    if (!open_)
+        return began_.ok() ? StoreError{QStringLiteral("The transaction is not open.")} : began_.error();
+    auto r = db_.exec(QStringLiteral("COMMIT"));
+    if (r)
+        open_ = false;
+    return r;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace store::sqlite

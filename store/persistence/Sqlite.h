@@ -1,0 +1,94 @@
+#pragma once
+// A thin RAII layer over the SQLite C API: a connection, prepared statements with bound values,
+// and a transaction guard that rolls back unless committed.
+
+#include "store/persistence/Model.h"
+#include "store/persistence/StoreResult.h"
+#include "store/persistence/Value.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store::sqlite {
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    sqlite3_stmt* handle() const { return stmt_; }
+
+    // Index from 1. Dates bind as microseconds, booleans as 0/1, lists as JSON arrays.
+    void bind(int index, const Value& value);
+    void bindInt(int index, qint64 value);
+    void bindNull(int index);
+    // A row is ready (true), the statement is done (false), or an error.
+    Result<bool> step();
+    // Steps to the end; an error when a step fails.
+    Result<void> run();
+    void reset();
+
+    int columnCount() const;
+    bool columnIsNull(int column) const;
+    qint64 columnInt(int column) const;
+    double columnDouble(int column) const;
+    QString columnText(int column) const;
+    QByteArray columnBlob(int column) const;
+    // The column read as an attribute of the type (null stays null).
+    Value columnValue(int column, AttributeType type) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+public:
+    enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
+    static Result<std::unique_ptr<Database>> open(const QString& path, OpenMode mode);
+    ~Database();
+
+    sqlite3* handle() const { return db_; }
+    Result<void> exec(const QString& sql);
+    Result<Statement> prepare(const QString& sql);
+    // A statement kept for reuse (reset before it is returned); valid while the database lives.
+    Result<Statement*> cached(const QString& sql);
+    Result<qint64> queryInt(const QString& sql);
+    StoreError lastError(const QString& context) const;
+    bool inTransaction() const;
+
+private:
+    Database() = default;
+    sqlite3* db_ = nullptr;
+    QHash<QString, std::shared_ptr<Statement>> cache_;
+};
+
+// BEGIN IMMEDIATE on construction (check ok()), ROLLBACK on destruction unless commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    const Result<void>& began() const { return began_; }
+    Result<void> commit();
+
+private:
+    Database& db_;
+    Result<void> began_;
+    bool open_ = false;
+};
+
+// Double-quoted SQL identifier (names come from the model, never from data).
+QString quoteIdentifier(const QString& name);
+
+} // namespace store::sqlite

@@ -1,0 +1,123 @@
+#include "store/predicate/SqlFunctions.h"
+
+#include "store/predicate/StringMatching.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+namespace store {
+
+namespace {
+
+bool asciiOnly(const unsigned char* s, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (s[i] >= 0x80)
+            return false;
+    return true;
+}
+
+QString textOf(sqlite3_value* v)
+{
+    const void* p = sqlite3_value_text16(v);
+    int bytes = sqlite3_value_bytes16(v);
+    return p ? QString(reinterpret_cast<const QChar*>(p), bytes / 2) : QString();
+}
+
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    unsigned options = unsigned(sqlite3_value_int(argv[1]));
+    const unsigned char* s = sqlite3_value_text(argv[0]);
+    int n = sqlite3_value_bytes(argv[0]);
+    if (asciiOnly(s, n)) {
+        if (!(options & CaseInsensitive)) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
+        std::string out(reinterpret_cast<const char*>(s), size_t(n));
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    QByteArray folded = foldForComparison(textOf(argv[0]), options).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// The pattern prepared once per statement run (bound parameters keep their aux data).
+struct PreparedPattern {
+    QString pattern;
+    std::string asciiFolded; // valid when ascii
+    bool ascii = false;
+};
+
+void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[2]) != SQLITE_TEXT || sqlite3_value_type(argv[3]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    auto op = ComparisonOperator(sqlite3_value_int(argv[0]));
+    unsigned options = unsigned(sqlite3_value_int(argv[1]));
+
+    auto* prepared = static_cast<PreparedPattern*>(sqlite3_get_auxdata(ctx, 3));
+    if (!prepared) {
+        prepared = new PreparedPattern;
+        const unsigned char* p = sqlite3_value_text(argv[3]);
+        int pn = sqlite3_value_bytes(argv[3]);
+        prepared->pattern = textOf(argv[3]);
+        prepared->ascii = asciiOnly(p, pn);
+        if (prepared->ascii)
+            prepared->asciiFolded = foldForComparison(prepared->pattern, options).toStdString();
+        sqlite3_set_auxdata(ctx, 3, prepared, [](void* d) { delete static_cast<PreparedPattern*>(d); });
+        prepared = static_cast<PreparedPattern*>(sqlite3_get_auxdata(ctx, 3));
+        if (!prepared) { // SQLite dropped it (not a constant): compute without the cache
+            sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), textOf(argv[3])) ? 1 : 0);
+            return;
+        }
+    }
+
+    const unsigned char* s = sqlite3_value_text(argv[2]);
+    int n = sqlite3_value_bytes(argv[2]);
+    bool simple = op == ComparisonOperator::Contains || op == ComparisonOperator::BeginsWith
+                  || op == ComparisonOperator::EndsWith;
+    if (simple && prepared->ascii && asciiOnly(s, n)) {
+        // Fast path for ASCII text: fold bytes in place of a Unicode round trip.
+        thread_local std::string value;
+        value.assign(reinterpret_cast<const char*>(s), size_t(n));
+        if (options & CaseInsensitive)
+            for (char& c : value)
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c - 'A' + 'a');
+        const std::string& needle = prepared->asciiFolded;
+        bool result = false;
+        if (op == ComparisonOperator::Contains)
+            result = value.find(needle) != std::string::npos;
+        else if (op == ComparisonOperator::BeginsWith)
+            result = value.compare(0, needle.size(), needle) == 0;
+        else
+            result = value.size() >= needle.size()
+                     && value.compare(value.size() - needle.size(), needle.size(), needle) == 0;
+        sqlite3_result_int(ctx, result ? 1 : 0);
+        return;
+    }
+    sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), prepared->pattern) ? 1 : 0);
+}
+
+} // namespace
+
+void registerPredicateFunctions(sqlite3* db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "qv_fold", 2, flags, nullptr, foldFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qv_match", 4, flags, nullptr, matchFunction, nullptr, nullptr, nullptr);
+}
+
+} // namespace store

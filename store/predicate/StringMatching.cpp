@@ -1,0 +1,127 @@
+#include "store/predicate/StringMatching.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+
+namespace store {
+
+static bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+QString foldForComparison(const QString& text, unsigned options)
+{
+    if (!(options & (CaseInsensitive | DiacriticInsensitive)))
+        return text;
+    if (isAscii(text))
+        return (options & CaseInsensitive) ? text.toLower() : text;
+    // Case first: folding can bring out combining marks (U+0130), which the diacritic step removes,
+    // so folding twice gives the same text.
+    QString s = (options & CaseInsensitive) ? text.toCaseFolded() : text;
+    if (options & DiacriticInsensitive) {
+        QString d = s.normalized(QString::NormalizationForm_D);
+        QString stripped;
+        stripped.reserve(d.size());
+        for (QChar c : d)
+            if (c.category() != QChar::Mark_NonSpacing)
+                stripped.append(c);
+        s = stripped.normalized(QString::NormalizationForm_C);
+    }
+    return s;
+}
+
+static bool likeMatch(QStringView value, QStringView pattern)
+{
+    qsizetype v = 0, p = 0;
+    qsizetype starP = -1, starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size()) {
+            QChar pc = pattern[p];
+            if (pc == QLatin1Char('*')) {
+                starP = p++;
+                starV = v;
+                continue;
+            }
+            if (pc == QLatin1Char('?')) {
+                ++p;
+                ++v;
+                continue;
+            }
+            if (pc == QLatin1Char('\\') && p + 1 < pattern.size())
+                pc = pattern[++p];
+            if (pc == value[v]) {
+                ++p;
+                ++v;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        v = ++starV;
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+static const QRegularExpression& cachedRegex(const QString& pattern, bool caseInsensitive)
+{
+    // Main thread only, like every store operation; a small cache keeps repeated evaluations cheap.
+    static QHash<QString, QRegularExpression> cache[2];
+    auto& c = cache[caseInsensitive ? 1 : 0];
+    auto it = c.find(pattern);
+    if (it == c.end()) {
+        if (c.size() > 256)
+            c.clear();
+        auto opts = QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::DotMatchesEverythingOption;
+        if (caseInsensitive)
+            opts |= QRegularExpression::CaseInsensitiveOption;
+        it = c.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(pattern), opts));
+    }
+    return *it;
+}
+
+bool matchString(ComparisonOperator op, unsigned options, const QString& value, const QString& pattern)
+{
+    if (op == ComparisonOperator::Matches) {
+        QString v = value, p = pattern;
+        if (options & DiacriticInsensitive) {
+            v = foldForComparison(v, DiacriticInsensitive);
+            p = foldForComparison(p, DiacriticInsensitive);
+        }
+        const QRegularExpression& re = cachedRegex(p, options & CaseInsensitive);
+        return re.isValid() && re.match(v).hasMatch();
+    }
+    QString v = foldForComparison(value, options);
+    QString p = foldForComparison(pattern, options);
+    switch (op) {
+    case ComparisonOperator::Contains: return v.contains(p);
+    case ComparisonOperator::BeginsWith: return v.startsWith(p);
+    case ComparisonOperator::EndsWith: return v.endsWith(p);
+    case ComparisonOperator::Like: return likeMatch(v, p);
+    default: return false;
+    }
+}
+
+int compareCodePoints(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        // Surrogates (supplementary planes) sort above every other UTF-16 unit in code point order.
+        bool xs = x >= 0xD800 && x <= 0xDFFF, ys = y >= 0xD800 && y <= 0xDFFF;
+        if (xs != ys)
+            return xs ? 1 : -1;
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace store

@@ -1,0 +1,264 @@
+// The context over a real store file: values and links survive a save, one object per record,
+// inverses in step, delete rules, fetches that see unsaved changes, all-or-nothing saves.
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/Sqlite.h"
+#include "tests/support/store/TestModel.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace store;
+using store::testing::TestStore;
+using store::testing::TestTransaction;
+
+namespace {
+
+std::shared_ptr<ManagedObject> insert(ManagedObjectContext& c, const char* entity)
+{
+    auto o = c.insertNewObject(QString::fromLatin1(entity));
+    EXPECT_TRUE(o);
+    return o;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> fetch(ManagedObjectContext& c, const char* entity, const QString& predicate = {},
+                                                   std::vector<SortDescriptor> sorts = {}, int limit = 0)
+{
+    FetchRequest r(QString::fromLatin1(entity));
+    if (!predicate.isEmpty()) {
+        auto p = Predicate::parse(predicate);
+        EXPECT_TRUE(p) << p.error().message.toStdString();
+        r.predicate = p.value();
+    }
+    r.sortDescriptors = std::move(sorts);
+    r.limit = limit;
+    auto result = c.fetch(r);
+    EXPECT_TRUE(result) << (result ? "" : result.error().message.toStdString());
+    return result ? result.value() : std::vector<std::shared_ptr<ManagedObject>>{};
+}
+
+QStringList ids(const std::vector<std::shared_ptr<ManagedObject>>& objects)
+{
+    QStringList out;
+    for (auto& o : objects)
+        out << o->stringValue(u"transactionID");
+    return out;
+}
+
+} // namespace
+
+TEST(StoreContext, ValuesOfEveryTypeSurviveASaveAndReopen)
+{
+    TestStore s;
+    auto t = s.context->insertNewObject<TestTransaction>();
+    ASSERT_TRUE(t);
+    const Timestamp date{1714564800000000 + 10}; // with the factory's microsecond offsets
+    t->setValue(u"transactionID", Value("T1"));
+    t->setValue(u"subject", Value(QStringLiteral("Grüße \"quoted\" ✓")));
+    t->setValue(u"paymentDate", Value(date));
+    t->setValue(u"exchangeRate", Value(1.0 / 3.0));
+    t->setValue(u"isHidden", Value(true));
+    t->setValue(u"blob", Value(QByteArray("\0\1\2", 3)));
+    t->setValue(u"xml", Value(QStringLiteral("<a/>")));
+    EXPECT_EQ(t->intValue(u"year"), 2024) << "derived in didChangeValue";
+    ASSERT_TRUE(s.context->save());
+
+    s.reopen();
+    auto all = fetch(*s.context, "Transaction");
+    ASSERT_EQ(all.size(), 1u);
+    auto& r = *all.front();
+    EXPECT_TRUE(dynamic_cast<TestTransaction*>(&r)) << "made as the entity's class";
+    EXPECT_EQ(r.stringValue(u"subject"), QStringLiteral("Grüße \"quoted\" ✓"));
+    EXPECT_EQ(r.dateValue(u"paymentDate"), date);
+    EXPECT_EQ(r.doubleValue(u"exchangeRate"), 1.0 / 3.0);
+    EXPECT_TRUE(r.boolValue(u"isHidden"));
+    EXPECT_EQ(r.binaryValue(u"blob"), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(r.intValue(u"year"), 2024);
+    EXPECT_EQ(r.stringValue(u"xml"), QStringLiteral("<a/>")) << "lazy attribute read on demand";
+    EXPECT_TRUE(r.value(u"status").isNull());
+    EXPECT_EQ(static_cast<TestTransaction&>(r).derivedChanges, 0) << "loading is no change";
+    EXPECT_FALSE(s.context->hasChanges());
+}
+
+TEST(StoreContext, OneObjectPerRecordAndInversesInStep)
+{
+    TestStore s;
+    auto& c = *s.context;
+    auto account = insert(c, "Account");
+    auto t1 = insert(c, "Transaction");
+    auto t2 = insert(c, "Transaction");
+    t1->setValue(u"transactionID", Value("T1"));
+    t2->setValue(u"transactionID", Value("T2"));
+    t1->setToOne(u"account", account);
+    account->addToMany(u"transactions", t2);
+    EXPECT_EQ(t2->toOne(u"account"), account);
+    EXPECT_EQ(account->toManyCount(u"transactions"), 2);
+
+    // One-to-one: moving a payer takes it from its previous transaction.
+    auto payer = insert(c, "Payer");
+    t1->setToOne(u"payer", payer);
+    EXPECT_EQ(payer->toOne(u"transaction"), t1);
+    payer->setToOne(u"transaction", t2);
+    EXPECT_EQ(t2->toOne(u"payer"), payer);
+    EXPECT_EQ(t1->toOne(u"payer"), nullptr);
+
+    auto amount = insert(c, "Amount");
+    account->addToMany(u"balances", amount);
+    ASSERT_TRUE(c.save());
+
+    s.reopen();
+    auto accounts = fetch(*s.context, "Account");
+    ASSERT_EQ(accounts.size(), 1u);
+    auto txs = accounts.front()->toMany(u"transactions");
+    ASSERT_EQ(txs.size(), 2u);
+    auto again = fetch(*s.context, "Transaction", QStringLiteral("transactionID == 'T2'"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again.front() == txs[0] || again.front() == txs[1]) << "the same object for the same record";
+    EXPECT_EQ(again.front()->toOne(u"account"), accounts.front());
+    EXPECT_EQ(again.front()->toOne(u"payer")->toOne(u"transaction"), again.front());
+    EXPECT_EQ(accounts.front()->toMany(u"balances").size(), 1u);
+
+    // Removing from the to-many side clears the to-one side.
+    accounts.front()->removeToMany(u"transactions", again.front());
+    EXPECT_EQ(again.front()->toOne(u"account"), nullptr);
+    ASSERT_TRUE(s.context->save());
+    s.reopen();
+    EXPECT_EQ(fetch(*s.context, "Account").front()->toManyCount(u"transactions"), 1);
+}
+
+TEST(StoreContext, DeleteFollowsTheRules)
+{
+    TestStore s;
+    auto& c = *s.context;
+    auto account = insert(c, "Account");
+    auto t = insert(c, "Transaction");
+    auto payer = insert(c, "Payer");
+    auto name = insert(c, "PayerName");
+    auto gross = insert(c, "Amount");
+    auto balance = insert(c, "Amount");
+    t->setToOne(u"account", account);
+    t->setToOne(u"payer", payer);
+    payer->setToOne(u"payerName", name);
+    t->setToOne(u"grossAmount", gross);
+    account->addToMany(u"balances", balance);
+    auto folder = insert(c, "Folder");
+    folder->setToOne(u"account", account);
+    ASSERT_TRUE(c.save());
+
+    // Deny: the account keeps a folder, so nothing is deleted.
+    auto denied = c.deleteObject(account);
+    ASSERT_FALSE(denied);
+    EXPECT_TRUE(denied.error().message.contains(QLatin1String("folders")));
+    EXPECT_FALSE(account->isDeleted());
+    EXPECT_FALSE(t->isDeleted());
+
+    // Nullify: deleting the payer's name leaves the payer without one.
+    ASSERT_TRUE(c.deleteObject(name));
+    EXPECT_EQ(payer->toOne(u"payerName"), nullptr);
+
+    // Cascade: the transaction takes its payer and its amount with it; the account stays.
+    ASSERT_TRUE(c.deleteObject(t));
+    EXPECT_TRUE(payer->isDeleted());
+    EXPECT_TRUE(gross->isDeleted());
+    EXPECT_EQ(account->toManyCount(u"transactions"), 0);
+    EXPECT_TRUE(fetch(c, "Transaction").empty()) << "unsaved deletes are seen";
+    ASSERT_TRUE(c.save());
+    EXPECT_EQ(t->context(), nullptr) << "detached after the save";
+
+    ASSERT_TRUE(c.deleteObject(folder));
+    ASSERT_TRUE(c.deleteObject(account));
+    EXPECT_TRUE(balance->isDeleted()) << "cascade through a to-many without inverse";
+    ASSERT_TRUE(c.save());
+    s.reopen();
+    for (const char* e : {"Account", "Transaction", "Payer", "PayerName", "Amount", "Folder"})
+        EXPECT_TRUE(fetch(*s.context, e).empty()) << e;
+}
+
+TEST(StoreContext, FetchSeesUnsavedInsertsChangesAndDeletes)
+{
+    TestStore s;
+    auto& c = *s.context;
+    for (int i = 0; i < 5; ++i) {
+        auto t = insert(c, "Transaction");
+        t->setValue(u"transactionID", Value(QStringLiteral("T%1").arg(i)));
+        t->setValue(u"exchangeRate", Value(double(i)));
+        auto payer = insert(c, "Payer");
+        payer->setValue(u"payerEmail", Value(QStringLiteral("p%1@example.com").arg(i)));
+        t->setToOne(u"payer", payer);
+    }
+    // Unsaved, with a predicate through a relationship and a sort.
+    EXPECT_EQ(ids(fetch(c, "Transaction", QStringLiteral("payer.payerEmail ENDSWITH 'example.com' AND exchangeRate >= 2"),
+                        {{QStringLiteral("exchangeRate"), false}})),
+              QStringList({"T4", "T3", "T2"}));
+    ASSERT_TRUE(c.save());
+
+    auto all = fetch(c, "Transaction", {}, {{QStringLiteral("transactionID"), true}});
+    ASSERT_EQ(all.size(), 5u);
+    all[0]->setValue(u"exchangeRate", Value(10.0)); // changed on the fetched entity
+    ASSERT_TRUE(c.deleteObject(all[4]));             // deleted
+    auto fresh = insert(c, "Transaction");           // inserted
+    fresh->setValue(u"transactionID", Value("T9"));
+    fresh->setValue(u"exchangeRate", Value(5.0));
+    EXPECT_EQ(ids(fetch(c, "Transaction", QStringLiteral("exchangeRate > 1.5"), {{QStringLiteral("exchangeRate"), false}})),
+              QStringList({"T0", "T9", "T3", "T2"}));
+    EXPECT_EQ(ids(fetch(c, "Transaction", QStringLiteral("exchangeRate > 1.5"), {{QStringLiteral("exchangeRate"), false}}, 2)),
+              QStringList({"T0", "T9"}));
+    auto counted = c.count(FetchRequest(QStringLiteral("Transaction")));
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted.value(), 5);
+
+    // A change on a related record (payer e-mail) is seen through the key path.
+    all[1]->toOne(u"payer")->setValue(u"payerEmail", Value("someone@elsewhere.org"));
+    EXPECT_EQ(ids(fetch(c, "Transaction", QStringLiteral("payer.payerEmail ENDSWITH 'elsewhere.org'"))), QStringList({"T1"}));
+    EXPECT_EQ(ids(fetch(c, "Transaction", QStringLiteral("payer == nil"))), QStringList({"T9"}));
+    // The look-ahead left nothing behind in the file.
+    s.reopen();
+    EXPECT_EQ(fetch(*s.context, "Transaction").size(), 5u);
+    EXPECT_TRUE(fetch(*s.context, "Transaction", QStringLiteral("payer.payerEmail ENDSWITH 'elsewhere.org'")).empty());
+}
+
+TEST(StoreContext, AFailedSaveKeepsTheChangesPending)
+{
+    TestStore s;
+    auto t = insert(*s.context, "Transaction");
+    t->setValue(u"transactionID", Value("T1"));
+
+    // Another connection holds the file's write lock: the save fails as a whole.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(s.path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto failed = s.context->save();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().sqliteCode, SQLITE_BUSY);
+    EXPECT_TRUE(failed.error().message.contains(QLatin1String("could not be saved")));
+    EXPECT_TRUE(s.context->hasChanges());
+    EXPECT_TRUE(t->isInserted());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ASSERT_TRUE(s.context->save());
+    EXPECT_FALSE(s.context->hasChanges());
+    s.reopen();
+    EXPECT_EQ(ids(fetch(*s.context, "Transaction")), QStringList({"T1"}));
+}
+
+TEST(StoreContext, PrefetchKeepsRelatedObjectsWithTheResult)
+{
+    TestStore s;
+    for (int i = 0; i < 3; ++i) {
+        auto t = insert(*s.context, "Transaction");
+        auto payer = insert(*s.context, "Payer");
+        auto name = insert(*s.context, "PayerName");
+        name->setValue(u"lastName", Value(QStringLiteral("N%1").arg(i)));
+        payer->setToOne(u"payerName", name);
+        t->setToOne(u"payer", payer);
+    }
+    ASSERT_TRUE(s.context->save());
+    s.reopen();
+    FetchRequest r(QStringLiteral("Transaction"));
+    r.prefetchKeyPaths = {QStringLiteral("payer.payerName")};
+    auto txs = s.context->fetch(r);
+    ASSERT_TRUE(txs);
+    ASSERT_EQ(txs->size(), 3u);
+    EXPECT_EQ(txs.value()[2]->valueForKeyPath(u"payer.payerName.lastName"), Value("N2"));
+}
