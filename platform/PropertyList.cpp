@@ -80,7 +80,8 @@ bool toVariant(plist_t node, int depth, QVariant* out, QString* error)
         int32_t sec = 0;
         int32_t usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (kReferenceDateUnixSeconds + sec) * 1000 + usec / 1000;
+        // Binary dates are doubles, so the microseconds may come back as ...999: round to the millisecond.
+        const qint64 ms = (kReferenceDateUnixSeconds + sec) * 1000 + qRound64(usec / 1000.0);
         *out = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         return true;
     }
@@ -270,6 +271,23 @@ QByteArray writeXmlPropertyList(const QVariant& value)
     plist_to_xml(root.get(), &xml, &length);
     QByteArray result(xml, qsizetype(length));
     plist_to_xml_free(xml);
+    return result;
+}
+
+} // namespace platform
+
+namespace platform {
+
+QByteArray writeBinaryPropertyList(const QVariant& value)
+{
+    PlistPtr root(fromVariant(value, 0));
+    if (!root)
+        return {};
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &bin, &length);
+    QByteArray result(bin, qsizetype(length));
+    plist_to_bin_free(bin);
     return result;
 }
 

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // Stored values keep their types (dates, numbers, data, nested collections) because the settings
-// file is itself an XML property list.
+// file is itself a property list; binary, so that dates keep their milliseconds.
 bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
@@ -35,8 +35,8 @@ bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
 
 bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
 {
-    const QByteArray xml = writeXmlPropertyList(QVariantMap(map));
-    return !xml.isEmpty() && device.write(xml) == xml.size();
+    const QByteArray bytes = writeBinaryPropertyList(QVariantMap(map));
+    return !bytes.isEmpty() && device.write(bytes) == bytes.size();
 }
 
 QSettings::Format plistFormat()

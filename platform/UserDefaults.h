@@ -1,6 +1,7 @@
 #pragma once
-// User defaults: values the user changed, stored with QSettings in the XDG config folder, over the
-// defaults registered from the bundle resource "defaults.plist".
+// User defaults: values the user changed, stored with QSettings in the XDG config folder (as a binary
+// property list, so values keep their types), over the defaults registered from the bundle resource
+// "defaults.plist".
 
 #include <QtCore/QMutex>
 #include <QtCore/QString>
@@ -57,6 +58,8 @@ private:
 // string, integer, real, bool, date (QDateTime UTC), data (QByteArray). Empty QVariant and a message on failure.
 QVariant readPropertyList(const QString& path, QString* error = nullptr);
 QVariant readPropertyListData(const QByteArray& bytes, QString* error = nullptr);
+// XML keeps dates to whole seconds; the binary form keeps their milliseconds.
 QByteArray writeXmlPropertyList(const QVariant& value);
+QByteArray writeBinaryPropertyList(const QVariant& value);
 
 } // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString settingsPath() const { return dir.filePath("settings/Quorvel.plist"); }
+};
+
+} // namespace
+
+TEST(PropertyList, RoundTripsEveryValueType)
+{
+    // XML dates hold whole seconds, binary ones milliseconds too.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
+    const QDateTime preciseDate = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, QTimeZone::utc());
+    const QDateTime beforeReferenceDate = QDateTime(QDate(1999, 12, 31), QTime(0, 0), QTimeZone::utc());
+    const QVariantMap value{
+        {"bool", true},
+        {"int", qint64(-42)},
+        {"big", qint64(1) << 40},
+        {"real", 2.5},
+        {"string", QString::fromUtf8("Grüße <&>")},
+        {"data", QByteArray("\x00\x01\xff", 3)},
+        {"date", date},
+        {"oldDate", beforeReferenceDate},
+        {"list", QVariantList{1, "two", QVariantMap{{"three", 3.0}}}},
+        {"strings", QStringList{"a", "b"}},
+        {"empty", QVariantMap()},
+    };
+    QString error;
+    const QVariant back = readPropertyListData(writeXmlPropertyList(value), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QVariantMap map = back.toMap();
+    EXPECT_EQ(map.value("bool").typeId(), QMetaType::Bool);
+    EXPECT_EQ(map.value("int").toLongLong(), -42);
+    EXPECT_EQ(map.value("big").toLongLong(), qint64(1) << 40);
+    EXPECT_EQ(map.value("real").typeId(), QMetaType::Double);
+    EXPECT_EQ(map.value("real").toDouble(), 2.5);
+    EXPECT_EQ(map.value("string").toString(), QString::fromUtf8("Grüße <&>"));
+    EXPECT_EQ(map.value("data").toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(map.value("date").toDateTime(), date);
+    EXPECT_EQ(map.value("oldDate").toDateTime(), beforeReferenceDate);
+    EXPECT_EQ(map.value("list").toList().value(1).toString(), "two");
+    EXPECT_EQ(map.value("list").toList().value(2).toMap().value("three").toDouble(), 3.0);
+    EXPECT_EQ(map.value("strings").toList(), (QVariantList{"a", "b"}));
+    EXPECT_EQ(map.value("empty").typeId(), QMetaType::QVariantMap);
+    QVariantMap precise = value;
+    precise.insert("date", preciseDate);
+    const QVariantMap binary = readPropertyListData(writeBinaryPropertyList(precise)).toMap();
+    EXPECT_EQ(binary.value("date").toDateTime(), preciseDate);
+    EXPECT_EQ(binary.value("oldDate").toDateTime(), beforeReferenceDate);
+    EXPECT_EQ(binary.value("int").toLongLong(), -42);
+    EXPECT_EQ(binary.value("list").toList().value(1).toString(), "two");
+}
+
+TEST(PropertyList, BadInputGivesAMessageAndNoValue)
+{
+    QByteArray deep;
+    for (int i = 0; i < 2000; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 2000; ++i)
+        deep += "</array>";
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("not a property list at all"),
+        QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), // truncated
+        QByteArray("bplist00\x01\x02\x03", 11),                          // truncated binary
+        QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\">") + deep + "</plist>",
+    };
+    for (const QByteArray& bytes : cases) {
+        QString error;
+        EXPECT_FALSE(readPropertyListData(bytes, &error).isValid()) << bytes.left(40).toStdString();
+        EXPECT_FALSE(error.isEmpty()) << bytes.left(40).toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(readPropertyList("/nonexistent/file.plist", &error).isValid());
+    EXPECT_TRUE(error.contains("/nonexistent/file.plist"));
+}
+
+TEST_F(UserDefaultsTest, StoredValuesOverRegisteredOnes)
+{
+    UserDefaults defaults(settingsPath());
+    defaults.registerDefaults({{"a", 1}, {"b", "registered"}});
+    defaults.registerDefaults({{"c", true}}); // registration adds to what is there
+    EXPECT_EQ(defaults.integerForKey("a"), 1);
+    EXPECT_TRUE(defaults.boolForKey("c"));
+    EXPECT_FALSE(defaults.objectForKey("missing").isValid());
+
+    defaults.setInteger("a", 5);
+    defaults.setObject("d", "stored");
+    EXPECT_EQ(defaults.integerForKey("a"), 5);
+    EXPECT_EQ(defaults.storedKeys(), QStringList({"a", "d"}));
+    const QVariantMap all = defaults.dictionaryRepresentation();
+    EXPECT_EQ(all.value("a").toInt(), 5);
+    EXPECT_EQ(all.value("b").toString(), "registered");
+    EXPECT_EQ(all.value("d").toString(), "stored");
+
+    defaults.removeObjectForKey("a");
+    EXPECT_EQ(defaults.integerForKey("a"), 1); // the registered value shows again
+    defaults.setObject("d", QVariant());       // an invalid value removes the key
+    EXPECT_FALSE(defaults.objectForKey("d").isValid());
+}
+
+TEST_F(UserDefaultsTest, StoredValuesKeepTheirTypesAcrossReopening)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'600'000'000'456, QTimeZone::utc());
+    const QVariantMap nested{{"acc-1", date}, {"acc-2", "not a date"}};
+    {
+        UserDefaults defaults(settingsPath());
+        defaults.setBool("flag", true);
+        defaults.setInteger("count", -7);
+        defaults.setDouble("ratio", 0.25);
+        defaults.setObject("when", date);
+        defaults.setObject("blob", QByteArray("\x01\x02", 2));
+        defaults.setObject("names", QStringList{"x"});
+        defaults.setObject("dates", nested);
+        defaults.synchronize();
+    }
+    UserDefaults reopened(settingsPath());
+    EXPECT_EQ(reopened.objectForKey("flag").typeId(), QMetaType::Bool);
+    EXPECT_EQ(reopened.integerForKey("count"), -7);
+    EXPECT_EQ(reopened.doubleForKey("ratio"), 0.25);
+    EXPECT_EQ(reopened.objectForKey("when").toDateTime(), date);
+    EXPECT_EQ(reopened.objectForKey("blob").toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(reopened.stringArrayForKey("names"), QStringList{"x"}); // one element stays a list
+    const QVariantMap dates = reopened.objectForKey("dates").toMap();
+    EXPECT_EQ(dates.value("acc-1").typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(dates.value("acc-2").typeId(), QMetaType::QString);
+}
+
+TEST_F(UserDefaultsTest, TypedAccessorsInterpretValues)
+{
+    struct Row {
+        QVariant value;
+        bool asBool;
+        qint64 asInteger;
+        double asDouble;
+        QString asString;
+    };
+    const Row rows[] = {
+        {true, true, 1, 1.0, "1"},
+        {false, false, 0, 0.0, "0"},
+        {qint64(3), true, 3, 3.0, "3"},
+        {2.75, true, 2, 2.75, "2.75"},
+        {"YES", true, 0, 0.0, "YES"},
+        {"true", true, 0, 0.0, "true"},
+        {"no", false, 0, 0.0, "no"},
+        {"12", true, 12, 12.0, "12"},
+        {"1.5", true, 1, 1.5, "1.5"},
+        {"", false, 0, 0.0, ""},
+        {QVariantList{"a"}, false, 0, 0.0, ""},
+        {QVariant(), false, 0, 0.0, ""},
+    };
+    UserDefaults defaults(settingsPath());
+    for (const Row& row : rows) {
+        defaults.setObject("k", row.value);
+        const char* type = row.value.typeName();
+        const std::string label = row.value.toString().toStdString() + " (" + (type ? type : "invalid") + ")";
+        EXPECT_EQ(defaults.boolForKey("k"), row.asBool) << label;
+        EXPECT_EQ(defaults.integerForKey("k"), row.asInteger) << label;
+        EXPECT_EQ(defaults.doubleForKey("k"), row.asDouble) << label;
+        EXPECT_EQ(defaults.stringForKey("k"), row.asString) << label;
+    }
+    defaults.setObject("mixed", QVariantList{"a", 1});
+    EXPECT_TRUE(defaults.stringArrayForKey("mixed").isEmpty());
+    defaults.setObject("list", QVariantList{"a", "b"});
+    EXPECT_EQ(defaults.stringArrayForKey("list"), QStringList({"a", "b"}));
+}
+
+TEST_F(UserDefaultsTest, RegistersDefaultsFromXmlAndBinaryFiles)
+{
+    const QVariantMap content{{"maxConcurrentOperations", 0}, {"debug", false}, {"name", "x"}};
+    for (const auto& bytes : {writeXmlPropertyList(content), writeBinaryPropertyList(content)}) {
+        UserDefaults defaults(settingsPath());
+        const QString path = writeFile(dir, "defaults.plist", bytes);
+        EXPECT_EQ(defaults.registerDefaultsFromFile(path), QString());
+        EXPECT_EQ(defaults.stringForKey("name"), "x");
+        EXPECT_EQ(defaults.objectForKey("maxConcurrentOperations").toInt(), 0);
+        EXPECT_TRUE(defaults.objectForKey("debug").isValid());
+        EXPECT_TRUE(defaults.storedKeys().isEmpty()); // registering stores nothing
+    }
+}
+
+TEST_F(UserDefaultsTest, UnusableDefaultsFileGivesAClearMessageAndRegistersNothing)
+{
+    struct Case {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {dir.filePath("missing/defaults.plist"), "couldn't find defaults.plist"},
+        {QString(), "couldn't find defaults.plist"},
+        {writeFile(dir, "defaults.plist", "\x00\x01garbage"), "couldn't read defaults.plist"},
+        {writeFile(dir, "array.plist", writeXmlPropertyList(QVariantList{1, 2})), "no dictionary"},
+        {dir.path(), "couldn't find"}, // a folder is no file
+    };
+    for (const Case& c : cases) {
+        UserDefaults defaults(settingsPath());
+        const QString message = defaults.registerDefaultsFromFile(c.path);
+        EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
+        EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
+    }
+}
+
+TEST_F(UserDefaultsTest, StandardInstanceCanUseAFileOfItsOwn)
+{
+    UserDefaults::useFileForTests(settingsPath());
+    UserDefaults& standard = UserDefaults::standardUserDefaults();
+    standard.registerDefaults({{"r", 1}});
+    standard.setObject("s", 2);
+    standard.synchronize();
+    EXPECT_TRUE(QFile::exists(settingsPath()));
+    UserDefaults::useFileForTests(dir.filePath("other.plist"));
+    EXPECT_FALSE(standard.objectForKey("r").isValid()); // registrations were cleared
+    EXPECT_FALSE(standard.objectForKey("s").isValid());
+}
