@@ -80,9 +80,29 @@ bool runOnMainThread(std::function<void()> fn, bool wait)
         if (p.released)
             return false;
     }
+    // Wakes the poster when the queued call is destroyed without running (the application object
+    // went away with its event queue), so that the poster is never left waiting for nothing.
+    struct DropGuard {
+        std::shared_ptr<WaitState> state;
+        ~DropGuard()
+        {
+            if (!state)
+                return;
+            Posting& p = posting();
+            {
+                std::lock_guard lock(p.mutex);
+                if (state->done)
+                    return;
+                state->abandoned = true;
+            }
+            p.changed.notify_all();
+        }
+    };
+    auto guard = std::make_shared<DropGuard>(); // made in place: a copy's destructor would drop the post
+    guard->state = state;
     QMetaObject::invokeMethod(
         context,
-        [state, fn = std::move(fn)] {
+        [state, guard = std::move(guard), fn = std::move(fn)] {
             Posting& p = posting();
             {
                 std::lock_guard lock(p.mutex);
@@ -102,7 +122,7 @@ bool runOnMainThread(std::function<void()> fn, bool wait)
 
     std::unique_lock lock(p.mutex);
     // Work that has already begun is waited for even after a release: its caller may own what it uses.
-    p.changed.wait(lock, [&] { return state->done || (p.released && !state->running); });
+    p.changed.wait(lock, [&] { return state->done || state->abandoned || (p.released && !state->running); });
     if (!state->done)
         state->abandoned = true;
     return state->done;

@@ -1,5 +1,7 @@
 #pragma once
 // Operations on worker threads. Cancellation is a flag that an operation tests between its calls.
+// Waiting for a queue (waitUntilAllOperationsAreFinished, the destructor) on the main thread while its
+// operations make waiting posts to the main thread deadlocks: call releaseWaitingPosts() first.
 
 #include <QtCore/QString>
 

@@ -175,6 +175,21 @@ TEST_F(MainThreadPosting, ReleaseWakesABlockedWorkerAndDropsItsNotification)
     EXPECT_EQ(delivery.count, 1);
 }
 
+TEST_F(MainThreadPosting, WaitingPosterWakesWhenTheQueuedCallIsDiscarded)
+{
+    // As when the application object goes away with its event queue.
+    auto worker = std::async(std::launch::async, [&] { return runOnMainThread([&] { ++delivery.count; }, true); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!ready(worker) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(ready(worker));
+    EXPECT_FALSE(worker.get());
+    EXPECT_EQ(delivery.count, 0);
+    EXPECT_FALSE(waitingPostsReleased()); // other posts go on as before
+}
+
 TEST_F(MainThreadPosting, ManyWorkersWaitingAtOnceAllGetDelivered)
 {
     std::vector<std::future<void>> workers;
