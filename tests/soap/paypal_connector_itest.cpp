@@ -1,0 +1,231 @@
+// The PayPal connector against the fake PayPal service on 127.0.0.1: what goes over the wire, what
+// comes back, what is logged, and the calls it refuses to make.
+#include "platform/Assert.h"
+#include "platform/Log.h"
+#include "soap/BWPayPalConnector.h"
+#include "soap/BWXMLParser.h"
+#include "soap/paypal_types/PayPalOperationTypes.h"
+#include "tests/support/soap/FakePayPalService.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kUser = QStringLiteral("shop_api1.example.com");
+const QString kPassword = QStringLiteral("Q7PW-secret");
+const QString kSignature = QStringLiteral("AFcWxV21C7fd0v3bYYYRCpSSRl31A-signature");
+
+class PayPalConnector : public ::testing::Test {
+protected:
+    void SetUp() override { startService(FakePayPalService::Transport::Http); }
+
+    void startService(FakePayPalService::Transport transport)
+    {
+        paypal = std::make_unique<FakePayPalService>(transport);
+        FakePayPalAccount account;
+        account.username = kUser;
+        account.password = kPassword;
+        account.signature = kSignature;
+        account.palID = QStringLiteral("PAL-7");
+        account.balances = {{QStringLiteral("EUR"), QStringLiteral("12.34")}};
+        paypal->addAccount(account);
+        ASSERT_TRUE(paypal->start());
+        connector = std::make_unique<BWPayPalConnector>(paypal->apiURL(), 216);
+        connector->setUsername(kUser);
+        connector->setPassword(kPassword);
+        connector->setSignature(kSignature);
+        connector->setTimeoutIntervalForRequest(1);
+    }
+
+    static std::shared_ptr<PayPalGetBalanceRequestType> balanceRequest()
+    {
+        auto request = PayPalGetBalanceRequestType::create();
+        request->setReturnAllCurrencies(QStringLiteral("1"));
+        return request;
+    }
+
+    std::unique_ptr<FakePayPalService> paypal;
+    std::unique_ptr<BWPayPalConnector> connector;
+};
+
+TEST_F(PayPalConnector, PostsTheEnvelopeWithCredentialHeadersAndReturnsTheAnswer)
+{
+    std::optional<QByteArray> data = connector->sendRequest(*balanceRequest());
+
+    ASSERT_TRUE(data.has_value());
+    auto response = bw::xml::requestWithSOAPData<PayPalGetBalanceResponseType>(*data);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->ack(), u"Success");
+    ASSERT_TRUE(response->balance());
+    EXPECT_EQ(response->balance()->contents(), u"12.34");
+
+    const FakeCall call = paypal->calls().value(0);
+    EXPECT_EQ(call.operation, u"GetBalance");
+    EXPECT_TRUE(call.authenticated);
+    EXPECT_EQ(call.header("Content-Type"), "text/xml; charset=\"utf-8\"");
+    EXPECT_EQ(call.header("Username"), kUser.toUtf8());
+    EXPECT_EQ(call.header("Password"), kPassword.toUtf8());
+    EXPECT_EQ(call.header("Signature"), kSignature.toUtf8());
+    EXPECT_EQ(call.header("Content-Length"), QByteArray::number(call.body.size()));
+    EXPECT_EQ(call.soapSignature, kSignature);
+    EXPECT_EQ(call.fields.value(QStringLiteral("ReturnAllCurrencies")), u"1");
+}
+
+TEST_F(PayPalConnector, UnsetSignatureSendsNoSignatureHeaderOrLine)
+{
+    paypal->updateAccount(kUser, [](FakePayPalAccount& a) { a.signature.clear(); });
+    connector->setSignature(QString());
+
+    std::optional<QByteArray> data = connector->sendRequest(*PayPalGetPalDetailsRequestType::create());
+
+    ASSERT_TRUE(data.has_value());
+    const FakeCall call = paypal->calls().value(0);
+    EXPECT_TRUE(call.authenticated);
+    EXPECT_FALSE(call.hasHeader("Signature"));
+    EXPECT_FALSE(call.hasSoapSignature);
+    EXPECT_FALSE(call.body.contains("Signature"));
+}
+
+TEST_F(PayPalConnector, ContentLengthCountsUtf8Bytes)
+{
+    QString text = QString(995, u'a') + QString(5, QChar(0x00e9)); // 1000 characters, five of two bytes
+    ASSERT_EQ(text.size(), 1000);
+
+    connector->sendRequestString(text);
+
+    const FakeCall call = paypal->calls().value(0);
+    EXPECT_EQ(call.header("Content-Length"), "1005");
+    EXPECT_EQ(call.body.size(), 1005);
+}
+
+TEST_F(PayPalConnector, ErrorStatusAndRedirectAnswersAreReturnedAsBytes)
+{
+    paypal->scriptFaults({{FakeFault::SoapFault500, QString(), 0}, {FakeFault::Redirect, QString(), 0}});
+
+    std::optional<QByteArray> fault = connector->sendRequest(*balanceRequest());
+    std::optional<QByteArray> redirect = connector->sendRequest(*balanceRequest());
+
+    ASSERT_TRUE(fault.has_value());
+    BWParseResult parsed = bw::xml::parseSOAPResponse<PayPalGetBalanceResponseType>(*fault);
+    EXPECT_TRUE(parsed.isFault);
+    auto response = parsed.objectAs<PayPalGetBalanceResponseType>();
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->ack().isEmpty());
+    EXPECT_FALSE(response->balance());
+    EXPECT_EQ(redirect, QByteArray("moved"));
+    EXPECT_EQ(paypal->redirectTargetHits(), 0);
+}
+
+TEST_F(PayPalConnector, TransportFailuresReturnNothingAndAreLogged)
+{
+    for (FakeFault fault : {FakeFault::Stall, FakeFault::ResetMidAnswer}) {
+        platform::LogCapture log;
+        paypal->scriptFault({fault, QString(), 0});
+
+        std::optional<QByteArray> data = connector->sendRequest(*balanceRequest());
+
+        EXPECT_FALSE(data.has_value()) << fakeFaultName(fault).toStdString();
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("-[BWPayPalConnector sendRequestString:verb:] sendSynchronousRequest returned error: ")))
+            << fakeFaultName(fault).toStdString();
+    }
+    paypal->stop();
+    platform::LogCapture log;
+    EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value()); // connection refused
+    EXPECT_TRUE(log.contains(QStringLiteral("(data length: 0)")));
+}
+
+TEST_F(PayPalConnector, LoggingShowsRequestAndAnswerButNeverTheSecrets)
+{
+    platform::LogCapture quiet;
+    ASSERT_TRUE(connector->sendRequest(*balanceRequest()).has_value());
+    EXPECT_TRUE(quiet.lines().isEmpty());
+
+    connector->setLoggingEnabled(true);
+    platform::LogCapture log;
+    ASSERT_TRUE(connector->sendRequest(*balanceRequest()).has_value());
+    ASSERT_TRUE(connector->sendRequestString(QStringLiteral("<Password>%1</Password><Signature>%2</Signature>")
+                                                 .arg(kPassword, kSignature))
+                    .has_value());
+
+    const QString all = log.lines().join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("<Password>...</Password>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<Signature>...</Signature>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<Username>%1</Username>").arg(kUser)));
+    EXPECT_TRUE(all.contains(QStringLiteral("<GetBalanceResponse")));
+    EXPECT_FALSE(all.contains(kPassword));
+    EXPECT_FALSE(all.contains(kSignature));
+}
+
+TEST_F(PayPalConnector, RefusesUnsafeCredentialsAndEndpointsBeforeSending)
+{
+    struct Case {
+        const char* name;
+        QString username, password, signature, url;
+    };
+    const QString url = paypal->apiURL();
+    for (const Case& c : {Case{"line feed in password", kUser, kPassword + "\nX-Evil: 1", kSignature, url},
+                          Case{"carriage return in signature", kUser, kPassword, kSignature + "\r", url},
+                          Case{"tab in user name", kUser + "\t", kPassword, kSignature, url},
+                          Case{"plain http elsewhere", kUser, kPassword, kSignature, "http://192.0.2.1/2.0/"},
+                          Case{"no url", kUser, kPassword, kSignature, "not a url"},
+                          Case{"other scheme", kUser, kPassword, kSignature, "ftp://127.0.0.1/2.0/"}}) {
+        platform::LogCapture log;
+        connector->setUsername(c.username);
+        connector->setPassword(c.password);
+        connector->setSignature(c.signature);
+        connector->setAPIURL(c.url);
+
+        EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value()) << c.name;
+        EXPECT_TRUE(log.contains(QStringLiteral("sendSynchronousRequest returned error"))) << c.name;
+        EXPECT_FALSE(log.lines().join(u'\n').contains(kPassword)) << c.name;
+    }
+    EXPECT_EQ(paypal->callCount(), 0);
+}
+
+TEST_F(PayPalConnector, MissingCredentialsOrRequestTextAreBrokenPreconditions)
+{
+    std::vector<QString> messages;
+    auto previous = platform::setAssertionHandler([&](const platform::AssertionFailure& f) { messages.push_back(f.message); });
+    connector->setPassword(QString());
+    EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value());
+    connector->setUsername(QString());
+    EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value());
+    EXPECT_FALSE(connector->sendRequestString(QString()).has_value());
+    platform::setAssertionHandler(previous);
+
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("cannot add nil password to request"),
+                                              QStringLiteral("cannot add nil username to request"),
+                                              QStringLiteral("cannot send nil request string")}));
+    EXPECT_EQ(paypal->callCount(), 0);
+}
+
+TEST_F(PayPalConnector, SeveralThreadsSendThroughOneConnector)
+{
+    paypal->setLatency(std::chrono::milliseconds(200));
+    std::vector<std::future<std::optional<QByteArray>>> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.push_back(std::async(std::launch::async, [this] { return connector->sendRequest(*balanceRequest()); }));
+    for (auto& call : calls)
+        EXPECT_TRUE(call.get().has_value());
+    EXPECT_EQ(paypal->peakCallsInFlight(), 6);
+}
+
+TEST_F(PayPalConnector, OverTlsOnlyTheTrustedTestCAIsAccepted)
+{
+    startService(FakePayPalService::Transport::Https);
+
+    EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value());
+    EXPECT_EQ(paypal->callCount(), 0);
+
+    connector->setAdditionalTrustedCertificates(paypal->trustedCertificatePem());
+    EXPECT_TRUE(connector->sendRequest(*balanceRequest()).has_value());
+    EXPECT_EQ(paypal->callCount(), 1);
+}
+
+} // namespace
