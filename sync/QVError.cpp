@@ -65,6 +65,18 @@ QVErrorEnvelope::QVErrorEnvelope(const QString& message, const QString& source, 
     m_errors.emplace_back(QString(), message, QLatin1String(kQVErrorLevelWarning));
 }
 
+QVErrorEnvelope QVErrorEnvelope::errorEnvelopeWithPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors,
+                                                               const QString& operation)
+{
+    QVErrorEnvelope envelope(QLatin1String(kQVErrorSourcePayPal), operation);
+    envelope.m_errors.reserve(std::size_t(errors.size()));
+    for (const auto& error : errors) {
+        if (error)
+            envelope.m_errors.emplace_back(error->errorCode(), error->longMessage(), QLatin1String(kQVErrorLevelWarning));
+    }
+    return envelope;
+}
+
 QVErrorEnvelope QVErrorEnvelope::errorEnvelopeWithMessage(const QString& message, const QString& source,
                                                           const QString& operation)
 {

@@ -2,6 +2,8 @@
 // Error records that a PayPal operation keeps about a refused call. They are diagnostics attached
 // to the operation; the download logic judges PayPal's answer itself.
 
+#include "soap/paypal_types/PayPalDataTypes.h"
+
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -48,6 +50,9 @@ public:
     QVErrorEnvelope(QString source, QString operation);
     QVErrorEnvelope(const QString& message, const QString& source, const QString& operation);
 
+    // Source "PayPal", one "warning" record per error: code = ErrorCode, message = LongMessage.
+    static QVErrorEnvelope errorEnvelopeWithPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors,
+                                                         const QString& operation);
     static QVErrorEnvelope errorEnvelopeWithMessage(const QString& message, const QString& source,
                                                     const QString& operation);
 

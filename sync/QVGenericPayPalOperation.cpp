@@ -1,7 +1,9 @@
 #include "sync/QVGenericPayPalOperation.h"
 
 #include "platform/Assert.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "soap/BWXMLWriter.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -119,4 +121,40 @@ void QVGenericPayPalOperation::mainWithNotifications()
     platform::handleAssertionFailure(
         __FILE__, __LINE__, "mainWithNotifications overridden",
         QStringLiteral("this method has to be overridden by operation %1").arg(className()));
+}
+
+bool QVGenericPayPalOperation::connectorHasCredentials() const
+{
+    const std::shared_ptr<QVPayPalConnection> c = connector();
+    return c && !c->username().isEmpty() && !c->password().isEmpty();
+}
+
+QByteArray QVGenericPayPalOperation::send(const BWGeneratedObject& request, const QString& noAnswerFormat)
+{
+    const std::shared_ptr<QVPayPalConnection> c = connector();
+    QByteArray data = c ? c->sendRequest(request) : QByteArray();
+    if (data.isEmpty())
+        platform::logError(noAnswerFormat.arg(bw::xml::xmlRequest(request)));
+    return data;
+}
+
+bool QVGenericPayPalOperation::logPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors) const
+{
+    bool credentialsRefused = false;
+    for (const auto& error : errors) {
+        if (!error)
+            continue;
+        const bool refused = error->errorCode() == QLatin1String("10002");
+        credentialsRefused = credentialsRefused || refused;
+        const QString format =
+            refused ? QStringLiteral("Wrong credentials? %1 ERROR: [%2] %3 (%4)") : QStringLiteral("%1 ERROR: [%2] %3 (%4)");
+        platform::logError(format.arg(className(), logText(error->errorCode()), logText(error->longMessage()),
+                                      logText(error->shortMessage())));
+    }
+    return credentialsRefused;
+}
+
+QString QVGenericPayPalOperation::logText(const QString& value)
+{
+    return value.isNull() ? QStringLiteral("(null)") : value;
 }

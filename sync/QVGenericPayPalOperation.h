@@ -4,6 +4,7 @@
 // mainWithNotifications() and test cancellation only between PayPal calls.
 
 #include "platform/Notification.h"
+#include "soap/paypal_types/PayPalDataTypes.h"
 #include "platform/OperationQueue.h"
 #include "sync/QVError.h"
 #include "sync/QVPayPalConnection.h"
@@ -72,6 +73,18 @@ protected:
     void setIndeterminate(bool indeterminate) { m_indeterminate = indeterminate; }
     // Posts a notification of this operation to the main thread.
     void post(const QString& name, const QVariantMap& userInfo, bool waitUntilDone);
+
+    // Whether the connector has the user name and password every call needs.
+    bool connectorHasCredentials() const;
+    // One blocking call through the connector. When no data comes back, logs noAnswerFormat with the
+    // request's plain XML (which holds no credentials) and returns the empty data.
+    QByteArray send(const BWGeneratedObject& request,
+                    const QString& noAnswerFormat = QStringLiteral("could not get a response for request: \n%1"));
+    // Logs each error of a refused answer, "Wrong credentials? " first for code 10002; returns whether
+    // one of them had that code.
+    bool logPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors) const;
+    // How a logged value reads when it is absent.
+    static QString logText(const QString& value);
 
 private:
     mutable QMutex m_mutex;
