@@ -7,6 +7,9 @@ cd "$here"
 
 bash scripts/install-deps.sh
 
+# Sanitizer objects are large; a small cache would evict the tree it just built.
+if command -v ccache >/dev/null; then ccache --max-size=25G >/dev/null; fi
+
 build=${QUORVEL_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
