@@ -193,7 +193,7 @@ Database::~Database()
 {
     cache_.clear();
     if (db_)
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_); // deferred until statements still held are finalized
 }
 
 StoreError Database::lastError(const QString& context) const

@@ -13,23 +13,32 @@ static bool isAscii(const QString& s)
     return true;
 }
 
+static QString withoutDiacritics(const QString& s)
+{
+    QString d = s.normalized(QString::NormalizationForm_D);
+    QString stripped;
+    stripped.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            stripped.append(c);
+    return stripped.normalized(QString::NormalizationForm_C);
+}
+
 QString foldForComparison(const QString& text, unsigned options)
 {
     if (!(options & (CaseInsensitive | DiacriticInsensitive)))
         return text;
     if (isAscii(text))
         return (options & CaseInsensitive) ? text.toLower() : text;
-    // Case first: folding can bring out combining marks (U+0130), which the diacritic step removes,
-    // so folding twice gives the same text.
-    QString s = (options & CaseInsensitive) ? text.toCaseFolded() : text;
-    if (options & DiacriticInsensitive) {
-        QString d = s.normalized(QString::NormalizationForm_D);
-        QString stripped;
-        stripped.reserve(d.size());
-        for (QChar c : d)
-            if (c.category() != QChar::Mark_NonSpacing)
-                stripped.append(c);
-        s = stripped.normalized(QString::NormalizationForm_C);
+    // Diacritics go before and after case folding: folding can bring out a combining mark (the dot
+    // of U+0130), so the result folds to itself again.
+    QString s = text;
+    if (options & DiacriticInsensitive)
+        s = withoutDiacritics(s);
+    if (options & CaseInsensitive) {
+        s = s.toCaseFolded();
+        if (options & DiacriticInsensitive)
+            s = withoutDiacritics(s);
     }
     return s;
 }

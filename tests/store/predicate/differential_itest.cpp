@@ -1,0 +1,271 @@
+// The SQL compiler and the in-memory evaluator must agree: a table of predicates runs through both
+// over a fixture store (with nil values, missing links, non-ASCII text), saved and with unsaved
+// changes, and the results and sort orders are compared.
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/predicate/PredicateEvaluator.h"
+#include "tests/support/store/TestModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace store;
+using store::testing::TestStore;
+
+namespace {
+
+struct Row {
+    const char* id;
+    const char* subject; // nullptr: nil
+    const char* status;
+    double gross;        // NaN: no amount
+    const char* firstName;
+    const char* email;
+    qint64 dateSeconds;  // 0: no date
+    const char* account; // nullptr: no account
+};
+
+const double none = std::numeric_limits<double>::quiet_NaN();
+
+const Row rows[] = {
+    {"T01", "Order 1234", "Pending", 120.5, "José", "jose@example.com", 1714564800, "A"},
+    {"T02", "CAFÉ Ünïcode", "Paid", -80.0, "Zoë", "zoe@example.org", 1714564801, "A"},
+    {"T03", "café latte", "Refunded", 5.0, "jose", "JOSE@EXAMPLE.COM", 1700000000, "B"},
+    {"T04", nullptr, nullptr, none, nullptr, nullptr, 0, nullptr},
+    {"T05", "", "pending", 0.0, "", "", 1600000000, "B"},
+    {"T06", "İstanbul trip", "Partially Refunded", 49.99, "Ömer", "omer@example.net", 1714650000, "C"},
+    {"T07", "😀 smile", "Paid", 50.0, "Ann", "ann@example.com", 1714564800, "A"},
+    {"T08", "a*b literal", "Created", -50.0, nullptr, "x@example.com", 1650000000, "C"},
+    {"T09", "ORDER 99", "Pending", 1000000.25, "JOSÉ", nullptr, 1714564799, nullptr},
+    {"T10", "Zebra", "Uncleared", 7.0, "Émile", "emile@example.fr", 1714564800, "B"},
+};
+
+class Differential : public ::testing::Test {
+protected:
+    TestStore s;
+
+    void SetUp() override
+    {
+        auto& c = *s.context;
+        std::map<QString, std::shared_ptr<ManagedObject>> accounts;
+        for (const char* a : {"A", "B", "C"}) {
+            auto account = c.insertNewObject(u"Account");
+            account->setValue(u"uniqueID", Value(a));
+            accounts[QString::fromLatin1(a)] = account;
+        }
+        int n = 0;
+        for (const Row& r : rows) {
+            auto t = c.insertNewObject(u"Transaction");
+            t->setValue(u"transactionID", Value(r.id));
+            t->setValue(u"subject", r.subject ? Value(QString::fromUtf8(r.subject)) : Value());
+            t->setValue(u"status", r.status ? Value(QString::fromUtf8(r.status)) : Value());
+            if (r.dateSeconds)
+                t->setValue(u"paymentDate", Value(Timestamp{r.dateSeconds * 1000000 + n * 10}));
+            t->setValue(u"exchangeRate", n % 3 == 0 ? Value() : Value(n * 0.5));
+            t->setValue(u"isHidden", n % 4 == 0 ? Value() : Value(n % 2 == 0));
+            if (n % 5 == 1)
+                t->setValue(u"blob", Value(QByteArray("\0\1\2", 3)));
+            if (r.account)
+                t->setToOne(u"account", accounts[QString::fromLatin1(r.account)]);
+            if (!std::isnan(r.gross)) {
+                auto amount = c.insertNewObject(u"Amount");
+                amount->setValue(u"amount", Value(r.gross));
+                amount->setValue(u"currencyID", Value(n % 2 ? "EUR" : "USD"));
+                t->setToOne(u"grossAmount", amount);
+            }
+            if (r.firstName || r.email) {
+                auto payer = c.insertNewObject(u"Payer");
+                payer->setValue(u"payerEmail", r.email ? Value(QString::fromUtf8(r.email)) : Value());
+                t->setToOne(u"payer", payer);
+                if (r.firstName) {
+                    auto name = c.insertNewObject(u"PayerName");
+                    name->setValue(u"firstName", Value(QString::fromUtf8(r.firstName)));
+                    payer->setToOne(u"payerName", name);
+                }
+            }
+            ++n;
+        }
+        ASSERT_TRUE(c.save());
+    }
+
+    std::vector<std::shared_ptr<ManagedObject>> fetchAll()
+    {
+        auto all = s.context->fetch(FetchRequest(QStringLiteral("Transaction")));
+        EXPECT_TRUE(all);
+        return all ? all.value() : std::vector<std::shared_ptr<ManagedObject>>{};
+    }
+
+    static QStringList ids(const std::vector<std::shared_ptr<ManagedObject>>& objects)
+    {
+        QStringList out;
+        for (auto& o : objects)
+            out << o->stringValue(u"transactionID");
+        return out;
+    }
+
+    // Compares SQL with the evaluator for every predicate of the table.
+    void compareTable(const char* phase)
+    {
+        static const char* predicates[] = {
+            "TRUEPREDICATE",
+            "FALSEPREDICATE",
+            "status == 'Pending'",
+            "status != 'Pending'",
+            "status == nil",
+            "status != nil",
+            "status ==[c] 'pending'",
+            "status IN {'Paid', 'Refunded'}",
+            "status IN[c] {'PAID', nil}",
+            "status IN {}",
+            "{'Paid', 'Created'} CONTAINS status",
+            "NOT (status == 'Pending' OR subject CONTAINS 'a')",
+            "subject CONTAINS[cd] 'cafe'",
+            "subject CONTAINS[c] 'CAFE'",
+            "subject CONTAINS 'café'",
+            "subject CONTAINS[d] 'Unicode'",
+            "subject BEGINSWITH[c] 'order'",
+            "subject ENDSWITH[cd] 'TRIP'",
+            "subject BEGINSWITH 'i'",
+            "subject BEGINSWITH[cd] 'i'",
+            "subject LIKE[c] 'order*'",
+            "subject LIKE '*?????*'",
+            "subject LIKE 'a\\\\*b*'",
+            "subject MATCHES '[A-Z]+ \\\\d+'",
+            "subject MATCHES[c] 'order.*'",
+            "subject MATCHES '(broken'",
+            "subject CONTAINS ''",
+            "subject == ''",
+            "subject < 'M'",
+            "subject >=[c] 'm'",
+            "subject > payer.payerEmail",
+            "subject == 5",
+            "subject != 5",
+            "subject CONTAINS 5",
+            "payer == nil",
+            "payer != nil",
+            "payer.payerName == nil",
+            "payer.payerName.firstName CONTAINS[cd] 'jose'",
+            "payer.payerName.firstName ==[cd] 'JOSE'",
+            "payer.payerName.firstName == nil",
+            "payer.payerEmail ENDSWITH[c] 'example.com'",
+            "payer.payerName.firstName CONTAINS[cd] 'e' OR subject CONTAINS[cd] 'e' OR payer.payerEmail CONTAINS[cd] 'e'",
+            "grossAmount.amount > 10",
+            "grossAmount.amount <= 50",
+            "abs(grossAmount.amount) >= 50",
+            "abs(grossAmount.amount) == 80",
+            "abs(grossAmount.amount) != 80",
+            "NOT (grossAmount.amount < 5)",
+            "grossAmount.amount == nil",
+            "grossAmount.currencyID == 'EUR' AND grossAmount.amount > 0",
+            "exchangeRate <= 1.5",
+            "exchangeRate != 1.5",
+            "exchangeRate == nil",
+            "NOT exchangeRate > 2",
+            "year == 2024",
+            "year == '2024'",
+            "year != '2024'",
+            "year IN {2023, 2024.0, 'x'}",
+            "isHidden == YES",
+            "isHidden == 0",
+            "isHidden != YES",
+            "blob == BINARY('AAEC')",
+            "blob != nil",
+            "paymentDate >= DATE('2024-05-01T12:00:00.000000Z')",
+            "paymentDate > DATE('2024-05-01T12:00:00.000000Z') AND paymentDate < DATE('2024-05-02T00:00:00Z')",
+            "paymentDate < DATE('2024-05-01T12:00:00.000000Z') OR paymentDate > DATE('2024-05-02T00:00:00Z')",
+            "paymentDate == nil",
+            "paymentDate == 5",
+            "account.uniqueID IN {'A', 'B'}",
+            "account.uniqueID IN {'C', nil}",
+            "account == nil",
+            "account.uniqueID != 'A'",
+            "(account.uniqueID == 'A' OR account.uniqueID == 'B') AND grossAmount.amount > 0",
+            "status LIKE[cd] 'PART*' AND status != nil",
+        };
+        auto all = fetchAll();
+        ASSERT_EQ(all.size(), std::size(rows) + (strcmp(phase, "unsaved") == 0 ? 1 : 0));
+        for (const char* text : predicates) {
+            auto p = Predicate::parse(QString::fromUtf8(text));
+            ASSERT_TRUE(p) << text << ": " << p.error().message.toStdString();
+            auto sql = s.context->fetch(FetchRequest(QStringLiteral("Transaction"), p.value()));
+            ASSERT_TRUE(sql) << text << ": " << sql.error().message.toStdString();
+            std::vector<std::shared_ptr<ManagedObject>> memory;
+            for (auto& o : all)
+                if (evaluatePredicate(p.value(), *o))
+                    memory.push_back(o);
+            QStringList a = ids(sql.value()), b = ids(memory);
+            a.sort();
+            b.sort();
+            EXPECT_EQ(a, b) << phase << ": " << text;
+        }
+    }
+
+    void compareSortOrders(const char* phase)
+    {
+        const std::vector<std::vector<SortDescriptor>> orders = {
+            {{QStringLiteral("subject"), true}},
+            {{QStringLiteral("grossAmount.amount"), false}},
+            {{QStringLiteral("paymentDate"), true}, {QStringLiteral("subject"), false}},
+            {{QStringLiteral("account.uniqueID"), true}, {QStringLiteral("exchangeRate"), true}},
+            {{QStringLiteral("payer.payerName.firstName"), false}},
+            {{QStringLiteral("isHidden"), true}, {QStringLiteral("blob"), true}},
+        };
+        auto all = fetchAll();
+        for (const auto& sorts : orders) {
+            FetchRequest r(QStringLiteral("Transaction"));
+            r.sortDescriptors = sorts;
+            auto sql = s.context->fetch(r);
+            ASSERT_TRUE(sql);
+            auto memory = all;
+            std::stable_sort(memory.begin(), memory.end(), [&](const auto& x, const auto& y) {
+                for (const SortDescriptor& d : sorts) {
+                    int c = compareForSort(x->valueForKeyPath(d.keyPath), y->valueForKeyPath(d.keyPath));
+                    if (c)
+                        return d.ascending ? c < 0 : c > 0;
+                }
+                return x->objectID() < y->objectID();
+            });
+            EXPECT_EQ(ids(sql.value()), ids(memory)) << phase << ": sorted by " << sorts.front().keyPath.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Differential, SqlAndEvaluatorAgreeOnASavedStore)
+{
+    compareTable("saved");
+    compareSortOrders("saved");
+}
+
+TEST_F(Differential, SqlAndEvaluatorAgreeWithUnsavedChanges)
+{
+    auto all = fetchAll();
+    // Change the fetched entity, a related record, a link, and insert one.
+    all[0]->setValue(u"status", Value());
+    all[1]->toOne(u"payer")->toOne(u"payerName")->setValue(u"firstName", Value("Jöse"));
+    all[2]->setToOne(u"account", nullptr);
+    auto fresh = s.context->insertNewObject(u"Transaction");
+    fresh->setValue(u"transactionID", Value("T11"));
+    fresh->setValue(u"subject", Value("Order café"));
+    fresh->setValue(u"status", Value("Pending"));
+    ASSERT_TRUE(s.context->deleteObject(all[3]->toOne(u"grossAmount") ? all[3] : all[4]->toOne(u"grossAmount")));
+    compareTable("unsaved");
+    compareSortOrders("unsaved");
+}
+
+TEST_F(Differential, KeyPathsComeFromTheModelOnly)
+{
+    for (const char* text : {"nosuch == 1", "payer.nosuch == 1", "account.transactions.subject == 'x'", "upper(subject) == 'X'",
+                             "status IN subject"}) {
+        auto p = Predicate::parse(QString::fromUtf8(text));
+        ASSERT_TRUE(p) << text;
+        auto r = s.context->fetch(FetchRequest(QStringLiteral("Transaction"), p.value()));
+        EXPECT_FALSE(r) << text;
+    }
+    // Text that looks like SQL stays a constant.
+    auto p = Predicate::fromFormat(u"subject == %@", {Value("x' OR 1=1 --")});
+    auto r = s.context->fetch(FetchRequest(QStringLiteral("Transaction"), p.value()));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+}
