@@ -59,11 +59,15 @@ bool toVariant(plist_t node, int depth, QVariant* out, QString* error)
     }
     case PLIST_STRING:
     case PLIST_KEY: {
+        if (plist_get_node_type(node) == PLIST_STRING) {
+            // By length: libplist's copying getter aborts on a string with a NUL byte inside.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            *out = QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0);
+            return true;
+        }
         char* raw = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &raw);
-        else
-            plist_get_key_val(node, &raw);
+        plist_get_key_val(node, &raw);
         CString value(raw);
         *out = QString::fromUtf8(value ? value.get() : "");
         return true;
