@@ -198,9 +198,10 @@ BWURLSession::~BWURLSession() = default;
 void BWURLSession::cancelTaskWithState(qint64 state, std::optional<URLError> downloadError)
 {
     std::lock_guard lock(m_cancelMutex);
-    if (m_multi) { // the running thread ends the transfer and applies this
+    if (m_state.load() == Running) { // the running thread ends the transfer and applies this
         m_pendingEnd = std::make_pair(state, std::move(downloadError));
-        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+        if (m_multi)
+            curl_multi_wakeup(static_cast<CURLM*>(m_multi));
         return;
     }
     if (downloadError)
@@ -233,6 +234,10 @@ bool BWURLSession::synchronouslyDownloadRequestToFile(bool toFile)
     transfer.maximumDataLength = m_maximumDataLength;
     transfer.delegate = m_forwardDelegate;
     runTransfer(transfer);
+    {
+        std::lock_guard lock(m_cancelMutex); // a request to end that came too late to matter
+        m_pendingEnd.reset();
+    }
     return m_state.load() == Stopped;
 }
 
@@ -297,7 +302,6 @@ void BWURLSession::runTransfer(Transfer& t)
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quorvel");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
     if (m_timeoutIntervalForResource > 0)
@@ -335,12 +339,11 @@ void BWURLSession::runTransfer(Transfer& t)
     }
 
     const double idleSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : m_timeoutIntervalForRequest;
-    const std::optional<Clock::duration> idleLimit =
-        idleSeconds > 0 ? std::optional<Clock::duration>(toMilliseconds(idleSeconds)) : std::nullopt;
-    const std::optional<Clock::time_point> absoluteDeadline =
-        m_absoluteTimeoutInterval > 0
-            ? std::optional<Clock::time_point>(start + toMilliseconds(m_absoluteTimeoutInterval))
-            : std::nullopt;
+    const bool hasIdleLimit = idleSeconds > 0;
+    const Clock::duration idleLimit = hasIdleLimit ? Clock::duration(toMilliseconds(idleSeconds)) : Clock::duration::zero();
+    const bool hasAbsoluteDeadline = m_absoluteTimeoutInterval > 0;
+    const Clock::time_point absoluteDeadline =
+        hasAbsoluteDeadline ? start + toMilliseconds(m_absoluteTimeoutInterval) : Clock::time_point::max();
 
     std::optional<std::pair<qint64, std::optional<URLError>>> outcome;
     CURLcode result = CURLE_OK;
@@ -367,14 +370,14 @@ void BWURLSession::runTransfer(Transfer& t)
             }
         }
         const Clock::time_point now = Clock::now();
-        if (absoluteDeadline && now >= *absoluteDeadline) {
+        if (hasAbsoluteDeadline && now >= absoluteDeadline) {
             platform::logError(QStringLiteral("Request timed out while downloading from %1")
                                    .arg(request.url.toString(QUrl::RemovePassword)));
             outcome = std::make_pair(qint64(Failed),
                                      std::optional<URLError>(clientError(tr("Timeout while downloading data."))));
             break;
         }
-        if (idleLimit && now - t.lastActivity >= *idleLimit) {
+        if (hasIdleLimit && now - t.lastActivity >= idleLimit) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity);
             outcome = std::make_pair(
                 qint64(Failed),
@@ -384,10 +387,10 @@ void BWURLSession::runTransfer(Transfer& t)
             break;
         }
         Clock::time_point wake = now + std::chrono::seconds(1);
-        if (absoluteDeadline)
-            wake = std::min(wake, *absoluteDeadline);
-        if (idleLimit)
-            wake = std::min(wake, t.lastActivity + *idleLimit);
+        if (hasAbsoluteDeadline)
+            wake = std::min(wake, absoluteDeadline);
+        if (hasIdleLimit)
+            wake = std::min(wake, t.lastActivity + idleLimit);
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
         curl_multi_poll(t.multi, nullptr, 0, int(std::clamp<qint64>(waitMs, 0, 1000)), nullptr);
     }
