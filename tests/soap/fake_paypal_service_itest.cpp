@@ -262,8 +262,9 @@ TEST_F(FakePayPal, ScriptedFaultsAnswerOneCallEach)
         paypal.scriptFaults({{c.fault, QString(), 1}, {FakeFault::None, QString(), 0}});
         const QString name = fakeFaultName(c.fault);
 
-        BWURLSessionResult faulty = post(request, credentials, 1);
-        BWURLSessionResult next = post(request, credentials, 1);
+        // Only the stall waits out its (short) request time-out.
+        BWURLSessionResult faulty = post(request, credentials, c.fault == FakeFault::Stall ? 1 : 30);
+        BWURLSessionResult next = post(request, credentials, 30);
 
         EXPECT_EQ(faulty.receivedError().has_value(), c.transportError) << name.toStdString();
         if (!c.transportError) {

@@ -39,7 +39,7 @@ protected:
         connector->setUsername(kUser);
         connector->setPassword(kPassword);
         connector->setSignature(kSignature);
-        connector->setTimeoutIntervalForRequest(1);
+        connector->setTimeoutIntervalForRequest(30);
     }
 
     static std::shared_ptr<PayPalGetBalanceRequestType> balanceRequest()
@@ -123,6 +123,7 @@ TEST_F(PayPalConnector, ErrorStatusAndRedirectAnswersAreReturnedAsBytes)
 
 TEST_F(PayPalConnector, TransportFailuresReturnNothingAndAreLogged)
 {
+    connector->setTimeoutIntervalForRequest(1); // the stalled call ends after a second without data
     for (FakeFault fault : {FakeFault::Stall, FakeFault::ResetMidAnswer}) {
         platform::LogCapture log;
         paypal->scriptFault({fault, QString(), 0});
