@@ -28,7 +28,13 @@ public:
         QString insertSql;
         QString updateSql;         // eager attributes and to-one columns
         QString updateWithLazySql; // every attribute and to-one column
+        // Prepared on first use and kept (a look-up by SQL text per row would cost more).
+        sqlite::Statement* insert = nullptr;
+        sqlite::Statement* update = nullptr;
+        sqlite::Statement* updateWithLazy = nullptr;
+        sqlite::Statement* loadByID = nullptr;
     };
+    Result<sqlite::Statement*> statement(sqlite::Statement*& slot, const QString& sql);
 
     ManagedObjectContext& context;
     PersistentStore& store;

@@ -63,6 +63,18 @@ ContextStore::ContextStore(ManagedObjectContext& c, PersistentStore& s)
 
 ContextStore::~ContextStore() = default;
 
+Result<sqlite::Statement*> ContextStore::statement(sqlite::Statement*& slot, const QString& sql)
+{
+    if (slot) {
+        slot->reset();
+        return slot;
+    }
+    auto st = db.cached(sql);
+    if (st)
+        slot = st.value();
+    return st;
+}
+
 void ContextStore::detachAll()
 {
     for (auto& st : entities)
@@ -119,7 +131,8 @@ Result<std::shared_ptr<ManagedObject>> ContextStore::load(const EntityDescriptio
 {
     if (auto o = registeredObject(e, id))
         return o;
-    auto st = db.cached(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id = ?").arg(state(e).selectList, quoteIdentifier(e.name())));
+    EntityState& es = state(e);
+    auto st = statement(es.loadByID, QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id = ?").arg(es.selectList, quoteIdentifier(e.name())));
     if (!st)
         return st.error();
     sqlite::Statement& s = *st.value();
@@ -244,7 +257,7 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
     const bool withLazy = inserted || (o.state_ & ManagedObject::LazyLoaded);
     QString sql = inserted ? st.insertSql : (withLazy ? st.updateWithLazySql : st.updateSql);
     if (!sql.isEmpty()) {
-        auto s = db.cached(sql);
+        auto s = statement(inserted ? st.insert : (withLazy ? st.updateWithLazy : st.update), sql);
         if (!s)
             return s.error();
         sqlite::Statement& stmt = *s.value();

@@ -11,19 +11,20 @@ QString RelationshipDescription::linkTableName() const
 
 const AttributeDescription* EntityDescription::attribute(QStringView name) const
 {
-    auto it = attributeByName_.constFind(name.toString());
-    return it == attributeByName_.cend() ? nullptr : &attributes_[size_t(*it)];
+    auto it = attributeByName_.find(name);
+    return it == attributeByName_.end() ? nullptr : &attributes_[size_t(it->second)];
 }
 
 int EntityDescription::attributeIndex(QStringView name) const
 {
-    return attributeByName_.value(name.toString(), -1);
+    auto it = attributeByName_.find(name);
+    return it == attributeByName_.end() ? -1 : it->second;
 }
 
 const RelationshipDescription* EntityDescription::relationship(QStringView name) const
 {
-    auto it = relationshipByName_.constFind(name.toString());
-    return it == relationshipByName_.cend() ? nullptr : &relationships_[size_t(*it)];
+    auto it = relationshipByName_.find(name);
+    return it == relationshipByName_.end() ? nullptr : &relationships_[size_t(it->second)];
 }
 
 std::shared_ptr<ManagedObject> EntityDescription::makeObject() const
@@ -116,15 +117,15 @@ Result<std::shared_ptr<const Model>> ModelBuilder::build()
         e.index_ = int(i);
         e.model_ = &m;
         for (auto& a : e.attributes_) {
-            if (!isPlainIdentifier(a.name) || e.attributeByName_.contains(a.name))
+            if (!isPlainIdentifier(a.name) || e.attributeByName_.count(a.name))
                 return StoreError{QStringLiteral("Invalid or repeated attribute \"%1.%2\".").arg(e.name_, a.name)};
-            e.attributeByName_.insert(a.name, a.index);
+            e.attributeByName_.emplace(QStringView(a.name), a.index);
         }
         for (size_t r = 0; r < e.relationships_.size(); ++r) {
             const QString& n = e.relationships_[r].name;
-            if (!isPlainIdentifier(n) || e.attributeByName_.contains(n) || e.relationshipByName_.contains(n))
+            if (!isPlainIdentifier(n) || e.attributeByName_.count(n) || e.relationshipByName_.count(n))
                 return StoreError{QStringLiteral("Invalid or repeated relationship \"%1.%2\".").arg(e.name_, n)};
-            e.relationshipByName_.insert(n, int(r));
+            e.relationshipByName_.emplace(QStringView(n), int(r));
         }
     }
     for (auto& ep : m.entities_) {

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -115,8 +116,13 @@ private:
     std::vector<RelationshipDescription> relationships_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
-    QHash<QString, int> attributeByName_;
-    QHash<QString, int> relationshipByName_;
+    struct ViewHash {
+        size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    // Keys view the names held in attributes_ and relationships_ (fixed once built): look-ups by a
+    // view allocate nothing.
+    std::unordered_map<QStringView, int, ViewHash> attributeByName_;
+    std::unordered_map<QStringView, int, ViewHash> relationshipByName_;
     ObjectFactory factory_;
     const Model* model_ = nullptr;
     int index_ = 0;
