@@ -8,6 +8,7 @@
 
 #include <QtCore/QByteArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -82,15 +83,20 @@ void BM_InflateGzipWhilePossible(benchmark::State& state)
 }
 BENCHMARK(BM_InflateGzipWhilePossible)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run so the ratios can be printed at the end.
+// Keeps the best time per iteration of every benchmark so the ratios can be printed at the end
+// (run with --benchmark_repetitions=N on a busy machine).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            // The fastest repetition: the figure least disturbed by other load on the machine.
+            const auto [it, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+            if (!added)
+                it->second = std::min(it->second, run.GetAdjustedRealTime());
         }
     }
     std::map<std::string, double> times;
