@@ -8,6 +8,7 @@
 #include "platform/OperationQueue.h"
 #include "sync/QVError.h"
 #include "sync/QVPayPalConnection.h"
+#include "sync/QVPayPalConnectorConnection.h"
 
 #include <QtCore/QMutex>
 #include <QtCore/QString>
@@ -40,6 +41,13 @@ public:
                                                       const QString& accountID)
     {
         return std::make_shared<Op>(std::move(connector), accountID);
+    }
+    // The same over the program's PayPal connector.
+    template <class Op = QVGenericPayPalOperation>
+    static std::shared_ptr<Op> operationWithConnector(std::shared_ptr<BWPayPalConnector> connector,
+                                                      const QString& accountID)
+    {
+        return std::make_shared<Op>(std::make_shared<QVPayPalConnectorConnection>(std::move(connector)), accountID);
     }
 
     // The operation a notification carries as its object or its "operation" user-info value.

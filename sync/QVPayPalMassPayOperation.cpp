@@ -1,5 +1,6 @@
 #include "sync/QVPayPalMassPayOperation.h"
 
+#include "kit/StringExtensions.h"
 #include "platform/Assert.h"
 #include "platform/Log.h"
 #include "soap/BWXMLParser.h"
@@ -7,23 +8,8 @@
 #include "store/entities/CurrencyValues.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QUuid>
 
 namespace {
-
-// The text as CDATA sections, split at "]]" so that no section can end early.
-QString cdataString(const QString& text)
-{
-    const QStringList pieces = text.split(QStringLiteral("]]"));
-    QString out;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].isEmpty())
-            out += QStringLiteral("<![CDATA[") + pieces[i] + QStringLiteral("]]>");
-        if (i + 1 < pieces.size())
-            out += QStringLiteral("]]");
-    }
-    return out;
-}
 
 // A broken precondition: the window must not queue a payment without it.
 #define QV_MASSPAY_REQUIRE(cond, text)                                                               \
@@ -31,7 +17,7 @@ QString cdataString(const QString& text)
 
 QString newUniqueID()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(28);
+    return bw::string::UUID().left(28);
 }
 
 } // namespace
@@ -58,7 +44,7 @@ QString QVPayPalMassPayOperation::prepareUserEnteredString(const QString& text)
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\t'), QStringLiteral("    "));
-    return cdataString(line);
+    return bw::string::cdataString(line);
 }
 
 QString QVPayPalMassPayOperation::amountText(double amount, const QString& currencyID)

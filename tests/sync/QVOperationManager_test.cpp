@@ -38,7 +38,7 @@ protected:
 
 std::shared_ptr<ScriptedOperation> scripted(std::function<void(ScriptedOperation&)> work)
 {
-    auto op = QVGenericPayPalOperation::operationWithConnector<ScriptedOperation>(nullptr, QStringLiteral("acct"));
+    auto op = QVGenericPayPalOperation::operationWithConnector<ScriptedOperation>(std::shared_ptr<QVPayPalConnection>(), QStringLiteral("acct"));
     op->work = std::move(work);
     return op;
 }
@@ -214,7 +214,7 @@ TEST(QVOperationQueueMonitor, ListsQueuedOperationsAndLogsAMissingOne)
 
 TEST(QVGenericPayPalOperation, NamesAndTheMissingOverride)
 {
-    auto base = QVGenericPayPalOperation::operationWithConnector(nullptr, QStringLiteral("acct"));
+    auto base = QVGenericPayPalOperation::operationWithConnector(std::shared_ptr<QVPayPalConnection>(), QStringLiteral("acct"));
     EXPECT_EQ(base->name(), QStringLiteral("generic name (QVGenericPayPalOperation)"));
     EXPECT_EQ(base->operationDescription(), QStringLiteral("generic description (QVGenericPayPalOperation)"));
     EXPECT_TRUE(base->indeterminate());

@@ -85,7 +85,7 @@ TEST_F(QVRefundAndMassPayTest, RefundAmountTexts)
     EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(1234.5), QStringLiteral("1234.50"));
     EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(1000), QStringLiteral("1000.00"));
 
-    auto op = refund(nullptr);
+    auto op = refund(std::shared_ptr<QVPayPalConnection>());
     const QString partial = bw::xml::xmlRequest(*op->refundRequest());
     EXPECT_TRUE(partial.contains(QStringLiteral("<RefundType>Partial</RefundType>")));
     EXPECT_TRUE(partial.contains(QStringLiteral("<Amount currencyID=\"EUR\" >  5.00</Amount>"))) << partial.toStdString();
@@ -172,7 +172,7 @@ TEST_F(QVRefundAndMassPayTest, CancelledAfterTheCallPostsNothing)
 
 TEST_F(QVRefundAndMassPayTest, MassPayRequestItems)
 {
-    auto op = massPay(nullptr);
+    auto op = massPay(std::shared_ptr<QVPayPalConnection>());
     op->massPayInfo()->setAmount(1000);
     op->massPayInfo()->setCurrencyID(QStringLiteral("JPY"));
     op->massPayInfo()->receiverEmails().append(QStringLiteral("c@example.com"));
@@ -212,7 +212,7 @@ TEST_F(QVRefundAndMassPayTest, UserTextBecomesOneLineOfCDATA)
     for (const Case& c : cases)
         EXPECT_EQ(QVPayPalMassPayOperation::prepareUserEnteredString(QString::fromLatin1(c.text)), QLatin1String(c.prepared))
             << c.text;
-    auto op = massPay(nullptr);
+    auto op = massPay(std::shared_ptr<QVPayPalConnection>());
     op->massPayInfo()->setMessage(QStringLiteral("a]]>b\nc"));
     const QString xml = bw::xml::xmlRequest(*op->massPayRequest());
     EXPECT_TRUE(xml.contains(QStringLiteral("<Note><![CDATA[a]]>]]<![CDATA[>b c]]></Note>"))) << xml.toStdString();
