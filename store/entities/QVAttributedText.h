@@ -11,3 +11,12 @@ struct QVAttributedText {
     bool isEmpty() const { return string.isEmpty(); }
     friend bool operator==(const QVAttributedText&, const QVAttributedText&) = default;
 };
+
+#include <QtCore/QByteArray>
+
+#include <optional>
+
+// The stored form of a note: UTF-8 JSON {"string": ..., "html": ...}. Nothing reads as nothing;
+// bytes that are not this form read as nothing too (and the caller keeps the plain text it has).
+QByteArray encodeAttributedText(const std::optional<QVAttributedText>& text);
+std::optional<QVAttributedText> decodeAttributedText(const QByteArray& bytes);

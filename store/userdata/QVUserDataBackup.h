@@ -7,6 +7,7 @@
 // backup starts empty; the rejected file is kept: the first write moves it aside under a name with
 // ".damaged-" and a time stamp instead of overwriting it. Main thread only.
 
+#include "store/entities/QVStageValues.h"
 #include "store/userdata/UserDataFile.h"
 
 #include <QtCore/QList>
@@ -15,8 +16,6 @@
 #include <functional>
 #include <optional>
 
-// The stage value that counts as no stage.
-inline const QString kQVAdditionalTransactionInfoTypeNew = QStringLiteral("kQVAdditionalTransactionInfoTypeNew");
 // Keys of a record (the names of the backup's dictionary).
 inline const QString kQVUserDateBackupKeyNote = QStringLiteral("note");
 inline const QString kQVUserDateBackupKeyNoteChangeDate = QStringLiteral("noteChangeDate");

@@ -1,0 +1,31 @@
+#pragma once
+// The composed status icons of the transaction table: a base icon ("In", "Out", "bill", "Refund",
+// "halfRefund", "Wechsel") with the overlays "billPaid" or "pending" and "message". Each distinct
+// icon is drawn once and then served from a process-wide cache (main thread only).
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+
+#include <functional>
+
+class QVStatusImages {
+public:
+    using Loader = std::function<QImage(const QString& name)>;
+
+    static QVStatusImages& shared();
+    // Where named images come from; the default reads "<name>.png" from the bundle's resources.
+    void setLoader(Loader loader);
+
+    // 36 x 34: the base's (0, 0, 32, 32) at (2, 0); "billPaid" when paid, else "pending" when
+    // pending, its (0, 0, 15, 14) at (22, 0); "message" whole at (20, 19).
+    QImage imageForName(const QString& name, bool pending, bool message, bool paid);
+    void clearCacheForTests() { m_cache.clear(); }
+
+private:
+    QImage named(const QString& name);
+
+    Loader m_loader;
+    QHash<QString, QImage> m_cache;
+    QHash<QString, QImage> m_named;
+};
