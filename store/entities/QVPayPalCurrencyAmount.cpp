@@ -1,5 +1,7 @@
 #include "store/entities/QVPayPalCurrencyAmount.h"
 
+#include "soap/paypal_types/PayPalDataTypes.h"
+
 void QVPayPalCurrencyAmount::describe(store::EntityBuilder& e)
 {
     e.attribute(QStringLiteral("amount"), store::AttributeType::Double)
@@ -26,6 +28,15 @@ std::shared_ptr<QVPayPalCurrencyAmount> QVPayPalCurrencyAmount::currencyAmountFr
     store::ManagedObjectContext& context)
 {
     return amountForAmount(qv::currency::amountFromPayPalText(text), currencyID, reusable, context);
+}
+
+std::shared_ptr<QVPayPalCurrencyAmount> QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(
+    const std::shared_ptr<PayPalBasicAmountType>& basicAmount, const std::shared_ptr<QVPayPalCurrencyAmount>& reusable,
+    store::ManagedObjectContext& context)
+{
+    if (!basicAmount)
+        return nullptr;
+    return currencyAmountFromBasicAmount(basicAmount->contents(), basicAmount->currencyID(), reusable, context);
 }
 
 std::shared_ptr<QVPayPalCurrencyAmount> QVPayPalCurrencyAmount::amountForAmount(

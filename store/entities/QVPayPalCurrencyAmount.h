@@ -9,6 +9,8 @@
 
 #include <compare>
 
+class PayPalBasicAmountType;
+
 class QVPayPalCurrencyAmount : public store::ManagedObject {
 public:
     static constexpr const char* entityName = "QVPayPalCurrencyAmount";
@@ -24,7 +26,11 @@ public:
     // "%.2lf" of the amount under every locale; empty without an amount.
     QString csvAmount() const;
 
-    // PayPal's amount text ("1,234.56": commas dropped; no number reads as 0) with its currency.
+    // PayPal's amount element: its text ("1,234.56": commas dropped; no number reads as 0) and its
+    // currency ID. Null without an element.
+    static std::shared_ptr<QVPayPalCurrencyAmount> currencyAmountFromBasicAmount(
+        const std::shared_ptr<PayPalBasicAmountType>& basicAmount,
+        const std::shared_ptr<QVPayPalCurrencyAmount>& reusable, store::ManagedObjectContext& context);
     static std::shared_ptr<QVPayPalCurrencyAmount> currencyAmountFromBasicAmount(
         const QString& text, const QString& currencyID, const std::shared_ptr<QVPayPalCurrencyAmount>& reusable,
         store::ManagedObjectContext& context);

@@ -6,6 +6,8 @@
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
 
+#include "soap/paypal_types/PayPalDataTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
@@ -392,9 +394,16 @@ TEST_F(EntityStore, AmountsAreReusedAndReadFromPayPalText)
     EXPECT_EQ(count<QVPayPalCurrencyAmount>(), before);
     EXPECT_DOUBLE_EQ(*reused->amount(), 1234.56);
     EXPECT_EQ(reused->currencyID(), QStringLiteral("EUR"));
+    auto element = PayPalBasicAmountType::create();
+    element->setContents(QStringLiteral("-7.5"));
+    element->setCurrencyID(QStringLiteral("JPY"));
+    auto fromElement = QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(element, nullptr, *context);
+    EXPECT_DOUBLE_EQ(*fromElement->amount(), -7.5);
+    EXPECT_EQ(fromElement->currencyID(), QStringLiteral("JPY"));
+    EXPECT_FALSE(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(nullptr, reused, *context));
     auto other = amount(3, "USD");
     EXPECT_TRUE(other->compare(*amount(5, "EUR")) < 0); // currencies play no part
-    EXPECT_EQ(count<QVPayPalCurrencyAmount>(), before + 2);
+    EXPECT_EQ(count<QVPayPalCurrencyAmount>(), before + 3);
     QLocale saved;
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(amount(-2, "JPY")->localizedDescription(), QStringLiteral("-\u00a52"));
