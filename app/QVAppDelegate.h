@@ -1,0 +1,83 @@
+#pragma once
+// The one controller of the process: it owns the main window's state, the timers and the shared
+// state that the store and the synchronisation use through QVAppDelegateServices. Main thread only.
+// Parts of it (launch and quit, the lists, quick info, the commands, the money receivers, the
+// progress line) grow with the windows that need them.
+
+#include "store/QVAppDelegateServices.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QMainWindow>
+#include <QtCore/QString>
+
+#include <memory>
+
+class QTimer;
+
+class QVAppDelegate : public QVAppDelegateServices {
+public:
+    QVAppDelegate();
+    ~QVAppDelegate() override;
+    QVAppDelegate(const QVAppDelegate&) = delete;
+    QVAppDelegate& operator=(const QVAppDelegate&) = delete;
+
+    // Runs once per process before the first delegate exists: registers the standard defaults, then
+    // the CSV value transformer under "QVCSVSaveTransformer". False when the defaults are missing.
+    static bool initializeClass();
+
+    // QVAppDelegateServices
+    QString pathToApplicationSupportFolderFileWithName(const QString& name) const override;
+    QString applicationSupportFolder() const override;
+    void updateProgressWithMessage(const QString& message, double progress) override;
+    void hideProgress() override;
+    bool isDownloadingTransaction() const override { return m_downloadingTransaction; }
+    void handleArrayControllerPredicateDidUpdate(const platform::Notification* notification) override;
+    void reloadOutlineView() override;
+    void addTransactionToMoneyReceivers(const std::shared_ptr<QVPayPalTransaction>& transaction) override;
+    void runAddAccountPanelForCredentials(const QVariantMap& credentials) override;
+    QSet<QString>& accountsWithCredentialTroubles() override { return m_accountsWithCredentialTroubles; }
+    const std::vector<std::shared_ptr<QVPayPalAccount>>& activeAccounts() const override { return m_activeAccounts; }
+    void setActiveAccounts(std::vector<std::shared_ptr<QVPayPalAccount>> accounts) override;
+    const QStringList& activeAccountIDs() const override { return m_activeAccountIDs; }
+    void setActiveAccountIDs(const QStringList& accountIDs) override { m_activeAccountIDs = accountIDs; }
+    QTimer* autoDownloadTimer() const override { return m_autoDownloadTimer.get(); }
+    void setAutoDownloadTimer(std::unique_ptr<QTimer> timer) override;
+    std::shared_ptr<QVDiskImage> diskImage() const override { return m_diskImage; }
+    void setDiskImage(std::shared_ptr<QVDiskImage> diskImage) override { m_diskImage = std::move(diskImage); }
+    std::shared_ptr<QVProgressManager> progressManager() const override { return m_progressManager; }
+
+    // The main window; the delegate does not own it.
+    QMainWindow* window() const { return m_window; }
+    void setWindow(QMainWindow* window) { m_window = window; }
+    void adjustMainWindowTitle(const QString& title);
+
+    // The progress line's text and value while it shows (below -0.1: indeterminate).
+    QString progressMessage() const { return m_progressMessage; }
+    double progressValue() const { return m_progressValue; }
+
+    bool appLaunchComplete() const { return m_appLaunchComplete; }
+    void setAppLaunchComplete(bool value) { m_appLaunchComplete = value; }
+    bool canOpenDatabase() const { return m_canOpenDatabase; }
+    void setCanOpenDatabase(bool value) { m_canOpenDatabase = value; }
+    bool ignoreSelectedTransactionsChanged() const { return m_ignoreSelectedTransactionsChanged; }
+    void setIgnoreSelectedTransactionsChanged(bool value) { m_ignoreSelectedTransactionsChanged = value; }
+    QString addressBookGroupName() const { return m_addressBookGroupName; }
+    void setAddressBookGroupName(const QString& name) { m_addressBookGroupName = name; }
+
+private:
+    QPointer<QMainWindow> m_window;
+    std::vector<std::shared_ptr<QVPayPalAccount>> m_activeAccounts;
+    QStringList m_activeAccountIDs;
+    QSet<QString> m_accountsWithCredentialTroubles;
+    QString m_addressBookGroupName;
+    std::shared_ptr<QVProgressManager> m_progressManager;
+    std::unique_ptr<QTimer> m_autoDownloadTimer;
+    std::unique_ptr<QTimer> m_textDidChangeTimer;
+    std::shared_ptr<QVDiskImage> m_diskImage;
+    QString m_progressMessage;
+    double m_progressValue = 0.0;
+    bool m_downloadingTransaction = false;
+    bool m_appLaunchComplete = false;
+    bool m_canOpenDatabase = false;
+    bool m_ignoreSelectedTransactionsChanged = false;
+};

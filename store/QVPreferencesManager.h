@@ -1,0 +1,101 @@
+#pragma once
+// The application's single object over the user defaults: typed access to the keys several parts
+// share, two run-time flags that are never stored, and the endpoint configuration (the PayPal API
+// addresses and the crash-report address), read once per process from an enciphered resource.
+
+#include <QtCore/QMutex>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class UserDefaults;
+}
+
+inline const QString kQVDebugKey = QStringLiteral("debug");
+inline const QString kQVDoGetTransactionsAtStartupKey = QStringLiteral("doGetTransactionsAtStartup");
+inline const QString kQVDidAlreadyRunKey = QStringLiteral("didAlreadyRun");
+inline const QString kQVCsvExportFilenameKey = QStringLiteral("csvExportFilename");
+inline const QString kQVCsvExportDirectoryKey = QStringLiteral("csvExportDirectory");
+inline const QString kQVDoUpdateForSelectedAccountOnlyKey = QStringLiteral("doUpdateForSelectedAccountOnly");
+inline const QString kQVMainTableViewSortDescriptorsKey = QStringLiteral("MainTableViewSortDescriptors333");
+inline const QString kQVSelectedTransactionIDsKey = QStringLiteral("selectedTransactionIDs");
+inline const QString kQVUpdateStartDateKey = QStringLiteral("updateStartDate");
+inline const QString kQVUpdateEndDateKey = QStringLiteral("updateEndDateTag");
+inline const QString kQVLastTransactionDownloadDatesKey = QStringLiteral("lastTransactionDownloadDates");
+
+// Keys of the endpoint configuration.
+inline const QString kQVPayPalAPIURLKey = QStringLiteral("PayPalAPIURL");
+inline const QString kQVPayPalSandboxAPIURLKey = QStringLiteral("PayPalSandboxAPIURL");
+inline const QString kQVCrashReportDSNKey = QStringLiteral("crashReportDSN");
+
+// One key of the transaction table's sort order.
+struct QVSortDescriptor {
+    QString key; // a key path such as "paymentDate"
+    bool ascending = true;
+    friend bool operator==(const QVSortDescriptor&, const QVSortDescriptor&) = default;
+};
+using QVSortDescriptors = std::vector<QVSortDescriptor>;
+
+class QVPreferencesManager {
+public:
+    static QVPreferencesManager& sharedQVPreferencesManager();
+    static QVPreferencesManager& sharedInstance() { return sharedQVPreferencesManager(); }
+    // Tests make their own over a defaults object of their own.
+    explicit QVPreferencesManager(platform::UserDefaults* defaults = nullptr);
+    QVPreferencesManager(const QVPreferencesManager&) = delete;
+    QVPreferencesManager& operator=(const QVPreferencesManager&) = delete;
+
+    void synchronize();
+
+    bool debugModeEnabled() const;
+    bool doGetTransactionsAtStartup() const;
+    bool didAlreadyRun() const;
+    void setDidAlreadyRun(bool value);
+    // A null string for nothing; setting a null string removes the key.
+    QString csvExportFilename() const;
+    void setCsvExportFilename(const QString& value);
+    QString csvExportDirectory() const;
+    void setCsvExportDirectory(const QString& value);
+    bool doUpdateForSelectedAccountOnly() const;
+    // Nothing when the stored value cannot be read (logged); "paymentDate" descending when there is none.
+    std::optional<QVSortDescriptors> mainTableViewSortDescriptors() const;
+    // Nothing removes the key.
+    void setMainTableViewSortDescriptors(const std::optional<QVSortDescriptors>& descriptors);
+    QStringList selectedTransactionIDs() const;
+    void setSelectedTransactionIDs(const QStringList& transactionIDs);
+    // Dates are microseconds since 1970-01-01 00:00:00 UTC. Stored dates keep whole seconds.
+    // The stored date; nothing for anything else.
+    std::optional<qint64> dateForKey(const QString& key) const;
+    // Stores the date (nothing removes the key), then synchronizes.
+    void setDate(const std::optional<qint64>& date, const QString& key);
+    std::optional<qint64> updateStartDate() const;
+    void setUpdateStartDate(const std::optional<qint64>& date);
+    std::optional<qint64> updateEndDate() const;
+    void setUpdateEndDate(const std::optional<qint64>& date);
+    std::optional<qint64> lastDownloadDateForAccountID(const QString& accountID) const;
+    // Ignored without an ID; nothing removes only that account's entry.
+    void setLastDownloadDate(const std::optional<qint64>& date, const QString& accountID);
+
+    platform::UserDefaults& defaults() const { return *m_defaults.load(); }
+    void setDefaults(platform::UserDefaults* defaults);
+    bool usesExampleDatabase() const { return m_usesExampleDatabase; }
+    void setUsesExampleDatabase(bool value) { m_usesExampleDatabase = value; }
+    bool usesEncryptedDatabase() const { return m_usesEncryptedDatabase; }
+    void setUsesEncryptedDatabase(bool value) { m_usesEncryptedDatabase = value; }
+
+    // 1999-12-31 00:00:00 UTC, the earliest date any download reaches back to.
+    static qint64 oldestSupportedDate();
+    // Registers the bundle resource "defaults.plist" as the fallback values of the standard defaults;
+    // a missing or unreadable file fails the assertion "couldn't find defaults.plist".
+    static bool registerStandardDefaults();
+
+private:
+    std::atomic<platform::UserDefaults*> m_defaults;
+    std::atomic<bool> m_usesExampleDatabase{false};
+    std::atomic<bool> m_usesEncryptedDatabase{false};
+};

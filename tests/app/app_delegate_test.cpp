@@ -1,0 +1,85 @@
+#include "app/QVAppDelegate.h"
+
+#include "platform/Assert.h"
+#include "platform/Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+
+namespace {
+
+class AppDelegate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_support = m_root.filePath(QStringLiteral("Quorvel"));
+        platform::Bundle::setApplicationSupportFolderForTests(m_support);
+        m_previous = platform::setAssertionHandler(
+            [this](const platform::AssertionFailure& failure) { m_failures.push_back(failure); });
+    }
+    void TearDown() override
+    {
+        platform::setAssertionHandler(m_previous);
+        platform::Bundle::setApplicationSupportFolderForTests(QString());
+    }
+
+    QTemporaryDir m_root;
+    QString m_support;
+    std::vector<platform::AssertionFailure> m_failures;
+    platform::AssertionHandler m_previous;
+    QVAppDelegate delegate;
+};
+
+} // namespace
+
+TEST_F(AppDelegate, NamesFilesInTheApplicationFolderWithoutCreatingIt)
+{
+    EXPECT_EQ(delegate.pathToApplicationSupportFolderFileWithName(QStringLiteral("Quorvel.data")),
+              m_support + QStringLiteral("/Quorvel.data"));
+    EXPECT_EQ(delegate.pathToApplicationSupportFolderFileWithName(QStringLiteral("Backups/../x.data")),
+              m_support + QStringLiteral("/x.data"));
+    EXPECT_FALSE(QFileInfo::exists(m_support));
+
+    EXPECT_TRUE(delegate.pathToApplicationSupportFolderFileWithName(QString()).isEmpty());
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].message, QStringLiteral("Invalid parameter not satisfying: 0 < name.length()"));
+}
+
+TEST_F(AppDelegate, TheApplicationFolderIsCreatedWhenAskedFor)
+{
+    EXPECT_EQ(delegate.applicationSupportFolder(), m_support);
+    EXPECT_TRUE(QFileInfo(m_support).isDir());
+    EXPECT_EQ(delegate.applicationSupportFolder(), m_support); // and found again
+}
+
+TEST_F(AppDelegate, TheProgressLineMarksADownload)
+{
+    EXPECT_FALSE(delegate.isDownloadingTransaction());
+    delegate.updateProgressWithMessage(QStringLiteral("Downloading"), -1.0);
+    EXPECT_TRUE(delegate.isDownloadingTransaction());
+    EXPECT_EQ(delegate.progressMessage(), QStringLiteral("Downloading"));
+    EXPECT_DOUBLE_EQ(delegate.progressValue(), -1.0);
+    delegate.hideProgress();
+    EXPECT_FALSE(delegate.isDownloadingTransaction());
+}
+
+TEST_F(AppDelegate, IsReachedThroughTheServicesWhileItIsCurrent)
+{
+    {
+        QVAppDelegate current;
+        QVAppDelegateServices::setCurrent(&current);
+        QVAppDelegateServices* services = QVAppDelegateServices::current();
+        ASSERT_EQ(services, &current);
+        services->accountsWithCredentialTroubles().insert(QStringLiteral("A"));
+        services->setActiveAccountIDs({QStringLiteral("A"), QStringLiteral("B")});
+        services->setAutoDownloadTimer(std::make_unique<QTimer>());
+        EXPECT_TRUE(current.accountsWithCredentialTroubles().contains(QStringLiteral("A")));
+        EXPECT_EQ(current.activeAccountIDs().size(), 2);
+        EXPECT_NE(current.autoDownloadTimer(), nullptr);
+    }
+    EXPECT_EQ(QVAppDelegateServices::current(), nullptr); // a destroyed delegate is no longer reachable
+}
