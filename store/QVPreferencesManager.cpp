@@ -11,18 +11,19 @@
 
 namespace {
 
-std::optional<qint64> timestampOf(const QVariant& value)
+std::optional<store::Timestamp> timestampOf(const QVariant& value)
 {
     if (value.typeId() != QMetaType::QDateTime)
         return std::nullopt;
     const QDateTime date = value.toDateTime();
     if (!date.isValid())
         return std::nullopt;
-    return date.toMSecsSinceEpoch() * 1000;
+    return store::Timestamp{date.toMSecsSinceEpoch() * 1000};
 }
 
-QDateTime dateTimeOf(qint64 microseconds)
+QDateTime dateTimeOf(store::Timestamp timestamp)
 {
+    const qint64 microseconds = timestamp.microseconds;
     // Settings hold property-list dates; the division rounds toward the past for times before 1970 too.
     qint64 milliseconds = microseconds / 1000;
     if (microseconds % 1000 < 0)
@@ -34,8 +35,8 @@ QDateTime dateTimeOf(qint64 microseconds)
 QByteArray encodeSortDescriptors(const QVSortDescriptors& descriptors)
 {
     QVariantList list;
-    for (const QVSortDescriptor& descriptor : descriptors)
-        list.append(QVariantMap{{QStringLiteral("key"), descriptor.key},
+    for (const store::SortDescriptor& descriptor : descriptors)
+        list.append(QVariantMap{{QStringLiteral("key"), descriptor.keyPath},
                                 {QStringLiteral("ascending"), descriptor.ascending}});
     return platform::writeXmlPropertyList(list);
 }
@@ -167,13 +168,13 @@ void QVPreferencesManager::setSelectedTransactionIDs(const QStringList& transact
     defaults().setObject(kQVSelectedTransactionIDsKey, transactionIDs);
 }
 
-std::optional<qint64> QVPreferencesManager::dateForKey(const QString& key) const
+std::optional<store::Timestamp> QVPreferencesManager::dateForKey(const QString& key) const
 {
     // Archived dates of other platforms are not read: no installation here ever wrote one.
     return timestampOf(defaults().objectForKey(key));
 }
 
-void QVPreferencesManager::setDate(const std::optional<qint64>& date, const QString& key)
+void QVPreferencesManager::setDate(const std::optional<store::Timestamp>& date, const QString& key)
 {
     if (date)
         defaults().setObject(key, dateTimeOf(*date));
@@ -182,27 +183,27 @@ void QVPreferencesManager::setDate(const std::optional<qint64>& date, const QStr
     synchronize();
 }
 
-std::optional<qint64> QVPreferencesManager::updateStartDate() const
+std::optional<store::Timestamp> QVPreferencesManager::updateStartDate() const
 {
     return dateForKey(kQVUpdateStartDateKey);
 }
 
-void QVPreferencesManager::setUpdateStartDate(const std::optional<qint64>& date)
+void QVPreferencesManager::setUpdateStartDate(const std::optional<store::Timestamp>& date)
 {
     setDate(date, kQVUpdateStartDateKey);
 }
 
-std::optional<qint64> QVPreferencesManager::updateEndDate() const
+std::optional<store::Timestamp> QVPreferencesManager::updateEndDate() const
 {
     return dateForKey(kQVUpdateEndDateKey);
 }
 
-void QVPreferencesManager::setUpdateEndDate(const std::optional<qint64>& date)
+void QVPreferencesManager::setUpdateEndDate(const std::optional<store::Timestamp>& date)
 {
     setDate(date, kQVUpdateEndDateKey);
 }
 
-std::optional<qint64> QVPreferencesManager::lastDownloadDateForAccountID(const QString& accountID) const
+std::optional<store::Timestamp> QVPreferencesManager::lastDownloadDateForAccountID(const QString& accountID) const
 {
     if (accountID.isEmpty())
         return std::nullopt;
@@ -210,7 +211,7 @@ std::optional<qint64> QVPreferencesManager::lastDownloadDateForAccountID(const Q
     return timestampOf(dates.value(accountID));
 }
 
-void QVPreferencesManager::setLastDownloadDate(const std::optional<qint64>& date, const QString& accountID)
+void QVPreferencesManager::setLastDownloadDate(const std::optional<store::Timestamp>& date, const QString& accountID)
 {
     if (accountID.isEmpty())
         return;
@@ -222,10 +223,10 @@ void QVPreferencesManager::setLastDownloadDate(const std::optional<qint64>& date
     defaults().setObject(kQVLastTransactionDownloadDatesKey, dates);
 }
 
-qint64 QVPreferencesManager::oldestSupportedDate()
+store::Timestamp QVPreferencesManager::oldestSupportedDate()
 {
     // 1999-12-31 00:00:00 UTC.
-    return Q_INT64_C(946598400) * 1000000;
+    return store::Timestamp{Q_INT64_C(946598400) * 1000000};
 }
 
 bool QVPreferencesManager::registerStandardDefaults()

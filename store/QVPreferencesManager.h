@@ -3,6 +3,9 @@
 // share, two run-time flags that are never stored, and the endpoint configuration (the PayPal API
 // addresses and the crash-report address), read once per process from an enciphered resource.
 
+#include "store/persistence/FetchRequest.h"
+#include "store/persistence/Value.h"
+
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -33,13 +36,7 @@ inline const QString kQVPayPalAPIURLKey = QStringLiteral("PayPalAPIURL");
 inline const QString kQVPayPalSandboxAPIURLKey = QStringLiteral("PayPalSandboxAPIURL");
 inline const QString kQVCrashReportDSNKey = QStringLiteral("crashReportDSN");
 
-// One key of the transaction table's sort order.
-struct QVSortDescriptor {
-    QString key; // a key path such as "paymentDate"
-    bool ascending = true;
-    friend bool operator==(const QVSortDescriptor&, const QVSortDescriptor&) = default;
-};
-using QVSortDescriptors = std::vector<QVSortDescriptor>;
+using QVSortDescriptors = std::vector<store::SortDescriptor>;
 
 class QVPreferencesManager {
 public:
@@ -68,18 +65,17 @@ public:
     void setMainTableViewSortDescriptors(const std::optional<QVSortDescriptors>& descriptors);
     QStringList selectedTransactionIDs() const;
     void setSelectedTransactionIDs(const QStringList& transactionIDs);
-    // Dates are microseconds since 1970-01-01 00:00:00 UTC. Stored dates keep whole seconds.
-    // The stored date; nothing for anything else.
-    std::optional<qint64> dateForKey(const QString& key) const;
+    // The stored date; nothing for anything else. Stored dates keep whole seconds.
+    std::optional<store::Timestamp> dateForKey(const QString& key) const;
     // Stores the date (nothing removes the key), then synchronizes.
-    void setDate(const std::optional<qint64>& date, const QString& key);
-    std::optional<qint64> updateStartDate() const;
-    void setUpdateStartDate(const std::optional<qint64>& date);
-    std::optional<qint64> updateEndDate() const;
-    void setUpdateEndDate(const std::optional<qint64>& date);
-    std::optional<qint64> lastDownloadDateForAccountID(const QString& accountID) const;
+    void setDate(const std::optional<store::Timestamp>& date, const QString& key);
+    std::optional<store::Timestamp> updateStartDate() const;
+    void setUpdateStartDate(const std::optional<store::Timestamp>& date);
+    std::optional<store::Timestamp> updateEndDate() const;
+    void setUpdateEndDate(const std::optional<store::Timestamp>& date);
+    std::optional<store::Timestamp> lastDownloadDateForAccountID(const QString& accountID) const;
     // Ignored without an ID; nothing removes only that account's entry.
-    void setLastDownloadDate(const std::optional<qint64>& date, const QString& accountID);
+    void setLastDownloadDate(const std::optional<store::Timestamp>& date, const QString& accountID);
 
     platform::UserDefaults& defaults() const { return *m_defaults.load(); }
     void setDefaults(platform::UserDefaults* defaults);
@@ -89,13 +85,24 @@ public:
     void setUsesEncryptedDatabase(bool value) { m_usesEncryptedDatabase = value; }
 
     // 1999-12-31 00:00:00 UTC, the earliest date any download reaches back to.
-    static qint64 oldestSupportedDate();
+    static store::Timestamp oldestSupportedDate();
     // Registers the bundle resource "defaults.plist" as the fallback values of the standard defaults;
     // a missing or unreadable file fails the assertion "couldn't find defaults.plist".
     static bool registerStandardDefaults();
+
+    // The endpoint configuration, decrypted at the first use (once per process, under a lock).
+    // A configuration that cannot be read fails the assertion "Could not decrypt"; a key that cannot
+    // be used ends the process (see QVPreferencesManager+Security.cpp).
+    QVariantMap decryptedQuorvelDictionary();
+    QString payPalAPIURL();
+    QString payPalSandboxAPIURL();
+    QString crashReportDSN();
 
 private:
     std::atomic<platform::UserDefaults*> m_defaults;
     std::atomic<bool> m_usesExampleDatabase{false};
     std::atomic<bool> m_usesEncryptedDatabase{false};
+
+    QMutex m_securityMutex;
+    std::optional<QVariantMap> m_decryptedQuorvelDictionary;
 };

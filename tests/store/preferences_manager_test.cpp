@@ -24,10 +24,23 @@ protected:
     QVPreferencesManager prefs{&m_defaults};
 };
 
-qint64 microseconds(int year, int month, int day, int hour = 0)
+store::Timestamp microseconds(int year, int month, int day, int hour = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    return store::Timestamp{QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch() * 1000};
 }
+
+// "key ascending|descending" per descriptor; "nothing" for none.
+QStringList described(const std::optional<QVSortDescriptors>& descriptors)
+{
+    if (!descriptors)
+        return {QStringLiteral("nothing")};
+    QStringList lines;
+    for (const store::SortDescriptor& d : *descriptors)
+        lines << d.keyPath + (d.ascending ? QStringLiteral(" ascending") : QStringLiteral(" descending"));
+    return lines;
+}
+
+const QStringList kFallbackOrder{QStringLiteral("paymentDate descending")};
 
 } // namespace
 
@@ -39,7 +52,7 @@ TEST_F(PreferencesManager, AnswersTheFallbacksWhenNothingIsSetOrRegistered)
     EXPECT_TRUE(prefs.csvExportFilename().isNull());
     EXPECT_TRUE(prefs.csvExportDirectory().isNull());
     EXPECT_FALSE(prefs.doUpdateForSelectedAccountOnly());
-    EXPECT_EQ(prefs.mainTableViewSortDescriptors(), (QVSortDescriptors{{QStringLiteral("paymentDate"), false}}));
+    EXPECT_EQ(described(prefs.mainTableViewSortDescriptors()), kFallbackOrder);
     EXPECT_TRUE(prefs.selectedTransactionIDs().isEmpty());
     EXPECT_FALSE(prefs.updateStartDate());
     EXPECT_FALSE(prefs.updateEndDate());
@@ -91,15 +104,15 @@ TEST_F(PreferencesManager, KeepsWhatIsSetUnderTheKeysOfTheTable)
     EXPECT_TRUE(again.didAlreadyRun());
     EXPECT_EQ(again.updateStartDate(), microseconds(2024, 1, 2, 3));
     EXPECT_EQ(again.updateEndDate(), microseconds(2024, 2, 3, 4));
-    EXPECT_EQ(again.mainTableViewSortDescriptors(),
-              (QVSortDescriptors{{QStringLiteral("payer.payerName.lastName"), true},
-                                 {QStringLiteral("grossAmount"), false}}));
+    EXPECT_EQ(described(again.mainTableViewSortDescriptors()),
+              (QStringList{QStringLiteral("payer.payerName.lastName ascending"),
+                           QStringLiteral("grossAmount descending")}));
     EXPECT_EQ(storedOnDisk(QStringLiteral("MainTableViewSortDescriptors333")).typeId(), QMetaType::QByteArray);
 
     prefs.setCsvExportFilename(QString());
     EXPECT_FALSE(m_defaults.objectForKey(QStringLiteral("csvExportFilename")).isValid());
     prefs.setMainTableViewSortDescriptors(std::nullopt);
-    EXPECT_EQ(prefs.mainTableViewSortDescriptors(), (QVSortDescriptors{{QStringLiteral("paymentDate"), false}}));
+    EXPECT_EQ(described(prefs.mainTableViewSortDescriptors()), kFallbackOrder);
 }
 
 TEST_F(PreferencesManager, SettingARangeDateToNothingRemovesTheKeyAndWritesAtOnce)
@@ -176,7 +189,8 @@ TEST(PreferencesManagerClass, TheOldestSupportedDateIsTheSameInstantInEveryTimeZ
     for (const char* zone : {"UTC", "Pacific/Kiritimati", "America/Adak"}) {
         qputenv("TZ", zone);
         EXPECT_EQ(QVPreferencesManager::oldestSupportedDate(), microseconds(1999, 12, 31)) << zone;
-        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(QVPreferencesManager::oldestSupportedDate() / 1000, Qt::UTC)
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(QVPreferencesManager::oldestSupportedDate().microseconds / 1000,
+                                                  Qt::UTC)
                       .toString(Qt::ISODate),
                   QStringLiteral("1999-12-31T00:00:00Z"));
     }
