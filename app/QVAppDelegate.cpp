@@ -1,9 +1,10 @@
 #include "app/QVAppDelegate.h"
 
+#include "app/Startup.h"
+#include "kit/BWValueTransformer.h"
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
-#include "platform/ValueTransformer.h"
-#include "store/QVPreferencesManager.h"
+#include "platform/UserDefaults.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -19,14 +20,18 @@ QVAppDelegate::~QVAppDelegate()
         QVAppDelegateServices::setCurrent(nullptr);
 }
 
-bool QVAppDelegate::initializeClass()
+QString QVAppDelegate::initializeClass()
 {
     static std::once_flag once;
-    static bool registered = false;
+    static QString failure;
     std::call_once(once, [] {
-        registered = QVPreferencesManager::registerStandardDefaults();
+        // The start-up's own registration: a missing file becomes a clear message and a clean exit.
+        failure = app::registerBundleDefaults(platform::UserDefaults::standardUserDefaults(),
+                                              platform::Bundle::mainBundle());
+        BWValueTransformer::setValueTransformer(std::make_shared<BWCSVSaveValueTransformer>(),
+                                                QStringLiteral("QVCSVSaveTransformer"));
     });
-    return registered;
+    return failure;
 }
 
 QString QVAppDelegate::pathToApplicationSupportFolderFileWithName(const QString& name) const

@@ -22,8 +22,9 @@ public:
     QVAppDelegate& operator=(const QVAppDelegate&) = delete;
 
     // Runs once per process before the first delegate exists: registers the standard defaults, then
-    // the CSV value transformer under "QVCSVSaveTransformer". False when the defaults are missing.
-    static bool initializeClass();
+    // the CSV value transformer under "QVCSVSaveTransformer". Returns why the defaults could not be
+    // registered (the start then stops), empty on success.
+    static QString initializeClass();
 
     // QVAppDelegateServices
     QString pathToApplicationSupportFolderFileWithName(const QString& name) const override;

@@ -244,6 +244,12 @@ KeychainStatus SecretServiceKeychain::remove(const KeychainItemKey& key)
     return KeychainStatus::success();
 }
 
+KeychainStatus SecretServiceKeychain::checkAvailable()
+{
+    ServiceRef service;
+    return connect(&service);
+}
+
 KeychainStatus SecretServiceKeychain::list(const QString& description, std::vector<KeychainListedSecret>* secrets)
 {
     secrets->clear();

@@ -56,6 +56,8 @@ public:
     virtual KeychainStatus remove(const KeychainItemKey& key) = 0;
     // The secrets of every item with the description, oldest item first; ItemNotFound when there is none.
     virtual KeychainStatus list(const QString& description, std::vector<KeychainListedSecret>* secrets) = 0;
+    // Success when the keychain can be reached; it neither unlocks nor reads anything.
+    virtual KeychainStatus checkAvailable() = 0;
 
     // The process-wide keychain: the Secret Service unless a test installed another one.
     static Keychain& current();
@@ -72,6 +74,7 @@ public:
     KeychainStatus change(const KeychainItemKey& key, const QByteArray& secret) override;
     KeychainStatus remove(const KeychainItemKey& key) override;
     KeychainStatus list(const QString& description, std::vector<KeychainListedSecret>* secrets) override;
+    KeychainStatus checkAvailable() override;
 };
 
 } // namespace platform

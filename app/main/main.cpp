@@ -1,10 +1,12 @@
-// Process entry: registers the defaults, refuses a second instance and opens the main window.
+// Process entry: registers the defaults, refuses a second instance, makes the application delegate
+// and opens the main window.
+#include "app/KeychainAvailability.h"
+#include "app/QVAppDelegate.h"
 #include "app/Startup.h"
-#include "platform/Bundle.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
-#include "platform/UserDefaults.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -18,8 +20,7 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { platform::releaseWaitingPosts(); });
     app::useLoggingAlertsWhenNonInteractive();
 
-    const QString failure =
-        app::registerBundleDefaults(platform::UserDefaults::standardUserDefaults(), platform::Bundle::mainBundle());
+    const QString failure = QVAppDelegate::initializeClass();
     if (!failure.isEmpty()) {
         app::reportStartupFailure(failure);
         return 1;
@@ -29,8 +30,15 @@ int main(int argc, char** argv)
     if (app::refuseIfAlreadyRunning(instanceLock))
         return 0;
 
+    QVAppDelegate delegate;
+    QVAppDelegateServices::setCurrent(&delegate);
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvel"));
+    delegate.setWindow(&window);
+    delegate.adjustMainWindowTitle(QStringLiteral("Quorvel"));
     window.show();
-    return application.exec();
+    // Once the window is up, say so when credentials cannot be kept.
+    QTimer::singleShot(0, &window, [] { app::warnIfKeychainUnavailable(); });
+    const int status = application.exec();
+    QVAppDelegateServices::setCurrent(nullptr);
+    return status;
 }

@@ -1,7 +1,12 @@
+#include "app/KeychainAvailability.h"
 #include "app/QVAppDelegate.h"
 
+#include "kit/BWValueTransformer.h"
+#include "platform/AlertRunner.h"
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/platform/FakeKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +87,34 @@ TEST_F(AppDelegate, IsReachedThroughTheServicesWhileItIsCurrent)
         EXPECT_NE(current.autoDownloadTimer(), nullptr);
     }
     EXPECT_EQ(QVAppDelegateServices::current(), nullptr); // a destroyed delegate is no longer reachable
+}
+
+TEST(KeychainAvailability, AMissingSecretServiceIsShownOnceAtLaunch)
+{
+    testsupport::ScopedFakeKeychain keychain;
+    auto alerts = std::make_shared<platform::ScriptedAlertRunner>();
+    const auto previous = platform::AlertRunner::install(alerts);
+
+    EXPECT_FALSE(app::warnIfKeychainUnavailable());
+    EXPECT_TRUE(alerts->shown().empty());
+
+    keychain->setAvailable(false);
+    EXPECT_TRUE(app::warnIfKeychainUnavailable());
+    ASSERT_EQ(alerts->shown().size(), 1u);
+    EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("No Secret Service is available"));
+    EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("GNOME Keyring")));
+    platform::AlertRunner::install(previous);
+}
+
+TEST(AppDelegateClass, RegistersTheDefaultsAndTheCsvTransformerOnce)
+{
+    QTemporaryDir settings;
+    platform::UserDefaults::useFileForTests(settings.filePath(QStringLiteral("s.plist")));
+    platform::Bundle::setResourceFolderForTests(QStringLiteral(QUORVEL_SOURCE_DIR "/resources"));
+    EXPECT_EQ(QVAppDelegate::initializeClass(), QString());
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("debug")).isValid());
+    const auto transformer = BWValueTransformer::valueTransformerForName(QStringLiteral("QVCSVSaveTransformer"));
+    ASSERT_TRUE(transformer);
+    EXPECT_FALSE(transformer->transformedValue(QVariant(42)).isValid());
+    platform::Bundle::setResourceFolderForTests(QString());
 }

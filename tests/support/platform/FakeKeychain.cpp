@@ -103,6 +103,12 @@ KeychainStatus FakeKeychain::list(const QString& description, std::vector<platfo
     return status;
 }
 
+KeychainStatus FakeKeychain::checkAvailable()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_available ? KeychainStatus::success() : KeychainStatus::make(KeychainStatus::NotAvailable);
+}
+
 void FakeKeychain::setAvailable(bool available)
 {
     QMutexLocker lock(&m_mutex);

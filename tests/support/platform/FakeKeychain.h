@@ -29,6 +29,7 @@ public:
     platform::KeychainStatus remove(const platform::KeychainItemKey& key) override;
     platform::KeychainStatus list(const QString& description,
                                   std::vector<platform::KeychainListedSecret>* secrets) override;
+    platform::KeychainStatus checkAvailable() override;
 
     // Every call fails with NotAvailable, as without a Secret Service.
     void setAvailable(bool available);
