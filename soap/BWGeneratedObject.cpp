@@ -65,9 +65,9 @@ QList<std::pair<QString, QString>> BWTypeInfo::specialXMLNames() const
         if (f.specialName)
             map.append({lessRef(QString::fromLatin1(f.name)), QString::fromLatin1(f.specialName)});
     if (const BWTypeInfo* super = supertype())
-        for (const auto& [k, v] : super->specialXMLNames()) {
-            map.removeIf([&k](const auto& entry) { return entry.first == k; }); // the supertype wins
-            map.append({k, v});
+        for (const auto& entry : super->specialXMLNames()) {
+            map.removeIf([&entry](const auto& own) { return own.first == entry.first; }); // the supertype wins
+            map.append(entry);
         }
     return map;
 }
@@ -79,9 +79,9 @@ QList<std::pair<QString, QString>> BWTypeInfo::preparsedMultiElementTypes() cons
         if ((f.kind == BWFieldKind::ObjectList || f.kind == BWFieldKind::TextList) && f.specialName && f.itemTypeName)
             map.append({QString::fromLatin1(f.specialName), QString::fromLatin1(f.itemTypeName)});
     if (const BWTypeInfo* super = supertype())
-        for (const auto& [k, v] : super->preparsedMultiElementTypes()) {
-            map.removeIf([&k](const auto& entry) { return entry.first == k; });
-            map.append({k, v});
+        for (const auto& entry : super->preparsedMultiElementTypes()) {
+            map.removeIf([&entry](const auto& own) { return own.first == entry.first; });
+            map.append(entry);
         }
     return map;
 }
