@@ -24,7 +24,7 @@ std::optional<store::Timestamp> timestampOf(const QVariant& value)
 QDateTime dateTimeOf(store::Timestamp timestamp)
 {
     const qint64 microseconds = timestamp.microseconds;
-    // Settings hold property-list dates; the division rounds toward the past for times before 1970 too.
+    // Settings hold property-list dates (milliseconds); the division rounds toward the past before 1970 too.
     qint64 milliseconds = microseconds / 1000;
     if (microseconds % 1000 < 0)
         --milliseconds;

@@ -65,7 +65,7 @@ public:
     void setMainTableViewSortDescriptors(const std::optional<QVSortDescriptors>& descriptors);
     QStringList selectedTransactionIDs() const;
     void setSelectedTransactionIDs(const QStringList& transactionIDs);
-    // The stored date; nothing for anything else. Stored dates keep whole seconds.
+    // The stored date; nothing for anything else. Settings keep dates to the millisecond at most.
     std::optional<store::Timestamp> dateForKey(const QString& key) const;
     // Stores the date (nothing removes the key), then synchronizes.
     void setDate(const std::optional<store::Timestamp>& date, const QString& key);
