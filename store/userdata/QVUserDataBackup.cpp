@@ -1,5 +1,8 @@
 #include "store/userdata/QVUserDataBackup.h"
 
+#include "store/entities/QVAdditionalTransactionInfo.h"
+#include "store/entities/QVPayPalTransaction.h"
+
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 
@@ -103,6 +106,33 @@ void QVUserDataBackup::addUserDataForTransactions(const QList<QVUserDataSource>&
         }
     }
     m_userData.dateOfNewestInformation = newest;
+}
+
+QVUserDataSource QVUserDataBackup::userDataSource(const QVPayPalTransaction& transaction)
+{
+    QVUserDataSource source;
+    source.transactionID = transaction.transactionID();
+    if (const auto info = transaction.additionalInfo()) {
+        source.note = info->note().value_or(QVAttributedText{info->searchableNote(), QString()});
+        source.searchableNote = info->searchableNote();
+        if (const auto date = info->noteChangeDate())
+            source.noteChangeDate = date->microseconds;
+        source.stage = info->stage();
+        if (const auto date = info->stageChangeDate())
+            source.stageChangeDate = date->microseconds;
+    }
+    return source;
+}
+
+void QVUserDataBackup::addUserDataForTransactions(const std::vector<std::shared_ptr<QVPayPalTransaction>>& transactions)
+{
+    QList<QVUserDataSource> sources;
+    sources.reserve(qsizetype(transactions.size()));
+    for (const auto& transaction : transactions) {
+        if (transaction)
+            sources.append(userDataSource(*transaction));
+    }
+    addUserDataForTransactions(sources);
 }
 
 std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTransactionID(

@@ -14,7 +14,11 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QVPayPalTransaction;
 
 // Keys of a record (the names of the backup's dictionary).
 inline const QString kQVUserDateBackupKeyNote = QStringLiteral("note");
@@ -53,6 +57,10 @@ public:
 
     // Copies the notes and stages of these transactions in; see the rules in the source.
     void addUserDataForTransactions(const QList<QVUserDataSource>& transactions);
+    // The same for store transactions (their additional information); ones without it count as
+    // having no note and no stage.
+    void addUserDataForTransactions(const std::vector<std::shared_ptr<QVPayPalTransaction>>& transactions);
+    static QVUserDataSource userDataSource(const QVPayPalTransaction& transaction);
     // A copy of the record, or nothing.
     std::optional<Record> transactionDictForTransactionID(const QString& transactionID) const;
 

@@ -5,6 +5,7 @@
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
+#include "store/userdata/QVUserDataBackup.h"
 
 #include "soap/paypal_types/PayPalDataTypes.h"
 
@@ -529,4 +530,24 @@ TEST_F(EntityStore, PayerNameAndAddressCells)
     payer->setAddress(address);
     EXPECT_EQ(address->fullAddress(), QStringLiteral("Mr Smith\nMain St 1\n555-9"));
     EXPECT_EQ(address->csvValueForKey(u"street1"), QStringLiteral("Main St 1"));
+}
+
+TEST_F(EntityStore, UserDataBackupCopiesNotesAndStagesOfTransactions)
+{
+    auto noted = transaction("NOTED");
+    noted->setAdditionalInfo(insert<QVAdditionalTransactionInfo>());
+    noted->additionalInfo()->setNote(QVAttributedText{QStringLiteral("call"), QStringLiteral("<i>call</i>")});
+    noted->additionalInfo()->setStage(QStringLiteral("packed"));
+    auto bare = transaction("BARE"); // no additional information at all
+    QVUserDataBackup backup([p = dir.filePath(QStringLiteral("QuorvelUserData.data"))] { return p; });
+    backup.addUserDataForTransactions(std::vector<std::shared_ptr<QVPayPalTransaction>>{noted, bare, nullptr});
+    const auto record = backup.transactionDictForTransactionID(QStringLiteral("NOTED"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->note->html, QStringLiteral("<i>call</i>"));
+    EXPECT_EQ(record->noteChangeDate, noted->additionalInfo()->noteChangeDate()->microseconds);
+    EXPECT_EQ(record->stage, QStringLiteral("packed"));
+    EXPECT_EQ(backup.dateOfNewestInformation(),
+              std::max(record->noteChangeDate.value(), record->stageChangeDate.value()));
+    EXPECT_EQ(*backup.transactionDictForTransactionID(QStringLiteral("BARE")), QVUserDataBackup::Record());
+    ASSERT_TRUE(backup.save());
 }
