@@ -1,6 +1,8 @@
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVEntities.h"
 
+#include "store/QVAccountManager.h"
+
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
 
@@ -17,7 +19,7 @@ QVPayPalAccount::CredentialsLookup& credentialsLookup()
     return lookup;
 }
 
-const QString kExampleDatabaseAccountID = QStringLiteral("ExampleDatabase");
+const QString& kExampleDatabaseAccountID = kQVExampleDatabaseAccountID;
 
 } // namespace
 
@@ -58,9 +60,11 @@ std::vector<std::shared_ptr<QVPayPalTransaction>> QVPayPalAccount::transactions(
 std::optional<QVariantMap> QVPayPalAccount::credentials() const
 {
     const QString id = uniqueID();
-    if (id.isEmpty() || id == kExampleDatabaseAccountID || !credentialsLookup())
+    if (id.isEmpty() || id == kExampleDatabaseAccountID)
         return std::nullopt;
-    return credentialsLookup()(id);
+    if (credentialsLookup())
+        return credentialsLookup()(id);
+    return QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(id);
 }
 
 void QVPayPalAccount::setCredentialsLookup(CredentialsLookup lookup)

@@ -29,8 +29,8 @@ public:
     void removeBalancesObject(const std::shared_ptr<QVPayPalCurrencyAmount>& balance);
     std::vector<std::shared_ptr<QVPayPalTransaction>> transactions() const;
 
-    // The account's credential dictionary from the keychain; nothing for the example database's
-    // account or when the keychain has none. The application installs the look-up.
+    // The account's credential dictionary from the keychain (the account manager); nothing for the
+    // example database's account or when the keychain has none. Tests install a look-up of their own.
     std::optional<QVariantMap> credentials() const;
     using CredentialsLookup = std::function<std::optional<QVariantMap>(const QString& uniqueID)>;
     static void setCredentialsLookup(CredentialsLookup lookup);

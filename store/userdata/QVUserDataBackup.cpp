@@ -1,5 +1,7 @@
 #include "store/userdata/QVUserDataBackup.h"
 
+#include "store/QVAppDelegateServices.h"
+#include "store/QVPreferencesManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalTransaction.h"
 
@@ -38,7 +40,13 @@ void QVUserDataBackup::setSharedPathProvider(PathProvider provider)
 
 QString QVUserDataBackup::defaultPathToUserDataBackup()
 {
-    return QDir(platform::Bundle::applicationSupportFolder()).filePath(QStringLiteral("QuorvelUserData.data"));
+    // Inside the legacy image's mount folder while the store lives there.
+    const QString name = QVPreferencesManager::sharedQVPreferencesManager().usesEncryptedDatabase()
+                             ? QStringLiteral("Mountpoint/QuorvelUserData.data")
+                             : QStringLiteral("QuorvelUserData.data");
+    if (const QVAppDelegateServices* delegate = QVAppDelegateServices::current())
+        return delegate->pathToApplicationSupportFolderFileWithName(name);
+    return QDir(platform::Bundle::applicationSupportFolder()).filePath(name);
 }
 
 QVUserDataBackup::QVUserDataBackup(PathProvider provider) : m_pathProvider(std::move(provider))

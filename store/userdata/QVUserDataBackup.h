@@ -43,7 +43,8 @@ public:
     // The process-wide instance, made at the first call; making it reads the file.
     static QVUserDataBackup& sharedQVUserDataBackup();
     // Where the shared instance reads and writes (asked again at every write). Set before the first
-    // use; the default is the file in the Application Support folder.
+    // use; the default is the file in the application's folder, in its "Mountpoint" sub-folder while
+    // a legacy encrypted image is in use.
     static void setSharedPathProvider(PathProvider provider);
     static QString defaultPathToUserDataBackup();
 

@@ -448,10 +448,11 @@ TEST_F(EntityStore, AccountsAreRenumberedAndANewOneGoesLast)
     EXPECT_EQ(ids, (QStringList{"A0", "A2", "A5", "NEW", "STRAY", "SECOND"}));
     EXPECT_TRUE(QVPayPalAccount::allAccountsInManagedObjectContext(nullptr).value().empty());
 
-    EXPECT_FALSE(created.value()->credentials());
     QVPayPalAccount::setCredentialsLookup([](const QString& id) {
-        return std::optional<QVariantMap>(QVariantMap{{QStringLiteral("uniqueid"), id}});
+        return id == u"NEW" ? std::optional<QVariantMap>(QVariantMap{{QStringLiteral("uniqueid"), id}})
+                            : std::nullopt;
     });
+    EXPECT_FALSE(second.value()->credentials());
     EXPECT_EQ(created.value()->credentials()->value(QStringLiteral("uniqueid")), QStringLiteral("NEW"));
     auto example = QVPayPalAccount::accountWithUniqueID(QStringLiteral("ExampleDatabase"), *context);
     EXPECT_FALSE(example.value()->credentials());
