@@ -5,6 +5,7 @@
 #include "sync/QVOperationQueueMonitor.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 QVOperationManager& QVOperationManager::sharedQVOperationManager()

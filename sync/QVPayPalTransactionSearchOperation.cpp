@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
