@@ -83,7 +83,6 @@ public:
         m_parser = p;
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &Parser::onStart, &Parser::onEnd);
-        XML_SetCharacterDataHandler(p, &Parser::onText);
         XML_SetStartDoctypeDeclHandler(p, &Parser::onDoctype);
         XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 
@@ -133,14 +132,29 @@ private:
 
     static void onStart(void* self, const XML_Char* name, const XML_Char** attributes)
     {
-        static_cast<Parser*>(self)->start(name, attributes);
+        Parser* parser = static_cast<Parser*>(self);
+        parser->start(name, attributes);
+        parser->updateTextHandler();
     }
-    static void onEnd(void* self, const XML_Char* name) { static_cast<Parser*>(self)->end(name); }
-    static void onText(void* self, const XML_Char* text, int length)
+    static void onEnd(void* self, const XML_Char* name)
     {
         Parser* parser = static_cast<Parser*>(self);
-        if (parser->collecting())
-            parser->m_text.append(text, size_t(length));
+        parser->end(name);
+        parser->updateTextHandler();
+    }
+    static void onText(void* self, const XML_Char* text, int length)
+    {
+        static_cast<Parser*>(self)->m_text.append(text, size_t(length));
+    }
+
+    // Character data is asked for only where it is kept; expat then skips the rest cheaply.
+    void updateTextHandler()
+    {
+        const bool wanted = collecting();
+        if (wanted != m_textHandlerSet) {
+            XML_SetCharacterDataHandler(m_parser, wanted ? &Parser::onText : nullptr);
+            m_textHandlerSet = wanted;
+        }
     }
 
     bool collecting() const
@@ -246,12 +260,12 @@ private:
         m_frames.pop_back();
         switch (frame.kind) {
         case FrameKind::Simple: {
-            const BWFieldValue value = valueForString(*frame.descriptor, m_text);
+            BWFieldValue value = valueForString(*frame.descriptor, m_text);
             if (frame.descriptor->multi) {
                 if (const QString* s = std::get_if<QString>(&value))
                     frame.object->appendText(frame.descriptor->slot, *s);
             } else {
-                frame.object->setFieldValue(frame.descriptor->slot, value);
+                frame.object->setFieldValue(frame.descriptor->slot, std::move(value));
             }
             break;
         }
@@ -295,6 +309,7 @@ private:
     int m_skipDepth = 0;
     bool m_insideBody = false;
     bool m_rootSeen = false;
+    bool m_textHandlerSet = false;
 };
 
 } // namespace
