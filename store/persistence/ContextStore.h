@@ -6,6 +6,8 @@
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
 
+#include <QtCore/QHash>
+
 #include <unordered_map>
 #include <vector>
 
@@ -19,7 +21,7 @@ public:
     ~ContextStore();
 
     struct EntityState {
-        std::unordered_map<qint64, std::weak_ptr<ManagedObject>> registered;
+        QHash<qint64, std::weak_ptr<ManagedObject>> registered;
         size_t sweepAt = 4096;
         qint64 nextID = -1;
         std::vector<int> eagerAttributes; // attribute indexes read by fetches

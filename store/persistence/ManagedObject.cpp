@@ -159,16 +159,17 @@ void ManagedObject::markUpdated()
 
 void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target)
 {
-    toOne_[size_t(r.slot)] = id;
-    toOneCache_[size_t(r.slot)] = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
+    ToOneLink& link = toOne_[size_t(r.slot)];
+    link.id = id;
+    link.cached = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDescription& r) const
 {
-    qint64 id = toOne_[size_t(r.slot)];
+    qint64 id = toOne_[size_t(r.slot)].id;
     if (!id || !context_)
         return nullptr;
-    auto& cached = toOneCache_[size_t(r.slot)];
+    auto& cached = toOne_[size_t(r.slot)].cached;
     if (cached && cached->id_ == id)
         return cached->isDeleted() || !cached->context_ ? nullptr : cached;
     auto loaded = context_->d_->load(*r.destination, id);
@@ -212,7 +213,7 @@ void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObje
 
 void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* target)
 {
-    qint64 oldID = toOne_[size_t(r.slot)];
+    qint64 oldID = toOne_[size_t(r.slot)].id;
     qint64 newID = target ? target->id_ : 0;
     if (oldID == newID)
         return;
@@ -224,7 +225,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
                 if (inv->toMany) {
                     o.toManySet(*inv).remove(id_);
                     o.markUpdated();
-                } else if (o.toOne_[size_t(inv->slot)] == id_) {
+                } else if (o.toOne_[size_t(inv->slot)].id == id_) {
                     o.setToOneRaw(*inv, 0, nullptr);
                     o.markUpdated();
                 }
@@ -234,7 +235,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
             if (inv->toMany) {
                 target->toManySet(*inv).insert(id_);
             } else {
-                qint64 previous = target->toOne_[size_t(inv->slot)];
+                qint64 previous = target->toOne_[size_t(inv->slot)].id;
                 if (previous && previous != id_) {
                     auto p = context_->d_->load(*entity_, previous);
                     if (p && p.value()) {
@@ -303,7 +304,7 @@ void ManagedObject::addToManyLinked(const RelationshipDescription& r, ManagedObj
 void ManagedObject::removeToManyLinked(const RelationshipDescription& r, ManagedObject* target)
 {
     if (r.inverse) {
-        if (target->toOne_[size_t(r.inverse->slot)] == id_)
+        if (target->toOne_[size_t(r.inverse->slot)].id == id_)
             target->linkToOne(*r.inverse, nullptr);
     } else if (toManySet(r).contains(target->id_)) {
         toManySet(r).remove(target->id_);

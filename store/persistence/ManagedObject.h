@@ -89,7 +89,7 @@ private:
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.
-    qint64 toOneID(int slot) const { return toOne_[size_t(slot)]; }
+    qint64 toOneID(int slot) const { return toOne_[size_t(slot)].id; }
     void setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target);
     std::shared_ptr<ManagedObject> resolveToOne(const RelationshipDescription& r) const;
     IdSet& toManySet(const RelationshipDescription& r) const; // loads when needed
@@ -104,8 +104,11 @@ private:
     qint64 id_ = 0;
     mutable quint8 state_ = 0;
     mutable std::vector<Value> values_;
-    std::vector<qint64> toOne_;                          // 0: no target
-    mutable std::vector<std::shared_ptr<ManagedObject>> toOneCache_; // resolved targets kept (holdsTarget)
+    struct ToOneLink {
+        qint64 id = 0;                         // 0: no target
+        std::shared_ptr<ManagedObject> cached; // the resolved target, kept when the link holds it
+    };
+    mutable std::vector<ToOneLink> toOne_;
     mutable std::vector<std::unique_ptr<IdSet>> toMany_; // null: not loaded yet
 };
 

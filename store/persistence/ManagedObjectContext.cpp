@@ -78,8 +78,8 @@ Result<sqlite::Statement*> ContextStore::statement(sqlite::Statement*& slot, con
 void ContextStore::detachAll()
 {
     for (auto& st : entities)
-        for (auto& [id, weak] : st.registered)
-            if (auto o = weak.lock())
+        for (auto it = st.registered.cbegin(); it != st.registered.cend(); ++it)
+            if (auto o = it.value().lock())
                 o->context_ = nullptr;
     for (auto& o : changed)
         o->context_ = nullptr;
@@ -88,19 +88,19 @@ void ContextStore::detachAll()
 std::shared_ptr<ManagedObject> ContextStore::registeredObject(const EntityDescription& e, qint64 id)
 {
     auto& reg = state(e).registered;
-    auto it = reg.find(id);
-    if (it == reg.end())
+    auto it = reg.constFind(id);
+    if (it == reg.cend())
         return nullptr;
-    return it->second.lock();
+    return it.value().lock();
 }
 
 std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription& e, const sqlite::Statement& row)
 {
     EntityState& st = state(e);
     qint64 id = row.columnInt(0);
-    auto [it, inserted] = st.registered.try_emplace(id);
-    if (!inserted) {
-        if (auto existing = it->second.lock())
+    auto it = st.registered.find(id);
+    if (it != st.registered.end()) {
+        if (auto existing = it.value().lock())
             return existing;
     }
     std::shared_ptr<ManagedObject> o = e.makeObject();
@@ -114,15 +114,13 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
         o->values_[size_t(index)] = row.columnValue(column++, e.attributes()[size_t(index)].type);
     const size_t toOnes = e.toOneRelationships().size();
     o->toOne_.resize(toOnes);
-    o->toOneCache_.resize(toOnes);
     for (size_t i = 0; i < toOnes; ++i)
-        o->toOne_[i] = row.columnInt(column++);
+        o->toOne_[i].id = row.columnInt(column++);
     o->toMany_.resize(e.toManyRelationships().size());
-    it->second = o;
-    if (st.registered.size() > st.sweepAt) {
-        for (auto i = st.registered.begin(); i != st.registered.end();)
-            i = i->second.expired() ? st.registered.erase(i) : std::next(i);
-        st.sweepAt = std::max<size_t>(4096, st.registered.size() * 2);
+    st.registered.insert(id, o);
+    if (size_t(st.registered.size()) > st.sweepAt) {
+        st.registered.removeIf([](const auto& entry) { return entry.value().expired(); });
+        st.sweepAt = std::max<size_t>(4096, size_t(st.registered.size()) * 2);
     }
     return o;
 }
@@ -267,9 +265,9 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
         for (const AttributeDescription& a : e.attributes())
             if (withLazy || !a.options.lazy)
                 stmt.bind(param++, o.values_[size_t(a.index)]);
-        for (qint64 target : o.toOne_) {
-            if (target)
-                stmt.bindInt(param++, target);
+        for (const auto& link : o.toOne_) {
+            if (link.id)
+                stmt.bindInt(param++, link.id);
             else
                 stmt.bindNull(param++);
         }
@@ -352,7 +350,7 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
         QList<Value> missing;
         std::unordered_set<qint64> seen;
         for (auto& o : current) {
-            qint64 id = o->toOne_[size_t(r->slot)];
+            qint64 id = o->toOne_[size_t(r->slot)].id;
             if (id && seen.insert(id).second && !registeredObject(*r->destination, id))
                 missing.append(Value(id));
         }
@@ -413,11 +411,10 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(QStringView
     o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
     o->values_.resize(e->attributes().size());
     o->toOne_.resize(e->toOneRelationships().size());
-    o->toOneCache_.resize(e->toOneRelationships().size());
     o->toMany_.resize(e->toManyRelationships().size());
     for (auto& set : o->toMany_)
         set = std::make_unique<IdSet>();
-    d_->state(*e).registered[o->id_] = o;
+    d_->state(*e).registered.insert(o->id_, o);
     d_->changed.push_back(o);
     return o;
 }
@@ -465,7 +462,7 @@ Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObj
                 if (r.inverse->toMany) {
                     t->toManySet(*r.inverse).remove(o->id_);
                     t->markUpdated();
-                } else if (t->toOne_[size_t(r.inverse->slot)] == o->id_) {
+                } else if (t->toOne_[size_t(r.inverse->slot)].id == o->id_) {
                     t->setToOneRaw(*r.inverse, 0, nullptr);
                     t->markUpdated();
                 }
@@ -685,7 +682,7 @@ Result<void> ManagedObjectContext::save()
         return StoreError{QStringLiteral("The store could not be saved: %1").arg(r.error().message), r.error().sqliteCode};
     for (auto& o : d_->changed) {
         if (o->isDeleted()) {
-            d_->state(o->entity()).registered.erase(o->id_);
+            d_->state(o->entity()).registered.remove(o->id_);
             o->context_ = nullptr;
             o->state_ = 0;
         } else {

@@ -34,8 +34,8 @@ std::shared_ptr<ManagedObject> EntityDescription::makeObject() const
 
 const EntityDescription* Model::entity(QStringView name) const
 {
-    auto it = entityByName_.constFind(name.toString());
-    return it == entityByName_.cend() ? nullptr : entities_[size_t(*it)].get();
+    auto it = entityByName_.find(name);
+    return it == entityByName_.end() ? nullptr : entities_[size_t(it->second)].get();
 }
 
 EntityBuilder& EntityBuilder::attribute(const QString& name, AttributeType type, AttributeOptions options)
@@ -113,7 +113,9 @@ Result<std::shared_ptr<const Model>> ModelBuilder::build()
         EntityDescription& e = *m.entities_[i];
         if (!isPlainIdentifier(e.name_))
             return StoreError{QStringLiteral("Invalid entity name \"%1\".").arg(e.name_)};
-        m.entityByName_.insert(e.name_, int(i));
+        if (m.entityByName_.count(e.name_))
+            return StoreError{QStringLiteral("Repeated entity \"%1\".").arg(e.name_)};
+        m.entityByName_.emplace(QStringView(e.name_), int(i));
         e.index_ = int(i);
         e.model_ = &m;
         for (auto& a : e.attributes_) {

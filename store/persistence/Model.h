@@ -116,9 +116,12 @@ private:
     std::vector<RelationshipDescription> relationships_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
+public:
     struct ViewHash {
         size_t operator()(QStringView v) const { return qHash(v); }
     };
+
+private:
     // Keys view the names held in attributes_ and relationships_ (fixed once built): look-ups by a
     // view allocate nothing.
     std::unordered_map<QStringView, int, ViewHash> attributeByName_;
@@ -138,7 +141,7 @@ private:
     friend class ModelBuilder;
     int version_ = 1;
     std::vector<std::unique_ptr<EntityDescription>> entities_;
-    QHash<QString, int> entityByName_;
+    std::unordered_map<QStringView, int, EntityDescription::ViewHash> entityByName_;
 };
 
 class EntityBuilder {

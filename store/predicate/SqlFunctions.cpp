@@ -54,6 +54,7 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 // The pattern prepared once per statement run (bound parameters keep their aux data).
 struct PreparedPattern {
     QString pattern;
+    QString folded;          // the pattern folded with the call's options
     std::string asciiFolded; // valid when ascii
     bool ascii = false;
 };
@@ -74,6 +75,7 @@ void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         int pn = sqlite3_value_bytes(argv[3]);
         prepared->pattern = textOf(argv[3]);
         prepared->ascii = asciiOnly(p, pn);
+        prepared->folded = foldForComparison(prepared->pattern, options);
         if (prepared->ascii)
             prepared->asciiFolded = foldForComparison(prepared->pattern, options).toStdString();
         sqlite3_set_auxdata(ctx, 3, prepared, [](void* d) { delete static_cast<PreparedPattern*>(d); });
@@ -108,7 +110,11 @@ void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_int(ctx, result ? 1 : 0);
         return;
     }
-    sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), prepared->pattern) ? 1 : 0);
+    if (op == ComparisonOperator::Matches) {
+        sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), prepared->pattern) ? 1 : 0);
+        return;
+    }
+    sqlite3_result_int(ctx, matchFoldedString(op, foldForComparison(textOf(argv[2]), options), prepared->folded) ? 1 : 0);
 }
 
 } // namespace

@@ -24,7 +24,80 @@ static QString withoutDiacritics(const QString& s)
     return stripped.normalized(QString::NormalizationForm_C);
 }
 
+static QString foldWhole(const QString& text, unsigned options);
+
+namespace {
+
+// Folding one UTF-16 unit at a time gives the same text as folding the whole string, except around
+// characters that take part in composition or fold to several units; those are marked and sent
+// down the whole-string path. Entries are computed on first use (main thread: one table per thread).
+class UnitFoldTable {
+public:
+    static constexpr quint32 Unknown = 0, Removed = 1u << 16, Complex = 1u << 17, Known = 1u << 18;
+
+    quint32 entry(char16_t c, unsigned options)
+    {
+        quint32& e = entries_[size_t(c)];
+        if (e == Unknown)
+            e = compute(c, options);
+        return e;
+    }
+
+private:
+    static quint32 compute(char16_t c, unsigned options)
+    {
+        const QChar ch(c);
+        if (ch.isSurrogate() || ch.category() == QChar::Mark_SpacingCombining || ch.category() == QChar::Mark_Enclosing
+            || (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF))
+            return Complex;
+        const QString folded = foldWhole(QString(ch), options);
+        if (folded.isEmpty())
+            return Removed | Known;
+        if (folded.size() != 1)
+            return Complex;
+        return Known | folded[0].unicode();
+    }
+    std::vector<quint32> entries_ = std::vector<quint32>(65536, Unknown);
+};
+
+bool foldByUnits(QStringView text, unsigned options, QString& out)
+{
+    thread_local std::unique_ptr<UnitFoldTable> tables[4];
+    auto& table = tables[options & 3];
+    if (!table)
+        table = std::make_unique<UnitFoldTable>();
+    out.resize(text.size());
+    QChar* dst = out.data();
+    qsizetype n = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            dst[n++] = (options & CaseInsensitive) && u >= 'A' && u <= 'Z' ? QChar(char16_t(u + 32)) : c;
+            continue;
+        }
+        const quint32 e = table->entry(u, options);
+        if (e & UnitFoldTable::Complex)
+            return false;
+        if (!(e & UnitFoldTable::Removed))
+            dst[n++] = QChar(char16_t(e & 0xFFFF));
+    }
+    out.truncate(n);
+    return true;
+}
+
+} // namespace
+
 QString foldForComparison(const QString& text, unsigned options)
+{
+    if (!(options & (CaseInsensitive | DiacriticInsensitive)))
+        return text;
+    QString out;
+    if (foldByUnits(text, options, out))
+        return out;
+    return foldWhole(text, options);
+}
+
+static QString foldWhole(const QString& text, unsigned options)
 {
     if (!(options & (CaseInsensitive | DiacriticInsensitive)))
         return text;
@@ -106,8 +179,11 @@ bool matchString(ComparisonOperator op, unsigned options, const QString& value, 
         const QRegularExpression& re = cachedRegex(p, options & CaseInsensitive);
         return re.isValid() && re.match(v).hasMatch();
     }
-    QString v = foldForComparison(value, options);
-    QString p = foldForComparison(pattern, options);
+    return matchFoldedString(op, foldForComparison(value, options), foldForComparison(pattern, options));
+}
+
+bool matchFoldedString(ComparisonOperator op, QStringView v, QStringView p)
+{
     switch (op) {
     case ComparisonOperator::Contains: return v.contains(p);
     case ComparisonOperator::BeginsWith: return v.startsWith(p);

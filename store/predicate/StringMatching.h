@@ -17,6 +17,9 @@ QString foldForComparison(const QString& text, unsigned options);
 // pattern. Other operators give false.
 bool matchString(ComparisonOperator op, unsigned options, const QString& value, const QString& pattern);
 
+// The same for CONTAINS, BEGINSWITH, ENDSWITH and LIKE when both sides are already folded.
+bool matchFoldedString(ComparisonOperator op, QStringView foldedValue, QStringView foldedPattern);
+
 // Ordering of texts by Unicode code point (as SQLite's binary order of UTF-8 gives it).
 int compareCodePoints(const QString& a, const QString& b);
 
