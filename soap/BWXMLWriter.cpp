@@ -117,8 +117,16 @@ struct Writer {
 
     void soapChild(const BWFieldValue& v, const QString& key, bool version)
     {
+        child(v, key, QLatin1String(" type=\"xs:string\""),
+              [&](const BWGeneratedObject& o) { soapObject(o, key, version); });
+    }
+
+    // One child element; the SOAP and the plain form differ only in the text attribute and the nesting.
+    template <class NestedWriter>
+    void child(const BWFieldValue& v, const QString& key, QLatin1String textAttribute, NestedWriter nested)
+    {
         if (const QString* s = std::get_if<QString>(&v)) {
-            out += QLatin1Char('<') + key + QLatin1String(" type=\"xs:string\">");
+            out += QLatin1Char('<') + key + textAttribute + QLatin1Char('>');
             text(*s);
             out += QLatin1String("</") + key + QLatin1String(">\n");
         } else if (isNumber(v)) {
@@ -128,7 +136,7 @@ struct Writer {
                        QLatin1String(">\n");
         } else if (const BWObjectPtr* o = std::get_if<BWObjectPtr>(&v)) {
             if (*o)
-                soapObject(**o, key, version);
+                nested(**o);
         } else if (const BWDate* date = std::get_if<BWDate>(&v)) {
             out += QLatin1Char('<') + key + QLatin1Char('>') + bw::date::wireText(*date) + QLatin1String("</") +
                    key + QLatin1String(">\n");
@@ -161,22 +169,7 @@ struct Writer {
 
     void plainChild(const BWFieldValue& v, const QString& key)
     {
-        if (const QString* s = std::get_if<QString>(&v)) {
-            out += QLatin1Char('<') + key + QLatin1Char('>');
-            text(*s);
-            out += QLatin1String("</") + key + QLatin1String(">\n");
-        } else if (isNumber(v)) {
-            const QString number = numberText(v);
-            if (number != QLatin1String("0"))
-                out += QLatin1Char('<') + key + QLatin1Char('>') + number + QLatin1String("</") + key +
-                       QLatin1String(">\n");
-        } else if (const BWObjectPtr* o = std::get_if<BWObjectPtr>(&v)) {
-            if (*o)
-                plainObject(**o, key, false);
-        } else if (const BWDate* date = std::get_if<BWDate>(&v)) {
-            out += QLatin1Char('<') + key + QLatin1Char('>') + bw::date::wireText(*date) + QLatin1String("</") +
-                   key + QLatin1String(">\n");
-        }
+        child(v, key, QLatin1String(""), [&](const BWGeneratedObject& o) { plainObject(o, key, false); });
     }
 };
 
