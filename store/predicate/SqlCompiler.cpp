@@ -275,21 +275,29 @@ Result<SqlQuery> compileSelect(const EntityDescription& entity, const QString& s
             return w.error();
         where = w.value();
     }
+    const bool filtered = !where.isEmpty() && where != QLatin1String("1");
+    // Without a limit every row is tested anyway: filter in one pass in table order, then sort the
+    // matches, instead of walking a sort index and looking up (and joining) each row on the way.
+    const bool filterFirst = filtered && limit <= 0 && !sortDescriptors.empty();
+    Compiler sortCompiler(entity);
+    Compiler& s = filterFirst ? sortCompiler : c;
     QStringList order;
-    for (const SortDescriptor& s : sortDescriptors) {
-        auto o = c.keyPathOperand(s.keyPath);
+    for (const SortDescriptor& d : sortDescriptors) {
+        auto o = s.keyPathOperand(d.keyPath);
         if (!o)
             return o.error();
-        order << o->sql + (s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        order << o->sql + (d.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
     order << QStringLiteral("t0.id ASC");
-    ValueList whereBindings = c.bindings;
+    const QString table = quoteIdentifier(entity.name());
     SqlQuery q;
-    q.sql = QStringLiteral("SELECT %1 FROM %2 t0%3").arg(selectList, quoteIdentifier(entity.name()), c.joins);
-    if (!where.isEmpty() && where != QLatin1String("1"))
+    q.sql = QStringLiteral("SELECT %1 FROM %2 t0%3").arg(selectList, table, s.joins);
+    if (filterFirst)
+        q.sql += QStringLiteral(" WHERE t0.id IN (SELECT t0.id FROM %1 t0%2 WHERE %3)").arg(table, c.joins, where);
+    else if (filtered)
         q.sql += QStringLiteral(" WHERE ") + where;
     q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    q.bindings = whereBindings;
+    q.bindings = c.bindings;
     if (limit > 0) {
         q.sql += QStringLiteral(" LIMIT ?");
         q.bindings.append(Value(qint64(limit)));

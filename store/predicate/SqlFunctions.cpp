@@ -47,6 +47,11 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
         return;
     }
+    thread_local QString unitFolded;
+    if (foldUtf8ByUnits(reinterpret_cast<const char*>(s), n, options, unitFolded)) {
+        sqlite3_result_text16(ctx, unitFolded.constData(), int(unitFolded.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
     QByteArray folded = foldForComparison(textOf(argv[0]), options).toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
@@ -112,6 +117,11 @@ void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     if (op == ComparisonOperator::Matches) {
         sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), prepared->pattern) ? 1 : 0);
+        return;
+    }
+    thread_local QString folded;
+    if (foldUtf8ByUnits(reinterpret_cast<const char*>(s), n, options, folded)) {
+        sqlite3_result_int(ctx, matchFoldedString(op, folded, prepared->folded) ? 1 : 0);
         return;
     }
     sqlite3_result_int(ctx, matchFoldedString(op, foldForComparison(textOf(argv[2]), options), prepared->folded) ? 1 : 0);

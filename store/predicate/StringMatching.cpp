@@ -87,6 +87,44 @@ bool foldByUnits(QStringView text, unsigned options, QString& out)
 
 } // namespace
 
+bool foldUtf8ByUnits(const char* text, qsizetype size, unsigned options, QString& out)
+{
+    // Decodes straight into the output (code points of the basic plane only; anything else, and
+    // malformed text, takes the QString path), then folds in place unit by unit.
+    out.resize(size);
+    QChar* dst = out.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = s + size;
+    qsizetype n = 0;
+    while (s < end) {
+        const unsigned char b = *s;
+        char16_t u;
+        if (b < 0x80) {
+            u = b;
+            s += 1;
+        } else if (b >= 0xC2 && b <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            u = char16_t(((b & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - s >= 3 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+            u = char16_t(((b & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return false;
+            s += 3;
+        } else {
+            return false;
+        }
+        dst[n++] = QChar(u);
+    }
+    out.truncate(n);
+    if (!(options & (CaseInsensitive | DiacriticInsensitive)))
+        return true;
+    thread_local QString folded;
+    if (!foldByUnits(QStringView(out), options, folded))
+        return false;
+    out.swap(folded);
+    return true;
+}
+
 QString foldForComparison(const QString& text, unsigned options)
 {
     if (!(options & (CaseInsensitive | DiacriticInsensitive)))

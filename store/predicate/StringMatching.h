@@ -12,6 +12,11 @@ namespace store {
 // decomposition); both together do both.
 QString foldForComparison(const QString& text, unsigned options);
 
+// The same fold of UTF-8 text into out (a buffer reused between calls, no allocation once grown);
+// false when the text needs foldForComparison (characters outside the basic plane, composition
+// around the fold, malformed UTF-8).
+bool foldUtf8ByUnits(const char* text, qsizetype size, unsigned options, QString& out);
+
 // CONTAINS, BEGINSWITH, ENDSWITH, LIKE (* any run, ? one character, \ escapes) and MATCHES (a
 // regular expression matching the whole text; an invalid one matches nothing) of value against the
 // pattern. Other operators give false.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace store;
 
 namespace {
@@ -135,4 +137,23 @@ TEST(StringMatching, FoldingAndOperators)
     const unsigned cd = CaseInsensitive | DiacriticInsensitive;
     EXPECT_EQ(foldForComparison(foldForComparison(odd, cd), cd), foldForComparison(odd, cd)) << "folding is stable";
     EXPECT_LT(compareCodePoints(QString::fromUtf8("\uFFFD"), QString::fromUtf8("\U0001F600")), 0) << "code point order";
+}
+
+TEST(StringMatching, FoldingStraightFromUtf8AgreesWithFoldingText)
+{
+    // Where the UTF-8 path declines (false), callers fall back to foldForComparison.
+    const QByteArray texts[] = {"", "Order 42", "José Müller", "ÖMER Øster", "İSTANBUL Ǆ", "e\xCC\x81cole",
+                                "Straße ﬁ", "한국어", "smile \xF0\x9F\x98\x80", "bad \xC3", "overlong \xC0\xAF",
+                                "surrogate \xED\xA0\x80"};
+    for (unsigned options : {0u, unsigned(CaseInsensitive), unsigned(DiacriticInsensitive),
+                             unsigned(CaseInsensitive | DiacriticInsensitive)})
+        for (const QByteArray& t : texts) {
+            QString folded = QStringLiteral("left over from an earlier, longer call");
+            if (foldUtf8ByUnits(t.constData(), t.size(), options, folded))
+                EXPECT_EQ(folded, foldForComparison(QString::fromUtf8(t), options)) << t.constData() << " " << options;
+        }
+    QString folded;
+    EXPECT_TRUE(foldUtf8ByUnits("José Müller", qsizetype(strlen("José Müller")), CaseInsensitive | DiacriticInsensitive, folded));
+    EXPECT_EQ(folded, QStringLiteral("jose muller"));
+    EXPECT_FALSE(foldUtf8ByUnits("bad \xC3", 5, CaseInsensitive, folded)) << "malformed text takes the other path";
 }
