@@ -444,6 +444,7 @@ void FakePayPalService::addAccount(const FakePayPalAccount& account)
     std::lock_guard lock(m_mutex);
     m_accounts.removeIf([&](const FakePayPalAccount& a) { return a.username == account.username; });
     m_accounts.append(account);
+    invalidateIndexes();
 }
 
 void FakePayPalService::addTransaction(const QString& username, const FakeTransaction& transaction)
@@ -458,6 +459,7 @@ void FakePayPalService::updateAccount(const QString& username, const std::functi
         if (a.username == username)
             change(a);
     }
+    invalidateIndexes();
 }
 
 std::optional<FakePayPalAccount> FakePayPalService::account(const QString& username) const
@@ -542,6 +544,27 @@ qint64 FakePayPalService::now() const
 QString FakePayPalService::nextTransactionID(const QString& prefix)
 {
     return QStringLiteral("%1%2").arg(prefix).arg(m_nextID++, 15, 10, QLatin1Char('0'));
+}
+
+const FakePayPalService::TransactionIndex& FakePayPalService::indexFor(qsizetype accountPosition)
+{
+    if (m_indexes.size() != size_t(m_accounts.size()))
+        m_indexes.assign(size_t(m_accounts.size()), {});
+    TransactionIndex& index = m_indexes[size_t(accountPosition)];
+    if (index.valid)
+        return index;
+    const QList<FakeTransaction>& transactions = m_accounts[accountPosition].transactions;
+    index.positionsByID.clear();
+    index.newestFirst.resize(size_t(transactions.size()));
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
+        index.positionsByID[transactions[i].transactionID].append(i);
+        index.newestFirst[size_t(i)] = i;
+    }
+    std::stable_sort(index.newestFirst.begin(), index.newestFirst.end(), [&](qsizetype a, qsizetype b) {
+        return transactions[a].timestamp > transactions[b].timestamp;
+    });
+    index.valid = true;
+    return index;
 }
 
 std::optional<FakeScriptedFault> FakePayPalService::takeFault(const QString& operation)
@@ -673,21 +696,25 @@ FakePayPalService::Answer FakePayPalService::answer(FakeCall& call, const httpli
     const QString httpPassword = QString::fromStdString(request.get_header_value("Password"));
     const QString httpSignature = QString::fromStdString(request.get_header_value("Signature"));
     FakePayPalAccount* account = nullptr;
-    for (FakePayPalAccount& a : m_accounts) {
-        if (a.username == httpUsername)
-            account = &a;
+    qsizetype accountPosition = -1;
+    for (qsizetype i = 0; i < m_accounts.size(); ++i) {
+        if (m_accounts[i].username == httpUsername) {
+            account = &m_accounts[i];
+            accountPosition = i;
+        }
     }
     call.authenticated = credentials && account && account->password == httpPassword &&
                          account->signature == httpSignature && call.soapUsername == account->username &&
                          call.soapPassword == account->password && call.soapSignature == account->signature;
     if (!call.authenticated)
         return {200, responseEnvelope(call.operation, now(), QStringLiteral("Failure"), {kAuthenticationFailed}, {})};
-    return answerOperation(call, *requestElement, *account);
+    return answerOperation(call, *requestElement, accountPosition);
 }
 
 FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, const FakeXmlElement& requestElement,
-                                                             FakePayPalAccount& account)
+                                                             qsizetype accountPosition)
 {
+    FakePayPalAccount& account = m_accounts[accountPosition];
     const QString& operation = call.operation;
     const qint64 timestamp = now();
     auto success = [&](const QString& content, const QString& ack = QStringLiteral("Success"),
@@ -706,20 +733,19 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
                            QStringLiteral("The StartDate is missing or invalid."));
         const QString endText = requestElement.childText(QStringLiteral("EndDate"));
         const std::optional<qint64> end = endText.isEmpty() ? std::optional<qint64>() : parseDateSeconds(endText);
-        QList<const FakeTransaction*> found;
-        for (const FakeTransaction& t : account.transactions) {
-            const qint64 seconds = t.timestamp / 1000000;
-            if (seconds >= *start && (!end || seconds <= *end))
-                found.append(&t);
-        }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const FakeTransaction* a, const FakeTransaction* b) { return a->timestamp > b->timestamp; });
-        const bool cut = found.size() > account.pageSize;
-        if (cut)
-            found.resize(account.pageSize);
+        // Whole seconds fall as the timestamps do, so the matches are one run of the newest-first order.
+        const std::vector<qsizetype>& order = indexFor(accountPosition).newestFirst;
+        auto seconds = [&](qsizetype position) { return account.transactions[position].timestamp / 1000000; };
+        const auto first = end ? std::partition_point(order.begin(), order.end(),
+                                                      [&](qsizetype p) { return seconds(p) > *end; })
+                               : order.begin();
+        const auto last = std::partition_point(first, order.end(), [&](qsizetype p) { return seconds(p) >= *start; });
+        const qsizetype found = last - first;
+        const bool cut = found > account.pageSize;
+        const qsizetype shown = cut ? qsizetype(account.pageSize) : found;
         QString content;
-        for (const FakeTransaction* t : found)
-            content += searchResultXml(*t);
+        for (auto it = first; it != first + shown; ++it)
+            content += searchResultXml(account.transactions[*it]);
         if (cut && account.warnOnCutPage)
             return success(content, QStringLiteral("SuccessWithWarning"),
                            {{QStringLiteral("11002"), QStringLiteral("Search warning"),
@@ -730,8 +756,9 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
     }
     if (operation == u"GetTransactionDetails") {
         const QString id = requestElement.childText(QStringLiteral("TransactionID"));
-        for (const FakeTransaction& t : account.transactions) {
-            if (t.transactionID == id && t.hasDetails)
+        for (qsizetype position : indexFor(accountPosition).positionsByID.value(id)) {
+            const FakeTransaction& t = account.transactions[position];
+            if (t.hasDetails)
                 return success(detailsXml(t));
         }
         return failure(QStringLiteral("10004"), QStringLiteral("Transaction refused because of an invalid argument. See additional error messages for details."),
@@ -765,10 +792,9 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
             record.currencyID = amount->attributes.value(QStringLiteral("currencyID"));
         }
         FakeTransaction* original = nullptr;
-        for (FakeTransaction& t : account.transactions) {
-            if (t.transactionID == record.transactionID)
-                original = &t;
-        }
+        const QList<qsizetype> positions = indexFor(accountPosition).positionsByID.value(record.transactionID);
+        if (!positions.isEmpty())
+            original = &account.transactions[positions.last()];
         const bool full = record.refundType == u"Full";
         std::optional<double> refund;
         if (original)
@@ -799,6 +825,7 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
             original->paymentStatus = full ? QStringLiteral("Refunded") : QStringLiteral("Partially-Refunded");
             record.refundTransactionID = refundTransaction.transactionID;
             account.transactions.append(refundTransaction);
+            invalidateIndexes();
             ResponseWriter w;
             w.text("RefundTransactionID", record.refundTransactionID);
             w.amount("NetRefundAmount", {currency, amountText(*refund)});
@@ -858,6 +885,7 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
             debit.items.clear();
             record.transactionID = debit.transactionID;
             account.transactions.append(debit);
+            invalidateIndexes();
             result = success(QString());
         }
         m_massPayments.append(record);

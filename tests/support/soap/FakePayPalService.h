@@ -14,6 +14,7 @@
 #include "tests/support/soap/FakeSoapXml.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace testsupport {
 
@@ -76,16 +78,26 @@ private:
         int status = 200;
         QByteArray body;
     };
+    // Lookups into one account's transactions, rebuilt lazily after the dataset changes so that
+    // a call costs the size of its answer, not of the whole dataset.
+    struct TransactionIndex {
+        bool valid = false;
+        QHash<QString, QList<qsizetype>> positionsByID; // dataset order
+        std::vector<qsizetype> newestFirst;              // stable by timestamp, newest first
+    };
+    const TransactionIndex& indexFor(qsizetype accountPosition);
+    void invalidateIndexes() { m_indexes.clear(); }
     void handle(const httplib::Request& request, httplib::Response& response);
     std::optional<FakeScriptedFault> takeFault(const QString& operation);
     Answer answer(FakeCall& call, const httplib::Request& request);
-    Answer answerOperation(FakeCall& call, const FakeXmlElement& requestElement, FakePayPalAccount& account);
+    Answer answerOperation(FakeCall& call, const FakeXmlElement& requestElement, qsizetype accountPosition);
     qint64 now() const;
     QString nextTransactionID(const QString& prefix);
 
     LoopbackHttpServer m_server;
     mutable std::mutex m_mutex;
     QList<FakePayPalAccount> m_accounts;
+    std::vector<TransactionIndex> m_indexes; // parallel to m_accounts when filled
     std::deque<FakeScriptedFault> m_faults;
     QList<FakeCall> m_calls;
     QList<FakeRefundRecord> m_refunds;
