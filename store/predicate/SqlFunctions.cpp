@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace store {
 
@@ -95,25 +96,34 @@ void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     int n = sqlite3_value_bytes(argv[2]);
     bool simple = op == ComparisonOperator::Contains || op == ComparisonOperator::BeginsWith
                   || op == ComparisonOperator::EndsWith;
-    if (simple && prepared->ascii && asciiOnly(s, n)) {
-        // Fast path for ASCII text: fold bytes in place of a Unicode round trip.
-        thread_local std::string value;
-        value.assign(reinterpret_cast<const char*>(s), size_t(n));
-        if (options & CaseInsensitive)
-            for (char& c : value)
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c - 'A' + 'a');
-        const std::string& needle = prepared->asciiFolded;
-        bool result = false;
-        if (op == ComparisonOperator::Contains)
-            result = value.find(needle) != std::string::npos;
-        else if (op == ComparisonOperator::BeginsWith)
-            result = value.compare(0, needle.size(), needle) == 0;
-        else
-            result = value.size() >= needle.size()
-                     && value.compare(value.size() - needle.size(), needle.size(), needle) == 0;
-        sqlite3_result_int(ctx, result ? 1 : 0);
-        return;
+    if (simple && prepared->ascii) {
+        // Fast path for ASCII text: fold bytes in place of a Unicode round trip, in the same pass
+        // that checks the text is ASCII.
+        thread_local std::string buffer;
+        buffer.resize(size_t(n));
+        const bool caseInsensitive = options & CaseInsensitive;
+        bool ascii = true;
+        for (int i = 0; i < n; ++i) {
+            const unsigned char c = s[i];
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            buffer[size_t(i)] = char(caseInsensitive && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        if (ascii) {
+            const std::string_view value(buffer.data(), size_t(n));
+            const std::string_view needle = prepared->asciiFolded;
+            bool result = false;
+            if (op == ComparisonOperator::Contains)
+                result = value.find(needle) != std::string_view::npos;
+            else if (op == ComparisonOperator::BeginsWith)
+                result = value.starts_with(needle);
+            else
+                result = value.ends_with(needle);
+            sqlite3_result_int(ctx, result ? 1 : 0);
+            return;
+        }
     }
     if (op == ComparisonOperator::Matches) {
         sqlite3_result_int(ctx, matchString(op, options, textOf(argv[2]), prepared->pattern) ? 1 : 0);
