@@ -139,8 +139,9 @@ TEST_F(BWCrypterTest, BadInputGivesNothingWithoutEndingTheProcess)
     const QByteArray nulInString("<string>b\x01\x00\x00</string>", 21);
     int type = -1;
     const QVariant withNul = BWCCreateDecryptedPropertyList(*crypter, writeFile("nul.enc", encryptFor(pair, nulInString)), &type);
-    if (withNul.isValid())
+    if (withNul.isValid()) {
         EXPECT_EQ(type, QMetaType::QString);
+    }
     EXPECT_FALSE(BWCCreateDecryptedPropertyList(*crypter, m_dir.filePath("missing.enc")).isValid());
     EXPECT_FALSE(BWCCreateDecryptedPropertyList(*crypter, QString()).isValid());
     EXPECT_FALSE(BWCCreateDecryptedPropertyList(*crypter, m_dir.path()).isValid()); // a folder

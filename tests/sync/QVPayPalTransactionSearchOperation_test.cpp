@@ -157,8 +157,9 @@ TEST_F(QVPayPalTransactionSearchOperationTest, HowASearchEnds)
             EXPECT_TRUE(s.operation->errorEnvelope()->hasErrorWithCode(QLatin1String(c.envelopeCode)));
             EXPECT_EQ(s.operation->errorEnvelope()->operation(), QStringLiteral("Searching for PayPal Transactions"));
         }
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(log.contains(QLatin1String(c.logLine))) << c.what;
+        }
     }
 }
 

@@ -127,8 +127,9 @@ TEST_F(QVRefundAndMassPayTest, RefundOutcomes)
         ASSERT_EQ(recorder->names(), QStringList{c.outcome}) << c.what;
         const QVariantMap info = recorder->recorded()[0].notification.userInfo;
         EXPECT_EQ(info.contains(kQVResponseKey), c.hasResponse) << c.what;
-        if (c.hasResponse)
+        if (c.hasResponse) {
             EXPECT_EQ(info.value(kQVResponseKey).value<std::shared_ptr<PayPalRefundTransactionResponseType>>(), op->response());
+        }
         EXPECT_EQ(op->progress(), 1.0) << c.what;
     }
 }

@@ -142,15 +142,16 @@ TEST(StringMatching, FoldingAndOperators)
 TEST(StringMatching, FoldingStraightFromUtf8AgreesWithFoldingText)
 {
     // Where the UTF-8 path declines (false), callers fall back to foldForComparison.
-    const QByteArray texts[] = {"", "Order 42", "José Müller", "ÖMER Øster", "İSTANBUL Ǆ", "e\xCC\x81cole",
+    const QByteArray texts[] = {"", "Order 42", "José Müller", "ÖMER Øster", "İSTANBUL Ǆ", "e\xCC\x81" "cole",
                                 "Straße ﬁ", "한국어", "smile \xF0\x9F\x98\x80", "bad \xC3", "overlong \xC0\xAF",
                                 "surrogate \xED\xA0\x80"};
     for (unsigned options : {0u, unsigned(CaseInsensitive), unsigned(DiacriticInsensitive),
                              unsigned(CaseInsensitive | DiacriticInsensitive)})
         for (const QByteArray& t : texts) {
             QString folded = QStringLiteral("left over from an earlier, longer call");
-            if (foldUtf8ByUnits(t.constData(), t.size(), options, folded))
+            if (foldUtf8ByUnits(t.constData(), t.size(), options, folded)) {
                 EXPECT_EQ(folded, foldForComparison(QString::fromUtf8(t), options)) << t.constData() << " " << options;
+            }
         }
     QString folded;
     EXPECT_TRUE(foldUtf8ByUnits("José Müller", qsizetype(strlen("José Müller")), CaseInsensitive | DiacriticInsensitive, folded));
