@@ -641,31 +641,34 @@ bool ManagedObjectContext::hasChanges() const
     return !d_->changed.empty();
 }
 
-std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::insertedObjects() const
+namespace {
+
+template <class Keep>
+std::vector<std::shared_ptr<ManagedObject>> changedObjectsWhere(
+    const std::vector<std::shared_ptr<ManagedObject>>& changed, Keep keep)
 {
     std::vector<std::shared_ptr<ManagedObject>> out;
-    for (auto& o : d_->changed)
-        if (o->isInserted() && !o->isDeleted())
+    for (const auto& o : changed)
+        if (keep(*o))
             out.push_back(o);
     return out;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::insertedObjects() const
+{
+    return changedObjectsWhere(d_->changed, [](const ManagedObject& o) { return o.isInserted() && !o.isDeleted(); });
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::updatedObjects() const
 {
-    std::vector<std::shared_ptr<ManagedObject>> out;
-    for (auto& o : d_->changed)
-        if (o->isUpdated() && !o->isDeleted())
-            out.push_back(o);
-    return out;
+    return changedObjectsWhere(d_->changed, [](const ManagedObject& o) { return o.isUpdated() && !o.isDeleted(); });
 }
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObjectContext::deletedObjects() const
 {
-    std::vector<std::shared_ptr<ManagedObject>> out;
-    for (auto& o : d_->changed)
-        if (o->isDeleted() && !o->isInserted())
-            out.push_back(o);
-    return out;
+    return changedObjectsWhere(d_->changed, [](const ManagedObject& o) { return o.isDeleted() && !o.isInserted(); });
 }
 
 Result<void> ManagedObjectContext::save()
