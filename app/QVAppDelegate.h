@@ -4,7 +4,7 @@
 // Parts of it (launch and quit, the lists, quick info, the commands, the money receivers, the
 // progress line) grow with the windows that need them.
 
-#include "store/QVAppDelegateServices.h"
+#include "store/delegate/QVAppDelegateServices.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMainWindow>

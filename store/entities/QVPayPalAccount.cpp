@@ -1,7 +1,7 @@
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVEntities.h"
 
-#include "store/QVAccountManager.h"
+#include "store/credentials/QVAccountManager.h"
 
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"

@@ -1,7 +1,7 @@
 #include "store/userdata/QVUserDataBackup.h"
 
-#include "store/QVAppDelegateServices.h"
-#include "store/QVPreferencesManager.h"
+#include "store/delegate/QVAppDelegateServices.h"
+#include "store/preferences/QVPreferencesManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalTransaction.h"
 

@@ -1,7 +1,7 @@
-#include "store/QVCrashReportManager.h"
+#include "store/crashreports/QVCrashReportManager.h"
 
 #include "platform/UserDefaults.h"
-#include "store/QVPreferencesManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 #include "tests/support/store/EndpointConfigurationFixture.h"
 
 #include <gtest/gtest.h>

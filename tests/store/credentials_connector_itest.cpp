@@ -4,8 +4,8 @@
 #include "platform/UserDefaults.h"
 #include "soap/BWPayPalConnector.h"
 #include "soap/paypal_types/PayPalOperationTypes.h"
-#include "store/QVAccountManager.h"
-#include "store/QVPreferencesManager.h"
+#include "store/credentials/QVAccountManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 #include "tests/support/soap/FakePayPalService.h"
 #include "tests/support/store/EndpointConfigurationFixture.h"
 

@@ -1,10 +1,10 @@
 // The endpoint configuration as built and installed: the build's "quorvel.enc" opens with the
 // installation's key, and a key that cannot be used really ends the process.
-#include "store/QVPreferencesManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
-#include "store/QVEndpointKey.h"
+#include "store/preferences/QVEndpointKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/QVKeychainAccess.h"
+#include "store/credentials/QVKeychainAccess.h"
 
 #include "platform/Assert.h"
 #include "platform/Log.h"

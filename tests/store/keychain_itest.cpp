@@ -1,8 +1,8 @@
 // Against the real Secret Service: scripts/test.sh runs the tests inside dbus-run-session with a
 // throw-away gnome-keyring (scripts/with-test-keyring.sh).
 #include "platform/Keychain.h"
-#include "store/QVAccountManager.h"
-#include "store/QVKeychainAccess.h"
+#include "store/credentials/QVAccountManager.h"
+#include "store/credentials/QVKeychainAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "kit/BWCrypter.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
-#include "store/QVEndpointKey.h"
+#include "store/preferences/QVEndpointKey.h"
 #include "tests/support/kit/TestKeys.h"
 
 #include <QtCore/QDir>

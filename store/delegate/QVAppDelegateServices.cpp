@@ -1,4 +1,4 @@
-#include "store/QVAppDelegateServices.h"
+#include "store/delegate/QVAppDelegateServices.h"
 
 namespace {
 // Main thread only, like the delegate itself.

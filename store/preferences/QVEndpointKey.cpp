@@ -1,4 +1,4 @@
-#include "store/QVEndpointKey.h"
+#include "store/preferences/QVEndpointKey.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -1,8 +1,8 @@
-#include "store/QVAccountManager.h"
+#include "store/credentials/QVAccountManager.h"
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "store/QVKeychainAccess.h"
+#include "store/credentials/QVKeychainAccess.h"
 
 namespace {
 

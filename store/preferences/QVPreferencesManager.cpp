@@ -1,4 +1,4 @@
-#include "store/QVPreferencesManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 
 #include "platform/Assert.h"
 #include "platform/Bundle.h"

@@ -1,8 +1,8 @@
-#include "store/QVCrashReportManager.h"
+#include "store/crashreports/QVCrashReportManager.h"
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "store/QVPreferencesManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 
 QVCrashReportOptions QVCrashReportManager::crashReportOptions(QVPreferencesManager& preferences)
 {

@@ -1,12 +1,12 @@
 // The endpoint configuration: the PayPal API addresses and the crash-report address, kept in the
 // enciphered bundle resource "quorvel.enc" and read with the installation's private key.
-#include "store/QVPreferencesManager.h"
+#include "store/preferences/QVPreferencesManager.h"
 
 #include "kit/BWCrypter.h"
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
-#include "store/QVEndpointKey.h"
+#include "store/preferences/QVEndpointKey.h"
 
 #include <QtCore/QMutexLocker>
 #include <QtCore/QUrl>
