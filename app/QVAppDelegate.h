@@ -1,9 +1,11 @@
 #pragma once
 // The one controller of the process: it owns the main window's state, the timers and the shared
 // state that the store and the synchronisation use through QVAppDelegateServices. Main thread only.
-// Parts of it (launch and quit, the lists, quick info, the commands, the money receivers, the
-// progress line) grow with the windows that need them.
+// It is a small hub: its concerns live in files of their own beside this one (QVAppDelegateFolders,
+// QVAppDelegateProgress, QVAppDelegateLists, QVAppDelegateAccounts, QVAppDelegateMoneyReceivers) and
+// the windows' controllers in their folders (mainwindow/, sourcelist/, transactions/, quickinfo/).
 
+#include "app/launch/LaunchSteps.h"
 #include "store/delegate/QVAppDelegateServices.h"
 
 #include <QtCore/QPointer>
@@ -56,6 +58,10 @@ public:
     QString progressMessage() const { return m_progressMessage; }
     double progressValue() const { return m_progressValue; }
 
+    // The launch steps that open windows of other folders; filled before the launch runs.
+    app::LaunchSteps& launchSteps() { return m_launchSteps; }
+    const app::LaunchSteps& launchSteps() const { return m_launchSteps; }
+
     bool appLaunchComplete() const { return m_appLaunchComplete; }
     void setAppLaunchComplete(bool value) { m_appLaunchComplete = value; }
     bool canOpenDatabase() const { return m_canOpenDatabase; }
@@ -67,6 +73,7 @@ public:
 
 private:
     QPointer<QMainWindow> m_window;
+    app::LaunchSteps m_launchSteps;
     std::vector<std::shared_ptr<QVPayPalAccount>> m_activeAccounts;
     QStringList m_activeAccountIDs;
     QSet<QString> m_accountsWithCredentialTroubles;

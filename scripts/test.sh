@@ -6,6 +6,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 bash scripts/install-deps.sh
+bash scripts/check-layers.sh
 
 # Sanitizer objects are large; a small cache would evict the tree it just built.
 if command -v ccache >/dev/null; then ccache --max-size=25G >/dev/null; fi

@@ -1,8 +1,8 @@
 // Process entry: registers the defaults, refuses a second instance, makes the application delegate
 // and opens the main window.
-#include "app/KeychainAvailability.h"
+#include "app/launch/KeychainAvailability.h"
 #include "app/QVAppDelegate.h"
-#include "app/Startup.h"
+#include "app/launch/Startup.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
 

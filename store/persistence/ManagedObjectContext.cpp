@@ -626,6 +626,43 @@ Result<qsizetype> ManagedObjectContext::count(const FetchRequest& request)
     return qsizetype(r.value().size());
 }
 
+Result<std::vector<qint64>> ManagedObjectContext::fetchObjectIDs(const FetchRequest& request)
+{
+    std::vector<qint64> ids;
+    if (!d_->changed.empty()) {
+        auto r = fetch(request);
+        if (!r)
+            return r.error();
+        ids.reserve(r.value().size());
+        for (const auto& o : r.value())
+            ids.push_back(o->objectID());
+        return ids;
+    }
+    const EntityDescription* e = model().entity(request.entityName);
+    if (!e)
+        return StoreError{QStringLiteral("The entity \"%1\" is unknown.").arg(request.entityName)};
+    if (request.predicate)
+        if (auto v = validatePredicate(*request.predicate, *e); !v)
+            return v.error();
+    auto q = compileSelect(*e, QStringLiteral("t0.id"), request.predicate, request.sortDescriptors, request.limit);
+    if (!q)
+        return q.error();
+    auto st = d_->db.prepare(q->sql);
+    if (!st)
+        return st.error();
+    for (int i = 0; i < q->bindings.size(); ++i)
+        st->bind(i + 1, q->bindings[i]);
+    for (;;) {
+        auto step = st->step();
+        if (!step)
+            return step.error();
+        if (!step.value())
+            break;
+        ids.push_back(st->columnInt(0));
+    }
+    return ids;
+}
+
 Result<std::shared_ptr<ManagedObject>> ManagedObjectContext::existingObject(const EntityDescription& entity, qint64 objectID)
 {
     auto r = d_->load(entity, objectID);
@@ -683,7 +720,14 @@ Result<void> ManagedObjectContext::save()
         return StoreError{QStringLiteral("The store could not be saved: %1").arg(r.error().message), r.error().sqliteCode};
     if (auto r = transaction.commit(); !r)
         return StoreError{QStringLiteral("The store could not be saved: %1").arg(r.error().message), r.error().sqliteCode};
+    ChangedObjects changes;
     for (auto& o : d_->changed) {
+        if (o->isDeleted())
+            changes.deleted.push_back(o);
+        else if (o->state_ & ManagedObject::Inserted)
+            changes.inserted.push_back(o);
+        else
+            changes.updated.push_back(o);
         if (o->isDeleted()) {
             d_->state(o->entity()).registered.remove(o->id_);
             o->context_ = nullptr;
@@ -693,6 +737,7 @@ Result<void> ManagedObjectContext::save()
         }
     }
     d_->changed.clear();
+    emit notifier_.objectsDidChange(changes);
     return {};
 }
 

@@ -5,6 +5,7 @@
 // Objects are shared: the context holds the changed ones until they are saved, and the caller holds
 // what it fetched; an unchanged record nobody holds is released and read again when next needed.
 
+#include "store/persistence/ContextNotifier.h"
 #include "store/persistence/FetchRequest.h"
 #include "store/persistence/ManagedObject.h"
 #include "store/persistence/PersistentStore.h"
@@ -57,6 +58,9 @@ public:
         return out;
     }
     Result<qsizetype> count(const FetchRequest& request);
+    // The record IDs of fetch(request), in the same order, without building the objects (read
+    // straight from the file while nothing is pending). Long lists page in their rows on demand.
+    Result<std::vector<qint64>> fetchObjectIDs(const FetchRequest& request);
 
     // The object of a record, from memory or read from the file; null when there is no such record.
     Result<std::shared_ptr<ManagedObject>> existingObject(const EntityDescription& entity, qint64 objectID);
@@ -70,10 +74,14 @@ public:
     // pending and the error says why.
     Result<void> save();
 
+    // Emits objectsDidChange after each save that wrote something.
+    ContextNotifier& notifier() { return notifier_; }
+
 private:
     friend class ManagedObject;
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<ContextStore> d_;
+    ContextNotifier notifier_;
 };
 
 } // namespace store

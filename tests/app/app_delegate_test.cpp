@@ -1,4 +1,4 @@
-#include "app/KeychainAvailability.h"
+#include "app/launch/KeychainAvailability.h"
 #include "app/QVAppDelegate.h"
 
 #include "kit/BWValueTransformer.h"

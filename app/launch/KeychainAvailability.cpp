@@ -1,4 +1,4 @@
-#include "app/KeychainAvailability.h"
+#include "app/launch/KeychainAvailability.h"
 
 #include "platform/AlertRunner.h"
 #include "platform/Keychain.h"

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "app/launch/Startup.h"
 
 #include "kit/BWCustomizableAlert.h"
 #include "platform/AlertRunner.h"

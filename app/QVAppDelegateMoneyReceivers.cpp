@@ -1,0 +1,7 @@
+// The money-receiver list.
+#include "app/QVAppDelegate.h"
+
+void QVAppDelegate::addTransactionToMoneyReceivers(const std::shared_ptr<QVPayPalTransaction>&)
+{
+    // The money-receiver list takes the payer and receiver here once it exists.
+}

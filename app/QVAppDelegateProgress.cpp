@@ -1,0 +1,16 @@
+// The progress line at the bottom of the main window.
+#include "app/QVAppDelegate.h"
+
+void QVAppDelegate::updateProgressWithMessage(const QString& message, double progress)
+{
+    m_progressMessage = message;
+    m_progressValue = progress;
+    m_downloadingTransaction = true;
+}
+
+void QVAppDelegate::hideProgress()
+{
+    m_progressMessage.clear();
+    m_progressValue = 0.0;
+    m_downloadingTransaction = false;
+}
