@@ -1,0 +1,1 @@
+#include "store/persistence/ContextNotifier.h"
