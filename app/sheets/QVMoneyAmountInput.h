@@ -1,0 +1,31 @@
+#pragma once
+// Reading a money amount that the user typed, in the user's locale. Widget-free.
+//
+// The text is a plain decimal number: an optional sign, digits with the locale's group separator
+// between them, and the locale's decimal separator. Exponents, other letters and a second decimal
+// separator are refused instead of being read up to the first character that does not fit, so
+// "1e9" never becomes 1 and "1,000.50" in a German locale is not read as 1. The value is read as a
+// double, never through single precision.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
+#include <QtCore/QString>
+
+#include <optional>
+
+class QVMoneyAmountInput {
+    Q_DECLARE_TR_FUNCTIONS(QVMoneyAmountInput)
+
+public:
+    struct Result {
+        std::optional<double> amount; // set when the text is a usable amount
+        QString error;                // why not, for the user; empty when the amount is usable
+        bool ok() const { return amount.has_value(); }
+    };
+
+    // An amount above zero with no more decimals than the currency has (HUF, JPY, TWD none, others two).
+    static Result parse(const QString& text, const QString& currencyID, const QLocale& locale = QLocale());
+
+    // The number of decimals amounts in the currency may have.
+    static int decimalsForCurrency(const QString& currencyID);
+};

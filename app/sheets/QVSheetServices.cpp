@@ -1,0 +1,28 @@
+#include "app/sheets/QVSheetServices.h"
+
+#include "store/preferences/QVPreferencesManager.h"
+#include "sync/QVOperationManager.h"
+
+namespace {
+QVSheetServices* g_current = nullptr; // set at launch, main thread only
+}
+
+QVSheetServices* QVSheetServices::current()
+{
+    return g_current;
+}
+
+void QVSheetServices::setCurrent(QVSheetServices* services)
+{
+    g_current = services;
+}
+
+void QVSheetServices::addOperation(const std::shared_ptr<QVGenericPayPalOperation>& operation)
+{
+    QVOperationManager::sharedQVOperationManager().addMultiThreadedPayPalOperation(operation);
+}
+
+bool QVSheetServices::usesExampleDatabase() const
+{
+    return QVPreferencesManager::sharedQVPreferencesManager().usesExampleDatabase();
+}
