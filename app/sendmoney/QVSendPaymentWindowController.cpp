@@ -1,6 +1,7 @@
 #include "app/sendmoney/QVSendPaymentWindowController.h"
 
 #include "app/sheets/QVSheetServices.h"
+#include "app/sheets/QVValidationLabel.h"
 #include "kit/BWCustomizableAlert.h"
 #include "platform/UserDefaults.h"
 #include "store/entities/QVEntities.h"
@@ -97,10 +98,7 @@ QVSendPaymentWindowController::QVSendPaymentWindowController(QWidget* parent)
     m_messageField = new QPlainTextEdit(central);
     m_messageField->setPlaceholderText(tr("A note to every receiver"));
     m_messageField->setTabChangesFocus(true);
-    m_messageLabel = new QLabel(central);
-    m_messageLabel->setObjectName(QStringLiteral("validationMessage"));
-    m_messageLabel->setWordWrap(true);
-    m_messageLabel->setStyleSheet(QStringLiteral("color: #c01c28;"));
+    m_messageLabel = app::makeValidationLabel(central);
     m_progress = new QProgressBar(central);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -261,8 +259,7 @@ void QVSendPaymentWindowController::updateControls()
     QString message = validationMessage();
     if (m_form.amountString.isEmpty() && m_form.receiversText.trimmed().isEmpty())
         message.clear();
-    m_messageLabel->setText(message);
-    m_messageLabel->setVisible(!message.isEmpty());
+    app::setValidationMessage(m_messageLabel, message);
     m_sendAction->setEnabled(canSend());
     m_progress->setVisible(m_isOperationRunning);
     for (QWidget* field : std::initializer_list<QWidget*>{m_accountPopup, m_currencyPopup, m_receiverField,

@@ -1,6 +1,7 @@
 #include "app/sheets/QVRefundWindowController.h"
 
 #include "app/sheets/QVSheetServices.h"
+#include "app/sheets/QVValidationLabel.h"
 #include "kit/BWCustomizableAlert.h"
 #include "store/entities/QVEntities.h"
 #include "store/entities/QVLocaleFormatting.h"
@@ -96,10 +97,7 @@ QVRefundWindowController::QVRefundWindowController(std::shared_ptr<QVPayPalTrans
     m_memoCountLabel = new QLabel(this);
     m_memoCountLabel->setAlignment(Qt::AlignRight);
 
-    m_messageLabel = new QLabel(this);
-    m_messageLabel->setWordWrap(true);
-    m_messageLabel->setObjectName(QStringLiteral("validationMessage"));
-    m_messageLabel->setStyleSheet(QStringLiteral("color: #c01c28;"));
+    m_messageLabel = app::makeValidationLabel(this);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
@@ -215,8 +213,7 @@ void QVRefundWindowController::updateControls()
     m_memoField->setReadOnly(m_isRunningOperation);
     m_memoCountLabel->setText(tr("%1 of %2 characters").arg(m_request.memo.size()).arg(QVRefundRequest::kMaxMemoLength));
     const QString message = m_request.validationMessage();
-    m_messageLabel->setText(message);
-    m_messageLabel->setVisible(!message.isEmpty());
+    app::setValidationMessage(m_messageLabel, message);
     m_progress->setVisible(m_isRunningOperation);
     m_progressLabel->setVisible(m_isRunningOperation);
     m_okButton->setEnabled(!m_isRunningOperation && m_request.amountValidationMessage().isEmpty());

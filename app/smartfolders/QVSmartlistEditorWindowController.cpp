@@ -1,6 +1,7 @@
 #include "app/smartfolders/QVSmartlistEditorWindowController.h"
 
 #include "app/sheets/QVSheetServices.h"
+#include "app/sheets/QVValidationLabel.h"
 #include "app/smartfolders/QVAccountPredicateEditorRowTemplate.h"
 #include "app/smartfolders/QVPredicateEditor.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -40,9 +41,7 @@ QVSmartlistEditorWindowController::QVSmartlistEditorWindowController(const QStri
     connect(m_predicateEditor, &QVPredicateEditor::rowsChanged, this,
             &QVSmartlistEditorWindowController::predicateEditorChanged);
 
-    m_messageLabel = new QLabel(this);
-    m_messageLabel->setObjectName(QStringLiteral("validationMessage"));
-    m_messageLabel->setStyleSheet(QStringLiteral("color: #c01c28;"));
+    m_messageLabel = app::makeValidationLabel(this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_okButton = buttons->button(QDialogButtonBox::Ok);
@@ -126,8 +125,7 @@ void QVSmartlistEditorWindowController::predicateEditorChanged()
 void QVSmartlistEditorWindowController::updateControls()
 {
     const QString message = name().isEmpty() ? tr("Please give the smart folder a name.") : QString();
-    m_messageLabel->setText(message);
-    m_messageLabel->setVisible(!message.isEmpty());
+    app::setValidationMessage(m_messageLabel, message);
     m_okButton->setEnabled(message.isEmpty());
 }
 
