@@ -1,6 +1,9 @@
 #include "app/QVAppDelegate.h"
 
 #include "app/launch/Startup.h"
+#include "app/mainwindow/MainWindowController.h"
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/PersistentStore.h"
 #include "kit/BWValueTransformer.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +16,9 @@ QVAppDelegate::QVAppDelegate() = default;
 
 QVAppDelegate::~QVAppDelegate()
 {
+    // The window and its models go before the store they show.
+    m_mainWindowController.reset();
+    m_context.reset();
     if (QVAppDelegateServices::current() == this)
         QVAppDelegateServices::setCurrent(nullptr);
 }

@@ -6,6 +6,8 @@
 // the windows' controllers in their folders (mainwindow/, sourcelist/, transactions/, quickinfo/).
 
 #include "app/launch/LaunchSteps.h"
+#include "platform/NotificationCenter.h"
+#include "store/persistence/StoreResult.h"
 #include "store/delegate/QVAppDelegateServices.h"
 
 #include <QtCore/QPointer>
@@ -15,6 +17,15 @@
 #include <memory>
 
 class QTimer;
+class QVSmartFolder;
+
+namespace store {
+class ManagedObjectContext;
+class PersistentStore;
+}
+namespace app::mainwindow {
+class MainWindowController;
+}
 
 class QVAppDelegate : public QVAppDelegateServices {
 public:
@@ -49,6 +60,36 @@ public:
     void setDiskImage(std::shared_ptr<QVDiskImage> diskImage) override { m_diskImage = std::move(diskImage); }
     std::shared_ptr<QVProgressManager> progressManager() const override { return m_progressManager; }
 
+    // --- launch and quit ---
+    // Makes the main window and its controller, the observers and the menus (once).
+    void awakeFromNib();
+    // The launch sequence: opening window, disk-image check, agreement, then the store or the wizard.
+    void applicationDidFinishLaunching();
+    // The second half of launching; the wizard calls it when it closes.
+    void executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(bool clean);
+    // The quit sequence; true: the program may end now. The money receivers are saved either way.
+    bool applicationShouldTerminate();
+    // Runs the quit sequence and ends the event loop when it agrees; else the window stays usable.
+    void terminate();
+    // The main window was closed: the quit follows 0.6 s later.
+    void windowWillClose();
+    // False for no error; else shows it and returns true.
+    bool presentError(const QString& message);
+    void handleAccountsDidChange();
+    // Active accounts: those with credentials, and the example database's account.
+    void updateActiveAccounts();
+    void loadMoneyReceivers();
+    void saveMoneyReceivers();
+
+    // --- store (opened on first use) ---
+    store::ManagedObjectContext* managedObjectContext();
+    store::ManagedObjectContext* managedObjectContextIfOpen() const;
+    store::Result<void> save();
+    bool doesUnencryptedDatabaseFileExist() const;
+    void cleanDatabase();
+
+    app::mainwindow::MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+
     // The main window; the delegate does not own it.
     QMainWindow* window() const { return m_window; }
     void setWindow(QMainWindow* window) { m_window = window; }
@@ -73,6 +114,12 @@ public:
 
 private:
     QPointer<QMainWindow> m_window;
+    std::shared_ptr<store::PersistentStore> m_store;
+    std::unique_ptr<store::ManagedObjectContext> m_context;
+    std::unique_ptr<app::mainwindow::MainWindowController> m_mainWindowController;
+    std::vector<platform::NotificationCenter::Observation> m_observations;
+    std::vector<std::shared_ptr<QVSmartFolder>> m_smartFolders;
+    bool m_terminating = false;
     app::LaunchSteps m_launchSteps;
     std::vector<std::shared_ptr<QVPayPalAccount>> m_activeAccounts;
     QStringList m_activeAccountIDs;

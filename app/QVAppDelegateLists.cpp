@@ -1,16 +1,20 @@
 // Refreshes of the source list and the transaction list, and the window title.
 #include "app/QVAppDelegate.h"
 
+#include "app/mainwindow/MainWindowController.h"
+
 #include <QtWidgets/QMainWindow>
 
 void QVAppDelegate::handleArrayControllerPredicateDidUpdate(const platform::Notification*)
 {
-    // The transaction list fetches here once it exists.
+    if (m_mainWindowController)
+        m_mainWindowController->handleArrayControllerPredicateDidUpdate();
 }
 
 void QVAppDelegate::reloadOutlineView()
 {
-    // The source list reloads here once it exists.
+    if (m_mainWindowController)
+        m_mainWindowController->reloadOutlineView();
 }
 
 void QVAppDelegate::adjustMainWindowTitle(const QString& title)

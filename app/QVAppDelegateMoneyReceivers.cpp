@@ -5,3 +5,13 @@ void QVAppDelegate::addTransactionToMoneyReceivers(const std::shared_ptr<QVPayPa
 {
     // The money-receiver list takes the payer and receiver here once it exists.
 }
+
+void QVAppDelegate::loadMoneyReceivers()
+{
+    // The money-receiver list is read here once it exists.
+}
+
+void QVAppDelegate::saveMoneyReceivers()
+{
+    // The money-receiver list is written here once it exists.
+}

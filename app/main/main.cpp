@@ -1,14 +1,14 @@
-// Process entry: registers the defaults, refuses a second instance, makes the application delegate
-// and opens the main window.
-#include "app/launch/KeychainAvailability.h"
+// Process entry: registers the defaults, refuses a second instance, loads the strings tables, makes
+// the application delegate and runs the launch sequence.
 #include "app/QVAppDelegate.h"
+#include "app/launch/KeychainAvailability.h"
 #include "app/launch/Startup.h"
+#include "app/launch/Translations.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -16,9 +16,13 @@ int main(int argc, char** argv)
     // The application name stays the executable's file name: the single-instance lock compares the two
     // to tell a live holder from a stale lock file.
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+    // Closing the main window runs the quit sequence, which may keep the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Workers blocked in a waiting post must not hold up the quit.
     QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { platform::releaseWaitingPosts(); });
     app::useLoggingAlertsWhenNonInteractive();
+    app::installTranslations(application);
 
     const QString failure = QVAppDelegate::initializeClass();
     if (!failure.isEmpty()) {
@@ -32,12 +36,9 @@ int main(int argc, char** argv)
 
     QVAppDelegate delegate;
     QVAppDelegateServices::setCurrent(&delegate);
-    QMainWindow window;
-    delegate.setWindow(&window);
-    delegate.adjustMainWindowTitle(QStringLiteral("Quorvel"));
-    window.show();
+    delegate.applicationDidFinishLaunching();
     // Once the window is up, say so when credentials cannot be kept.
-    QTimer::singleShot(0, &window, [] { app::warnIfKeychainUnavailable(); });
+    QTimer::singleShot(0, &application, [] { app::warnIfKeychainUnavailable(); });
     const int status = application.exec();
     QVAppDelegateServices::setCurrent(nullptr);
     return status;

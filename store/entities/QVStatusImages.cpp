@@ -12,6 +12,12 @@ QVStatusImages& QVStatusImages::shared()
     return instance;
 }
 
+void QVStatusImages::setDevicePixelRatio(qreal ratio)
+{
+    m_devicePixelRatio = ratio > 0 ? ratio : 1.0;
+    m_cache.clear();
+}
+
 void QVStatusImages::setLoader(Loader loader)
 {
     m_loader = std::move(loader);
@@ -43,25 +49,38 @@ QImage QVStatusImages::imageForName(const QString& name, bool pending, bool mess
     if (cached != m_cache.constEnd())
         return *cached;
 
-    QImage image(36, 34, QImage::Format_ARGB32_Premultiplied);
+    // Qt draws top-down: the base sits at the bottom of the 36 x 34 icon, the paid or pending badge
+    // at its bottom right and the message badge at its top right.
+    constexpr qreal kWidth = 36, kHeight = 34;
+    QImage image(QSize(int(kWidth * m_devicePixelRatio), int(kHeight * m_devicePixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_devicePixelRatio);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The part (0, 0, size) of the source, in its own points, with its bottom-left corner at
+        // (x, y) counted from the icon's bottom-left corner.
+        auto draw = [&](qreal x, qreal y, const QImage& source, QSizeF size) {
+            const qreal scale = source.devicePixelRatio();
+            const QSizeF available = source.size().toSizeF() / scale;
+            size = size.boundedTo(available);
+            painter.drawImage(QRectF(QPointF(x, kHeight - y - size.height()), size), source,
+                              QRectF(QPointF(0, available.height() - size.height()) * scale, size * scale));
+        };
         const QImage base = named(name);
         if (!base.isNull())
-            painter.drawImage(QPoint(2, 0), base, QRect(0, 0, 32, 32));
+            draw(2, 0, base, QSizeF(32, 32));
         const QString overlay = paid ? QStringLiteral("billPaid") : (pending ? QStringLiteral("pending") : QString());
         if (!overlay.isEmpty()) {
             const QImage badge = named(overlay);
             if (!badge.isNull())
-                painter.drawImage(QPoint(22, 0), badge, QRect(0, 0, 15, 14));
+                draw(22, 0, badge, QSizeF(15, 14));
         }
         if (message) {
             const QImage badge = named(QStringLiteral("message"));
             if (!badge.isNull())
-                painter.drawImage(QPoint(20, 19), badge);
+                draw(20, 19, badge, badge.size().toSizeF() / badge.devicePixelRatio());
         }
     }
     m_cache.insert(key, image);

@@ -17,8 +17,12 @@ public:
     // Where named images come from; the default reads "<name>.png" from the bundle's resources.
     void setLoader(Loader loader);
 
-    // 36 x 34: the base's (0, 0, 32, 32) at (2, 0); "billPaid" when paid, else "pending" when
-    // pending, its (0, 0, 15, 14) at (22, 0); "message" whole at (20, 19).
+    // Composed icons have this many pixels per point (1 by default; the windows use the screen's).
+    void setDevicePixelRatio(qreal ratio);
+
+    // 36 x 34 points, positions counted from the bottom-left corner (drawn top-down): the base's
+    // bottom-left 32 x 32 at (2, 0); "billPaid" when paid, else "pending" when pending, its 15 x 14
+    // at (22, 0); "message" whole at (20, 19).
     QImage imageForName(const QString& name, bool pending, bool message, bool paid);
     void clearCacheForTests() { m_cache.clear(); }
 
@@ -26,6 +30,7 @@ private:
     QImage named(const QString& name);
 
     Loader m_loader;
+    qreal m_devicePixelRatio = 1.0;
     QHash<QString, QImage> m_cache;
     QHash<QString, QImage> m_named;
 };

@@ -311,9 +311,11 @@ TEST_F(EntityStore, StatusIconsAreComposedOnceAndCached)
     const QImage icon = t->statusImage();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.size(), QSize(36, 34));
+    // Drawn top-down: the base at the bottom, the pending badge bottom right, the message top right.
     EXPECT_EQ(icon.pixelColor(2, 20), QColor(Qt::green));   // base
-    EXPECT_EQ(icon.pixelColor(30, 5), QColor(Qt::yellow));  // pending overlay
-    EXPECT_EQ(icon.pixelColor(25, 25), QColor(Qt::blue));   // message overlay
+    EXPECT_EQ(icon.pixelColor(4, 1).alpha(), 0);            // above the base
+    EXPECT_EQ(icon.pixelColor(30, 27), QColor(Qt::yellow)); // pending overlay
+    EXPECT_EQ(icon.pixelColor(25, 5), QColor(Qt::blue));    // message overlay
     EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(t->statusImage().cacheKey(), icon.cacheKey());
     EXPECT_NE(t->bareStatusImage().cacheKey(), icon.cacheKey());

@@ -1,0 +1,181 @@
+// Waking, launching and quitting: the main window is made, the launch steps run in their order,
+// the quit sequence keeps the user's work.
+#include "app/QVAppDelegate.h"
+
+#include "app/launch/Startup.h"
+#include "app/mainwindow/MainWindowController.h"
+#include "app/mainwindow/QVMainWindow.h"
+#include "app/sourcelist/QVOutlineView.h"
+#include "app/style/QVIcons.h"
+#include "kit/BWCustomizableAlert.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserDefaults.h"
+#include "store/delegate/QVAppNotifications.h"
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/preferences/QVPreferencesManager.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+namespace {
+const QString kAcceptedUserAgreementVersionKey = QStringLiteral("acceptedUserAgreementVersion");
+constexpr int kAgreementVersion = 7;
+constexpr int kCloseToQuitMilliseconds = 600;
+} // namespace
+
+void QVAppDelegate::awakeFromNib()
+{
+    if (m_mainWindowController)
+        return;
+    m_smartFolders.clear();
+    applicationSupportFolder();
+    m_accountsWithCredentialTroubles.clear();
+    const qreal ratio = QGuiApplication::primaryScreen() ? std::max<qreal>(2.0, QGuiApplication::primaryScreen()->devicePixelRatio()) : 2.0;
+    app::style::installStatusImages(ratio);
+
+    m_mainWindowController = std::make_unique<app::mainwindow::MainWindowController>(*this);
+    app::mainwindow::QVMainWindow* window = m_mainWindowController->window();
+    setWindow(window);
+    adjustMainWindowTitle(QStringLiteral("Quorvel"));
+    // The legacy image's menu item comes with its window; the debug menu only with "debug".
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("debug")))
+        window->removeDebugMenu();
+    QObject::connect(window->quitAction(), &QAction::triggered, window, [this] { terminate(); });
+    QObject::connect(window, &app::mainwindow::QVMainWindow::windowWillClose, window, [this] { windowWillClose(); });
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto accountsChanged = [this](const platform::Notification&) { handleAccountsDidChange(); };
+    m_observations.emplace_back(center, center.addObserver(kQVAccountsDidChangeNotification, nullptr, accountsChanged));
+    m_observations.emplace_back(center, center.addObserver(kQVSortedAccountsDidChangeNotification, nullptr, accountsChanged));
+    m_observations.emplace_back(center, center.addObserver(kQVPredicatesDidChangeNotification, nullptr,
+                                                           [this](const platform::Notification& n) {
+                                                               handleArrayControllerPredicateDidUpdate(&n);
+                                                           }));
+    m_observations.emplace_back(center, center.addObserver(kQVDatabaseDidChangeNotification, nullptr,
+                                                           [this](const platform::Notification&) {
+                                                               if (m_mainWindowController)
+                                                                   m_mainWindowController->fetchTransactionsForArrayController();
+                                                           }));
+    setAddressBookGroupName(QObject::tr("Quorvel Exported"));
+    window->restoreLayout();
+}
+
+void QVAppDelegate::applicationDidFinishLaunching()
+{
+    awakeFromNib();
+    QWidget* window = m_window;
+    m_launchSteps.runShowOpeningDatabaseWindow(window);
+    m_launchSteps.runStartFromDiskImageCheck(window);
+
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+    if (defaults.objectForKey(kAcceptedUserAgreementVersionKey).toLongLong() <= kAgreementVersion) {
+        if (!m_launchSteps.runShowAgreementPanel(window)) {
+            m_launchSteps.runHideOpeningDatabaseWindow();
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return;
+        }
+        const qint64 version = platform::Bundle::mainBundle().objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toLongLong();
+        defaults.setInteger(kAcceptedUserAgreementVersionKey, version);
+    }
+
+    if (doesUnencryptedDatabaseFileExist()) {
+        m_canOpenDatabase = true;
+        cleanDatabase();
+        executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(false);
+    } else {
+        m_launchSteps.runRunWelcomePanel(window, [this](bool clean) {
+            executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(clean);
+        });
+    }
+    m_launchSteps.runHideOpeningDatabaseWindow();
+}
+
+void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(bool clean)
+{
+    awakeFromNib();
+    if (clean)
+        cleanDatabase();
+    m_launchSteps.runOrderOutWelcomePanel();
+    m_canOpenDatabase = true;
+    m_mainWindowController->setContext(managedObjectContext());
+    loadMoneyReceivers();
+    m_launchSteps.runCheckForUpdatesInBackground();
+    m_mainWindowController->unarchiveAndSetSortDescriptorsForTableView();
+    // The accounts, the source list and the first fetch.
+    updateActiveAccounts();
+    m_mainWindowController->reloadOutlineView();
+    m_mainWindowController->restoreSourceListSelection();
+    m_mainWindowController->outlineViewSelectionDidChange();
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    m_appLaunchComplete = true;
+}
+
+void QVAppDelegate::handleAccountsDidChange()
+{
+    updateActiveAccounts();
+    if (!m_mainWindowController)
+        return;
+    m_mainWindowController->reloadOutlineView();
+    m_mainWindowController->outlineViewSelectionDidChange();
+}
+
+bool QVAppDelegate::applicationShouldTerminate()
+{
+    bool terminate = true;
+    if (m_mainWindowController)
+        m_mainWindowController->storeSourceListSelection();
+    if (m_mainWindowController && managedObjectContextIfOpen()) {
+        if (!m_mainWindowController->commitEditing()) {
+            terminate = false;
+        } else if (managedObjectContextIfOpen()->hasChanges()) {
+            auto saved = save();
+            if (!saved) {
+                platform::logError(saved.error().message);
+                const long answer = BWRunAlertPanel(QString(), QObject::tr("Could not save changes while quitting. Quit anyway?"),
+                                                    QObject::tr("Quit anyway"), QObject::tr("Cancel"), QString());
+                if (answer == kBWAlertSecondButtonReturn)
+                    terminate = false;
+            }
+        }
+    }
+    if (terminate && m_window)
+        static_cast<app::mainwindow::QVMainWindow*>(m_window.data())->saveLayout();
+    saveMoneyReceivers();
+    return terminate;
+}
+
+void QVAppDelegate::terminate()
+{
+    if (applicationShouldTerminate()) {
+        m_terminating = true;
+        QCoreApplication::quit();
+    } else if (m_window) {
+        // A cancelled quit leaves the window up and the program usable.
+        m_window->show();
+        m_window->raise();
+    }
+}
+
+void QVAppDelegate::windowWillClose()
+{
+    QTimer::singleShot(kCloseToQuitMilliseconds, m_window, [this] { terminate(); });
+}
+
+bool QVAppDelegate::presentError(const QString& message)
+{
+    if (message.isEmpty())
+        return false;
+    platform::logError(message);
+    BWRunAlertPanel(QObject::tr("Error"), QStringLiteral("%@"), QObject::tr("OK"), QString(), QString(), message);
+    return true;
+}

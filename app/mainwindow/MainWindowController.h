@@ -1,0 +1,135 @@
+#pragma once
+// Drives the main window: the source list and its selection, the one fetch predicate of the
+// transaction list, its sort order and title, the note of the selected transaction, quick info and
+// the progress line. The application delegate owns it; it holds no store of its own.
+
+#include "app/transactions/QVFilterViewController.h"
+#include "store/persistence/FetchRequest.h"
+#include "store/predicate/Predicate.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QVAppDelegate;
+class QVPayPalTransaction;
+class QVSmartFolder;
+
+namespace store {
+class ManagedObjectContext;
+}
+namespace app::sourcelist {
+class SourceListModel;
+}
+namespace app::transactions {
+class TransactionListModel;
+}
+namespace app::quickinfo {
+class QuickInfoModel;
+}
+namespace app::cells {
+class QVQuickInfoOblongDelegate;
+}
+
+namespace app::mainwindow {
+
+class QVMainWindow;
+
+class MainWindowController : public QObject {
+    Q_OBJECT
+public:
+    explicit MainWindowController(QVAppDelegate& delegate, QObject* parent = nullptr);
+    ~MainWindowController() override;
+
+    QVMainWindow* window() const { return m_window.get(); }
+    void setContext(store::ManagedObjectContext* context);
+    store::ManagedObjectContext* context() const { return m_context; }
+
+    sourcelist::SourceListModel& sourceListModel() const { return *m_sourceList; }
+    transactions::TransactionListModel& transactionModel() const { return *m_transactions; }
+    quickinfo::QuickInfoModel& quickInfoModel() const { return *m_quickInfo; }
+    QVFilterViewController& filterController() { return m_filter; }
+
+    // --- source list ---
+    // Rebuilds the rows; the selection is kept by the IDs of the selected accounts and folders.
+    void reloadOutlineView();
+    void outlineViewSelectionDidChange();
+    QStringList selectedAccountIDs() const;
+    std::vector<std::shared_ptr<QVSmartFolder>> selectedSmartFolders() const;
+    // Selects the rows of these accounts and smart folders (uniqueIDs), replacing the selection.
+    void selectSourceListItems(const QStringList& accountIDs, const QStringList& smartFolderIDs);
+    // Selects the first account row when there is one.
+    void selectFirstAccount();
+    // Deletes the selected smart folders and saves; other selected rows beep.
+    void removeSelectedSourceListItems();
+    // The selection kept in the settings by IDs ("selected outline rows").
+    void storeSourceListSelection() const;
+    void restoreSourceListSelection();
+
+    // --- transaction list ---
+    const std::optional<store::Predicate>& accountPredicate() const { return m_accountPredicate; }
+    const std::optional<store::Predicate>& smartFolderPredicate() const { return m_smartFolderPredicate; }
+    const std::optional<store::Predicate>& filterPredicate() const { return m_filterPredicate; }
+    const store::Predicate& transactionsFetchPredicate() const { return m_fetchPredicate; }
+    const std::vector<store::SortDescriptor>& transactionsSortDescriptors() const { return m_sorts; }
+    // Sets the sort order and shows it in the table header (no fetch).
+    void setTransactionsSortDescriptors(std::vector<store::SortDescriptor> sorts);
+    void unarchiveAndSetSortDescriptorsForTableView();
+
+    void handleArrayControllerPredicateDidUpdate();
+    void fetchTransactionsForArrayController();
+    void updateMainWindowTitle();
+    void updateQuickInfo();
+    std::vector<std::shared_ptr<QVPayPalTransaction>> selectedTransactions() const;
+
+    // --- notes ---
+    // Writes what the note editor holds into the selected transaction now (quit commits edits).
+    bool commitEditing();
+
+    // --- progress line ---
+    void showProgress(const QString& message, double progress);
+    void hideProgress();
+
+    // --- quick info ---
+    QString clickedQuickInfoValue() const;
+    void copyQuickInfoValue();
+
+    // The groups are expanded as they say and the source list filled (the launch's last steps).
+    void expandGroups();
+
+private:
+    void tableViewSelectionDidChange();
+    void textDidChange();
+    void handleTextDidChangeTimer();
+    void sortIndicatorChanged(int column, Qt::SortOrder order);
+    void sizeQuickInfoColumnsToFit();
+    void loadNoteOfTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction);
+
+    QVAppDelegate& m_delegate;
+    std::unique_ptr<QVMainWindow> m_window;
+    store::ManagedObjectContext* m_context = nullptr;
+    QVFilterViewController m_filter;
+    sourcelist::SourceListModel* m_sourceList = nullptr;
+    transactions::TransactionListModel* m_transactions = nullptr;
+    quickinfo::QuickInfoModel* m_quickInfo = nullptr;
+    cells::QVQuickInfoOblongDelegate* m_bubbleDelegate = nullptr;
+    QTimer* m_textDidChangeTimer = nullptr;
+
+    std::optional<store::Predicate> m_accountPredicate;
+    std::optional<store::Predicate> m_smartFolderPredicate;
+    std::optional<store::Predicate> m_filterPredicate;
+    store::Predicate m_fetchPredicate;
+    std::vector<store::SortDescriptor> m_sorts;
+    qint64 m_noteObjectID = 0; // the transaction whose note the editor shows
+    bool m_loadingNote = false;
+    bool m_noteEdited = false;
+    int m_clickedQuickInfoRow = -1;
+    bool m_reloadingOutline = false;
+};
+
+} // namespace app::mainwindow

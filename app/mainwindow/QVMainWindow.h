@@ -1,0 +1,83 @@
+#pragma once
+// The main window's widgets: the source list over quick info on the left; the filter bar, the
+// transaction table and the note of the selected transaction on the right; the progress line at the
+// bottom; the menus. Layout only: MainWindowController fills and drives it.
+
+#include <QtWidgets/QMainWindow>
+
+class QLabel;
+class QProgressBar;
+class QSplitter;
+class QTableView;
+class QTextEdit;
+class QVFilterViewController;
+
+namespace app::sourcelist {
+class QVOutlineView;
+}
+namespace app::transactions {
+class QVFilterBar;
+}
+
+namespace app::mainwindow {
+
+class QVMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit QVMainWindow(QVFilterViewController& filterController, QWidget* parent = nullptr);
+
+    sourcelist::QVOutlineView* outlineView() const { return m_outline; }
+    QTableView* quickInfoTableView() const { return m_quickInfo; }
+    transactions::QVFilterBar* filterBar() const { return m_filterBar; }
+    QTableView* transactionsTableView() const { return m_table; }
+    QTextEdit* userNotesTextView() const { return m_notes; }
+    QProgressBar* progressIndicator() const { return m_progress; }
+    QLabel* progressTextField() const { return m_progressText; }
+    QSplitter* horizontalSplitView() const { return m_horizontal; }
+    QSplitter* verticalSplitView() const { return m_vertical; }
+    QSplitter* notesSplitView() const { return m_notesSplit; }
+
+    QMenu* quorvelMenu() const { return m_quorvelMenu; }
+    QMenu* debugMenu() const { return m_debugMenu; }
+    QAction* quitAction() const { return m_quit; }
+    QAction* preferencesAction() const { return m_preferences; }
+    QAction* undoAction() const { return m_undo; }
+    QAction* redoAction() const { return m_redo; }
+    // Removes the debug menu (the menu with tag 999) from the menu bar.
+    void removeDebugMenu();
+
+    // Window geometry and splitter positions, stored in the settings under the autosave names.
+    void saveLayout() const;
+    // Restores them; a geometry that lies on no present screen is centred on the primary one.
+    void restoreLayout();
+
+signals:
+    // The user closed the window (the program quits shortly after).
+    void windowWillClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+
+    sourcelist::QVOutlineView* m_outline = nullptr;
+    QTableView* m_quickInfo = nullptr;
+    transactions::QVFilterBar* m_filterBar = nullptr;
+    QTableView* m_table = nullptr;
+    QTextEdit* m_notes = nullptr;
+    QLabel* m_notesTitle = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QSplitter* m_horizontal = nullptr;
+    QSplitter* m_vertical = nullptr;
+    QSplitter* m_notesSplit = nullptr;
+    QMenu* m_quorvelMenu = nullptr;
+    QMenu* m_debugMenu = nullptr;
+    QAction* m_quit = nullptr;
+    QAction* m_preferences = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+};
+
+} // namespace app::mainwindow

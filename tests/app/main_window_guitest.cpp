@@ -1,0 +1,436 @@
+// The main window driven as a user would, over a real store file made of generated transactions.
+#include "app/QVAppDelegate.h"
+#include "app/mainwindow/MainWindowController.h"
+#include "app/mainwindow/QVMainWindow.h"
+#include "app/quickinfo/QuickInfoModel.h"
+#include "app/smartfolders/QVSmartFolderPredicateTranslator.h"
+#include "app/sourcelist/QVOutlineView.h"
+#include "app/sourcelist/SourceListModel.h"
+#include "app/transactions/QVFilterBar.h"
+#include "app/transactions/TransactionFetchPredicate.h"
+#include "app/transactions/TransactionListModel.h"
+#include "platform/AlertRunner.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "store/entities/QVAdditionalTransactionInfo.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalCurrencyAmount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QVSmartFolder.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/PersistentStore.h"
+#include "store/predicate/PredicateEvaluator.h"
+#include "store/preferences/QVPreferencesManager.h"
+#include "tests/support/platform/Screenshot.h"
+#include "tests/support/store/GeneratedStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QAbstractItemModelTester>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTextEdit>
+
+#include <set>
+
+using app::mainwindow::MainWindowController;
+
+namespace {
+
+constexpr int kTransactions = 120;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_support = m_dir.filePath(QStringLiteral("Quorvel"));
+        QDir().mkpath(m_support);
+        platform::Bundle::setApplicationSupportFolderForTests(m_support);
+        platform::Bundle::setResourceFolderForTests(QStringLiteral(QUORVEL_SOURCE_DIR "/resources"));
+        platform::UserDefaults::useFileForTests(m_dir.filePath(QStringLiteral("settings.ini")));
+        platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+        m_previousRunner = platform::AlertRunner::install(m_alerts);
+        QVPayPalAccount::setCredentialsLookup([](const QString& id) -> std::optional<QVariantMap> {
+            if (id == qv::testing::kGeneratedMainAccountID || id == qv::testing::kGeneratedSecondAccountID)
+                return QVariantMap{{QStringLiteral("uniqueid"), id}};
+            return std::nullopt;
+        });
+    }
+    void TearDown() override
+    {
+        m_delegate.reset();
+        QVPayPalAccount::setCredentialsLookup({});
+        platform::AlertRunner::install(m_previousRunner);
+        platform::Bundle::setApplicationSupportFolderForTests(QString());
+    }
+
+    QString storePath() const { return m_support + QStringLiteral("/Quorvel.data"); }
+
+    void launch(int transactions = kTransactions)
+    {
+        qv::testing::GeneratedStoreOptions options;
+        options.transactions = transactions;
+        ASSERT_EQ(qv::testing::writeGeneratedStore(storePath(), options), QString());
+        m_delegate = std::make_unique<QVAppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(m_delegate->appLaunchComplete());
+        controller().window()->resize(1180, 720);
+        controller().window()->show();
+        QApplication::processEvents();
+    }
+
+    MainWindowController& controller() { return *m_delegate->mainWindowController(); }
+    store::ManagedObjectContext& context() { return *m_delegate->managedObjectContext(); }
+    app::transactions::TransactionListModel& list() { return controller().transactionModel(); }
+
+    QSet<qint64> listedIDs() const
+    {
+        const auto& ids = m_delegate->mainWindowController()->transactionModel().objectIDs();
+        return QSet<qint64>(ids.begin(), ids.end());
+    }
+
+    // The IDs of the transactions the predicate selects, evaluated in memory over every transaction.
+    QSet<qint64> evaluated(const store::Predicate& predicate)
+    {
+        QSet<qint64> ids;
+        auto all = context().fetch<QVPayPalTransaction>(store::FetchRequest(QStringLiteral("QVPayPalTransaction")));
+        EXPECT_TRUE(all);
+        for (const auto& t : all.value())
+            if (store::evaluatePredicate(predicate, *t))
+                ids.insert(t->objectID());
+        return ids;
+    }
+
+    void selectSourceRow(const QModelIndex& index)
+    {
+        auto* outline = controller().window()->outlineView();
+        outline->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_support;
+    std::shared_ptr<platform::ScriptedAlertRunner> m_alerts = std::make_shared<platform::ScriptedAlertRunner>();
+    std::shared_ptr<platform::AlertRunner> m_previousRunner;
+    std::unique_ptr<QVAppDelegate> m_delegate;
+};
+
+} // namespace
+
+TEST_F(MainWindow, LaunchShowsAccountsFoldersAndEveryVisibleTransaction)
+{
+    launch();
+    QAbstractItemModelTester sourceTester(&controller().sourceListModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester listTester(&list(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto& sources = controller().sourceListModel();
+    EXPECT_EQ(sources.rowCount(), 2);
+    EXPECT_EQ(sources.accountIDs(), QStringList({qv::testing::kGeneratedMainAccountID, qv::testing::kGeneratedSecondAccountID}));
+    ASSERT_EQ(sources.smartFolders().size(), 3u);
+    EXPECT_EQ(sources.smartFolders().front()->name(), QStringLiteral("Big payments")); // by name
+    // Nothing selected: every transaction that is not hidden.
+    EXPECT_EQ(listedIDs(), evaluated(app::transactions::hiddenTransactionsPredicate()));
+    EXPECT_EQ(controller().window()->windowTitle(),
+              QStringLiteral("Quorvel - %1 transactions").arg(list().rowCount()));
+    testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-all-transactions"));
+}
+
+TEST_F(MainWindow, SelectingAccountsAndFoldersListsWhatTheyPredicate)
+{
+    launch();
+    QAbstractItemModelTester listTester(&list(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto& sources = controller().sourceListModel();
+    const store::Predicate hidden = app::transactions::hiddenTransactionsPredicate();
+
+    selectSourceRow(sources.indexOfAccount(qv::testing::kGeneratedMainAccountID));
+    const auto mainOnly = store::Predicate::andPredicate(
+        {*app::transactions::accountPredicateForIDs({qv::testing::kGeneratedMainAccountID}), hidden});
+    EXPECT_EQ(listedIDs(), evaluated(mainOnly));
+    EXPECT_FALSE(controller().quickInfoModel().rows().empty()); // balances of the account
+    EXPECT_EQ(controller().quickInfoModel().rows().front().name, QStringLiteral("Euro"));
+
+    // Two accounts and a smart folder: either.
+    auto* outline = controller().window()->outlineView();
+    QItemSelection both;
+    for (const QModelIndex& i : {sources.indexOfAccount(qv::testing::kGeneratedMainAccountID),
+                                 sources.indexOfAccount(qv::testing::kGeneratedSecondAccountID),
+                                 sources.indexOfSmartFolder(QStringLiteral("generated 1"))})
+        both.select(i, i);
+    outline->selectionModel()->select(both, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    EXPECT_EQ(listedIDs(), evaluated(hidden));
+    EXPECT_TRUE(controller().quickInfoModel().rows().empty()); // accounts and folders together: none
+}
+
+TEST_F(MainWindow, SmartFolderTranslationsListWhatTheEvaluatorSelects)
+{
+    launch();
+    const char* stored[] = {
+        "grossAmount.amount > 100",
+        "100 < grossAmount.amount",
+        "feeAmount.amount >= 2 AND netAmount.amount != 50",
+        "ageInDays <= 2",
+        "ageInDays > 3",
+        "NOT ageInWeeks < 1",
+        "ageInMonths == 0",
+        "today == 1 OR yesterday == 1",
+        "thisWeek != 1",
+        "thisMonth == 1 AND lastMonth != 1",
+        "thisQuarter == 1",
+        "lastYear == 1",
+        "addressForSmartFolder CONTAINS[cd] \"krakow\"",
+        "addressForSmartFolder != \"Berlin\"",
+        "transactionTypeForSmartFolder == \"cart\"",
+        "transactionTypeForSmartFolder != \"=Send-Money (instant)\"",
+        "statusForSmartFolder == \"Pending (echeck)\"",
+        "statusForSmartFolder != \"Pending (echeck)\"",
+        "statusForSmartFolder != \"Completed\"",
+        "paymentItemInfo.tradingPlatform == \"x\"",
+        "paymentItemInfo.tradingPlatform != \"x\"",
+        "paymentDate >= DATE(\"2024-01-01T00:00:00.000000Z\")",
+        "payer.payerEmail CONTAINS[cd] \"anna\"",
+    };
+    const store::Predicate hidden = app::transactions::hiddenTransactionsPredicate();
+    int n = 0;
+    for (const char* text : stored) {
+        auto folder = context().insertNewObject<QVSmartFolder>();
+        folder->setName(QStringLiteral("zz %1").arg(n));
+        folder->setUniqueID(QStringLiteral("test %1").arg(n++));
+        folder->setPredicate(store::Predicate::parse(QString::fromUtf8(text)).value());
+        ASSERT_TRUE(context().save());
+        controller().reloadOutlineView();
+        selectSourceRow(controller().sourceListModel().indexOfSmartFolder(folder->uniqueID()));
+        const store::Predicate translated =
+            QVSmartFolderPredicateTranslator().migratedSmartFolderPredicateForPredicate(*folder->predicate());
+        EXPECT_EQ(listedIDs(), evaluated(store::Predicate::andPredicate({translated, hidden}))) << text;
+    }
+    // The status rule's "not" is the negation of its "is".
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("test 16")));
+    const QSet<qint64> is = listedIDs();
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("test 17")));
+    EXPECT_TRUE(listedIDs().intersect(is).isEmpty());
+    EXPECT_EQ(listedIDs().unite(is), evaluated(hidden));
+}
+
+TEST_F(MainWindow, TypingInTheSearchFieldFiltersTheList)
+{
+    launch();
+    QAbstractItemModelTester listTester(&list(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto* bar = controller().window()->filterBar();
+    QTest::keyClicks(bar->searchField(), QStringLiteral("  krakow   ceramic "));
+    QTRY_COMPARE_WITH_TIMEOUT(controller().filterController().searchString(), QStringLiteral("  krakow   ceramic "), 2000);
+    const auto filter = controller().filterController().predicate();
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->kind(), store::Predicate::Kind::And); // two words
+    EXPECT_EQ(listedIDs(), evaluated(store::Predicate::andPredicate({*filter, app::transactions::hiddenTransactionsPredicate()})));
+    EXPECT_GT(list().rowCount(), 0);
+    EXPECT_LT(list().rowCount(), kTransactions / 4);
+    testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-filtered"));
+
+    // The outgoing button narrows further; "All" removes the direction again.
+    const int withText = list().rowCount();
+    bar->directionButtons()->button(2)->click();
+    QApplication::processEvents();
+    EXPECT_LE(list().rowCount(), withText);
+    for (int row = 0; row < list().rowCount(); ++row)
+        EXPECT_EQ(list().transactionAtRow(row)->direction(), QStringLiteral("outgoing"));
+    bar->directionButtons()->button(0)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(list().rowCount(), withText);
+}
+
+TEST_F(MainWindow, ClickingAColumnSortsAndKeepsTheOrder)
+{
+    launch();
+    auto* header = controller().window()->transactionsTableView()->horizontalHeader();
+    const int amount = 4;
+    header->setSortIndicator(amount, Qt::AscendingOrder);
+    QApplication::processEvents();
+    double previous = -1e300;
+    for (int row = 0; row < list().rowCount(); ++row) {
+        auto gross = list().transactionAtRow(row)->grossAmount();
+        const double value = gross && gross->amount() ? *gross->amount() : -1e300;
+        if (gross && gross->amount()) {
+            EXPECT_GE(value, previous) << row;
+            previous = value;
+        }
+    }
+    const auto stored = QVPreferencesManager::sharedQVPreferencesManager().mainTableViewSortDescriptors();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->front().keyPath, QStringLiteral("grossAmount.amount"));
+    EXPECT_TRUE(stored->front().ascending);
+}
+
+TEST_F(MainWindow, EditingANoteSavesItAtQuitAndLoadingOneStampsNothing)
+{
+    launch();
+    auto* table = controller().window()->transactionsTableView();
+    // A transaction with a note: selecting it shows the note without touching its change date.
+    int noted = -1;
+    for (int row = 0; row < list().rowCount() && noted < 0; ++row)
+        if (auto info = list().transactionAtRow(row)->additionalInfo(); info && info->note())
+            noted = row;
+    ASSERT_GE(noted, 0);
+    const auto before = list().transactionAtRow(noted)->additionalInfo()->noteChangeDate();
+    table->selectRow(noted);
+    QApplication::processEvents();
+    auto* notes = controller().window()->userNotesTextView();
+    EXPECT_TRUE(notes->toPlainText().startsWith(QStringLiteral("note ")));
+    EXPECT_FALSE(notes->isReadOnly());
+    EXPECT_EQ(list().transactionAtRow(noted)->additionalInfo()->noteChangeDate(), before);
+    EXPECT_FALSE(context().hasChanges());
+
+    // The user's edit goes into the transaction at once and into the list after the pause.
+    const QString id = list().transactionAtRow(noted)->transactionID();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClicks(notes, QStringLiteral(" - call back"));
+    EXPECT_TRUE(list().transactionAtRow(list().rowOfObjectID(list().transactionAtRow(noted)->objectID()))
+                    ->additionalInfo()->note()->string.endsWith(QStringLiteral("call back")));
+    QTest::qWait(700);
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+
+    // No selection: the editor is empty and read-only.
+    table->clearSelection();
+    QApplication::processEvents();
+    EXPECT_TRUE(notes->isReadOnly());
+    EXPECT_TRUE(notes->toPlainText().isEmpty());
+
+    ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+    m_delegate.reset();
+    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
+    ASSERT_TRUE(reopened);
+    store::ManagedObjectContext check(reopened.value());
+    auto t = QVPayPalTransaction::transactionsWithPredicate(
+        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t.value().size(), 1u);
+    EXPECT_TRUE(t.value().front()->additionalInfo()->note()->string.endsWith(QStringLiteral("call back")));
+    EXPECT_TRUE(t.value().front()->additionalInfo()->noteChangeDate());
+}
+
+TEST_F(MainWindow, QuitWithAPendingNoteEditCommitsItFirst)
+{
+    launch();
+    auto* table = controller().window()->transactionsTableView();
+    table->selectRow(1);
+    QApplication::processEvents();
+    const QString id = list().transactionAtRow(1)->transactionID();
+    auto* notes = controller().window()->userNotesTextView();
+    QTest::keyClicks(notes, QStringLiteral("typed just before quitting"));
+    // No wait for the pause: the quit takes the edit as it is.
+    ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+    m_delegate.reset();
+    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
+    ASSERT_TRUE(reopened);
+    store::ManagedObjectContext check(reopened.value());
+    auto t = QVPayPalTransaction::transactionsWithPredicate(
+        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
+    ASSERT_TRUE(t && t.value().size() == 1);
+    EXPECT_TRUE(t.value().front()->additionalInfo()->note()->string.contains(QStringLiteral("typed just before quitting")));
+}
+
+TEST_F(MainWindow, SelectionsComeBackAfterReloadsAndRelaunch)
+{
+    launch();
+    auto& sources = controller().sourceListModel();
+    selectSourceRow(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
+    auto* table = controller().window()->transactionsTableView();
+    ASSERT_GT(list().rowCount(), 2);
+    table->selectRow(2);
+    QApplication::processEvents();
+    const QString selectedID = list().transactionAtRow(2)->transactionID();
+    controller().reloadOutlineView();
+    EXPECT_EQ(controller().selectedSmartFolders().size(), 1u);
+    ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+    m_delegate.reset();
+
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(controller().selectedSmartFolders().size(), 1u);
+    EXPECT_EQ(controller().selectedSmartFolders().front()->uniqueID(), QStringLiteral("generated 2"));
+    const auto selected = controller().selectedTransactions();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front()->transactionID(), selectedID);
+}
+
+TEST_F(MainWindow, DeleteKeyRemovesSmartFoldersAndBeepsForAccounts)
+{
+    launch();
+    auto& sources = controller().sourceListModel();
+    auto* outline = controller().window()->outlineView();
+    QItemSelection both;
+    for (const QModelIndex& i : {sources.indexOfAccount(qv::testing::kGeneratedMainAccountID),
+                                 sources.indexOfSmartFolder(QStringLiteral("generated 3"))})
+        both.select(i, i);
+    outline->selectionModel()->select(both, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    outline->setFocus();
+    QTest::keyClick(outline, Qt::Key_Delete);
+    EXPECT_EQ(sources.smartFolders().size(), 2u);
+    EXPECT_FALSE(sources.indexOfSmartFolder(QStringLiteral("generated 3")).isValid());
+    EXPECT_EQ(sources.accountIDs().size(), 2);
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(MainWindow, BadInputShowsWhatItCan)
+{
+    launch();
+    // A damaged stored predicate and one that names a deleted account.
+    auto damaged = context().insertNewObject<QVSmartFolder>();
+    damaged->setName(QStringLiteral("Damaged"));
+    damaged->setUniqueID(QStringLiteral("damaged"));
+    damaged->setValue(u"predicate", store::Value(QByteArray("((( not a predicate")));
+    auto gone = context().insertNewObject<QVSmartFolder>();
+    gone->setName(QStringLiteral("Gone account"));
+    gone->setUniqueID(QStringLiteral("gone"));
+    gone->setPredicate(store::Predicate::parse(u"account.uniqueID == \"deleted\"").value());
+    ASSERT_TRUE(context().save());
+    controller().reloadOutlineView();
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("damaged")));
+    EXPECT_EQ(list().rowCount(), 0);
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("gone")));
+    EXPECT_EQ(list().rowCount(), 0);
+    EXPECT_EQ(controller().window()->windowTitle(), QStringLiteral("Quorvel - no transactions"));
+
+    // Every row paints, odd records included.
+    selectSourceRow(controller().sourceListModel().indexOfAccount(qv::testing::kGeneratedMainAccountID));
+    for (int row = 0; row < list().rowCount(); ++row)
+        for (int column = 0; column < list().columnCount(); ++column)
+            (void)list().data(list().index(row, column), Qt::DisplayRole);
+    controller().window()->grab();
+
+    // A window frame saved for a screen that is gone comes back onto the screen.
+    controller().window()->move(40000, 40000);
+    controller().window()->saveLayout();
+    controller().window()->restoreLayout();
+    EXPECT_LT(controller().window()->x(), 10000);
+}
+
+TEST_F(MainWindow, ProgressLineShowsTheDownload)
+{
+    launch();
+    m_delegate->updateProgressWithMessage(QStringLiteral("Downloading transactions of Main Shop…"), 0.42);
+    EXPECT_TRUE(m_delegate->isDownloadingTransaction());
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("generated 1")));
+    EXPECT_FALSE(controller().quickInfoModel().rows().empty());
+    testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-progress-and-quick-info"));
+    m_delegate->hideProgress();
+    EXPECT_FALSE(m_delegate->isDownloadingTransaction());
+}
+
+TEST_F(MainWindow, LargeGeneratedStore)
+{
+    if (!testsupport::screenshotsWanted())
+        GTEST_SKIP() << "only for screenshots";
+    launch(100000);
+    selectSourceRow(controller().sourceListModel().indexOfAccount(qv::testing::kGeneratedMainAccountID));
+    testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-100000-transactions"));
+}
