@@ -27,6 +27,7 @@
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/preferences/QVPreferencesManager.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
@@ -87,7 +88,7 @@ MainWindowController::MainWindowController(QVAppDelegate& delegate, QObject* par
     connect(quick, &QWidget::customContextMenuRequested, this, [this, quick](const QPoint& at) {
         m_clickedQuickInfoRow = quick->indexAt(at).row();
         QMenu menu;
-        QAction* copy = menu.addAction(tr("Copy"));
+        QAction* copy = menu.addAction(QCoreApplication::translate("MainWindow", "Copy"));
         copy->setEnabled(!clickedQuickInfoValue().isEmpty());
         connect(copy, &QAction::triggered, this, &MainWindowController::copyQuickInfoValue);
         menu.exec(quick->viewport()->mapToGlobal(at));

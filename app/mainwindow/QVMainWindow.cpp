@@ -7,6 +7,7 @@
 #include "app/transactions/QVFilterBar.h"
 #include "platform/UserDefaults.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -112,7 +113,7 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     auto* notesLayout = new QVBoxLayout(notesPane);
     notesLayout->setContentsMargins(10, 6, 10, 8);
     notesLayout->setSpacing(4);
-    m_notesTitle = new QLabel(tr("Note"), notesPane);
+    m_notesTitle = new QLabel(QCoreApplication::translate("MainWindow", "Note"), notesPane);
     QFont titleFont = m_notesTitle->font();
     titleFont.setBold(true);
     m_notesTitle->setFont(titleFont);
@@ -120,7 +121,7 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     m_notes->setObjectName(QStringLiteral("userNotesTextView"));
     m_notes->setAcceptRichText(true);
     m_notes->setReadOnly(true);
-    m_notes->setPlaceholderText(tr("Select a transaction to write a note about it."));
+    m_notes->setPlaceholderText(QCoreApplication::translate("MainWindow", "Select a transaction to write a note about it."));
     notesLayout->addWidget(m_notesTitle);
     notesLayout->addWidget(m_notes);
     m_notesSplit->addWidget(m_table);
@@ -162,22 +163,22 @@ void QVMainWindow::buildMenus()
 {
     m_quorvelMenu = menuBar()->addMenu(QStringLiteral("&Quorvel"));
     m_quorvelMenu->setObjectName(QStringLiteral("Quorvel"));
-    m_preferences = m_quorvelMenu->addAction(tr("&Preferences…"));
+    m_preferences = m_quorvelMenu->addAction(QCoreApplication::translate("MainWindow", "&Preferences…"));
     m_preferences->setObjectName(QStringLiteral("preferencesAction"));
     m_preferences->setShortcut(QKeySequence::Preferences);
     m_preferences->setMenuRole(QAction::PreferencesRole);
     m_quorvelMenu->addSeparator();
-    m_quit = m_quorvelMenu->addAction(tr("&Quit Quorvel"));
+    m_quit = m_quorvelMenu->addAction(QCoreApplication::translate("MainWindow", "&Quit Quorvel"));
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setMenuRole(QAction::QuitRole);
 
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    m_undo = edit->addAction(tr("&Undo"));
+    QMenu* edit = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Edit"));
+    m_undo = edit->addAction(QCoreApplication::translate("MainWindow", "&Undo"));
     m_undo->setShortcut(QKeySequence::Undo);
-    m_redo = edit->addAction(tr("&Redo"));
+    m_redo = edit->addAction(QCoreApplication::translate("MainWindow", "&Redo"));
     m_redo->setShortcut(QKeySequence::Redo);
     edit->addSeparator();
-    QAction* find = edit->addAction(tr("&Find"));
+    QAction* find = edit->addAction(QCoreApplication::translate("MainWindow", "&Find"));
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, [this] {
         m_filterBar->setFocus();
@@ -185,7 +186,7 @@ void QVMainWindow::buildMenus()
             field->setFocus(Qt::ShortcutFocusReason);
     });
 
-    m_debugMenu = menuBar()->addMenu(tr("Debug"));
+    m_debugMenu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Debug"));
     m_debugMenu->menuAction()->setData(kDebugMenuTag);
 }
 

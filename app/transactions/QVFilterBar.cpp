@@ -3,6 +3,7 @@
 #include "app/style/QVPalette.h"
 #include "app/transactions/QVFilterViewController.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -26,11 +27,11 @@ QVFilterBar::QVFilterBar(QVFilterViewController& controller, QWidget* parent) : 
 
     m_buttons = new QButtonGroup(this);
     m_buttons->setExclusive(true);
-    const char* titles[] = {QT_TR_NOOP("All"), QT_TR_NOOP("Incoming"), QT_TR_NOOP("Outgoing"), QT_TR_NOOP("Neutral"),
-                            QT_TR_NOOP("Bills")};
+    const char* titles[] = {QT_TRANSLATE_NOOP("FilterBar", "All"), QT_TRANSLATE_NOOP("FilterBar", "Incoming"), QT_TRANSLATE_NOOP("FilterBar", "Outgoing"), QT_TRANSLATE_NOOP("FilterBar", "Neutral"),
+                            QT_TRANSLATE_NOOP("FilterBar", "Bills")};
     for (int tag = 0; tag < 5; ++tag) {
         auto* b = new QToolButton(this);
-        b->setText(tr(titles[tag]));
+        b->setText(QCoreApplication::translate("FilterBar", titles[tag]));
         b->setCheckable(true);
         b->setChecked(tag == 0);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -49,12 +50,12 @@ QVFilterBar::QVFilterBar(QVFilterViewController& controller, QWidget* parent) : 
     m_search->setMinimumWidth(240);
     m_search->setMaximumWidth(340);
     m_menu = new QMenu(this);
-    const char* categories[] = {QT_TR_NOOP("Search All"),     QT_TR_NOOP("Payer"),   QT_TR_NOOP("Receiver"),
-                                QT_TR_NOOP("Address"),        QT_TR_NOOP("Transaction ID"), QT_TR_NOOP("Message"),
-                                QT_TR_NOOP("Note"),           QT_TR_NOOP("Items")};
+    const char* categories[] = {QT_TRANSLATE_NOOP("FilterBar", "Search All"),     QT_TRANSLATE_NOOP("FilterBar", "Payer"),   QT_TRANSLATE_NOOP("FilterBar", "Receiver"),
+                                QT_TRANSLATE_NOOP("FilterBar", "Address"),        QT_TRANSLATE_NOOP("FilterBar", "Transaction ID"), QT_TRANSLATE_NOOP("FilterBar", "Message"),
+                                QT_TRANSLATE_NOOP("FilterBar", "Note"),           QT_TRANSLATE_NOOP("FilterBar", "Items")};
     auto* group = new QActionGroup(this);
     for (int tag = 0; tag < 8; ++tag) {
-        QAction* a = m_menu->addAction(tr(categories[tag]));
+        QAction* a = m_menu->addAction(QCoreApplication::translate("FilterBar", categories[tag]));
         a->setCheckable(true);
         a->setChecked(tag == 0);
         a->setData(tag);
@@ -62,11 +63,11 @@ QVFilterBar::QVFilterBar(QVFilterViewController& controller, QWidget* parent) : 
     }
     connect(m_menu, &QMenu::triggered, this, &QVFilterBar::chooseCategory);
     QAction* menuAction = m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
-    menuAction->setToolTip(tr("Search in"));
+    menuAction->setToolTip(QCoreApplication::translate("FilterBar", "Search in"));
     connect(menuAction, &QAction::triggered, this, [this] {
         m_menu->popup(m_search->mapToGlobal(QPoint(0, m_search->height())));
     });
-    m_search->setPlaceholderText(tr(categories[0]));
+    m_search->setPlaceholderText(QCoreApplication::translate("FilterBar", categories[0]));
     layout->addWidget(m_search);
 
     m_debounce = new QTimer(this);
