@@ -47,6 +47,13 @@ void QVAppDelegate::awakeFromNib()
     if (!platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("debug")))
         window->removeDebugMenu();
     QObject::connect(window->quitAction(), &QAction::triggered, window, [this] { terminate(); });
+    QObject::connect(window->preferencesAction(), &QAction::triggered, window, [this] {
+        if (m_launchSteps.showPreferencesWindow)
+            m_launchSteps.showPreferencesWindow(m_window);
+    });
+    // Undo and redo wait for an undo manager of the store's context.
+    window->undoAction()->setEnabled(false);
+    window->redoAction()->setEnabled(false);
     QObject::connect(window, &app::mainwindow::QVMainWindow::windowWillClose, window, [this] { windowWillClose(); });
 
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -104,6 +111,8 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     m_launchSteps.runOrderOutWelcomePanel();
     m_canOpenDatabase = true;
     m_mainWindowController->setContext(managedObjectContext());
+    if (auto* window = static_cast<app::mainwindow::QVMainWindow*>(m_window.data()))
+        window->preferencesAction()->setEnabled(bool(m_launchSteps.showPreferencesWindow));
     loadMoneyReceivers();
     m_launchSteps.runCheckForUpdatesInBackground();
     m_mainWindowController->unarchiveAndSetSortDescriptorsForTableView();

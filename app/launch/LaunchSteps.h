@@ -31,6 +31,9 @@ struct LaunchSteps {
     // The process-wide updater's background check, made once at the end of the launch.
     std::function<void()> checkForUpdatesInBackground;
 
+    // The menu item "Preferences…" of the main window opens this; unset: the item is disabled.
+    std::function<void(QWidget* mainWindow)> showPreferencesWindow;
+
     // Callers: each runs its hook or the do-nothing default.
     void runShowOpeningDatabaseWindow(QWidget* mainWindow) const;
     void runHideOpeningDatabaseWindow() const;

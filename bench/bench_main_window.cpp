@@ -1,0 +1,302 @@
+// The main window over generated stores of 100,000 (and with QUORVEL_BENCH_LARGE=1 also 300,000)
+// transactions, each figure measured in a fresh process (this executable started again with
+// --child), since the first fetch of a process is what a user waits for:
+//   Launch              process start to the first rows painted (target <= 1 s); counter "rss_MB":
+//                       resident memory after launch (target <= 300 MB)
+//   Keystroke           a letter typed into the search field to the list painted again, after the
+//                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100)
+//   SelectAccount       selecting an account of half the transactions to the list painted (<= 200 ms)
+//   BaselineProcess     the same process start that opens the store file and reads every ID with raw
+//                       SQLite in date order; every figure also has "ratio" against it.
+#include "app/QVAppDelegate.h"
+#include "app/mainwindow/MainWindowController.h"
+#include "app/mainwindow/QVMainWindow.h"
+#include "app/sourcelist/QVOutlineView.h"
+#include "app/sourcelist/SourceListModel.h"
+#include "app/transactions/QVFilterBar.h"
+#include "app/transactions/TransactionListModel.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "tests/support/store/GeneratedStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+QElapsedTimer processClock;
+
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Waits until the table's viewport has painted since the call.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    void reset() { m_painted = false; }
+    void waitForPaint()
+    {
+        m_viewport->update();
+        while (!m_painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    bool m_painted = false;
+};
+
+void useStoreFolder(const QString& folder)
+{
+    platform::Bundle::setApplicationSupportFolderForTests(folder);
+    platform::UserDefaults::useFileForTests(folder + QStringLiteral("/settings.ini"));
+    platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+    QVPayPalAccount::setCredentialsLookup([](const QString& id) -> std::optional<QVariantMap> {
+        return QVariantMap{{QStringLiteral("uniqueid"), id}};
+    });
+}
+
+int runChild(int argc, char** argv)
+{
+    const std::string what = argv[2];
+    const QString folder = QString::fromLocal8Bit(argv[3]);
+    if (what == "baseline") {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((folder + QStringLiteral("/Quorvel.data")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id FROM \"QVPayPalTransaction\" ORDER BY \"paymentDate\" DESC", -1, &st, nullptr);
+        long long sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            sum += sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        std::printf("result %.3f %lld\n", processClock.nsecsElapsed() / 1e6, sum % 7);
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    useStoreFolder(folder);
+    QVAppDelegate::initializeClass();
+    QVAppDelegate delegate;
+    QVAppDelegateServices::setCurrent(&delegate);
+    delegate.applicationDidFinishLaunching();
+    auto& controller = *delegate.mainWindowController();
+    QTableView* table = controller.window()->transactionsTableView();
+    PaintWatcher watcher(table->viewport());
+    controller.window()->show();
+    watcher.waitForPaint();
+    const double launched = processClock.nsecsElapsed() / 1e6;
+    if (what == "launch") {
+        std::printf("result %.3f rows %d rss %.1f\n", launched, controller.transactionModel().rowCount(), residentMegabytes());
+    } else if (what == "keystroke") {
+        QLineEdit* field = controller.window()->filterBar()->searchField();
+        std::vector<double> times;
+        const QString typed = QStringLiteral("kowalski");
+        QString text;
+        for (int round = 0; round < 3; ++round) {
+            for (QChar c : typed) {
+                text += c;
+                QElapsedTimer t;
+                t.start();
+                watcher.reset();
+                field->setText(text);
+                controller.window()->filterBar()->flushSearch();
+                watcher.waitForPaint();
+                times.push_back(t.nsecsElapsed() / 1e6);
+            }
+            text.clear();
+            field->setText(text);
+            controller.window()->filterBar()->flushSearch();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("result %.3f worst %.3f rows %d\n", times[times.size() / 2], times.back(), controller.transactionModel().rowCount());
+    } else if (what == "select") {
+        auto& sources = controller.sourceListModel();
+        QElapsedTimer t;
+        t.start();
+        watcher.reset();
+        controller.window()->outlineView()->selectionModel()->select(
+            sources.indexOfAccount(qv::testing::kGeneratedMainAccountID),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        watcher.waitForPaint();
+        std::printf("result %.3f rows %d\n", t.nsecsElapsed() / 1e6, controller.transactionModel().rowCount());
+    }
+    std::fflush(stdout);
+    delegate.applicationShouldTerminate();
+    QVAppDelegateServices::setCurrent(nullptr);
+    return 0;
+}
+
+std::string self;
+
+struct Stores {
+    QTemporaryDir dir;
+    std::map<int, QString> folders;
+    QString folder(int transactions)
+    {
+        auto it = folders.find(transactions);
+        if (it != folders.end())
+            return it->second;
+        const QString f = dir.filePath(QStringLiteral("store-%1").arg(transactions));
+        QDir().mkpath(f);
+        qv::testing::GeneratedStoreOptions options;
+        options.transactions = transactions;
+        options.noteEvery = 50;
+        const QString error = qv::testing::writeGeneratedStore(f + QStringLiteral("/Quorvel.data"), options);
+        if (!error.isEmpty())
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        folders[transactions] = f;
+        return f;
+    }
+};
+
+Stores& stores()
+{
+    static Stores s;
+    return s;
+}
+
+std::map<int, double> baselineMs;
+
+// Runs a child and returns its "result" line's numbers.
+std::vector<double> child(const char* what, const QString& folder, double* wallMs)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QString::fromStdString(self), {QStringLiteral("--child"), QString::fromLatin1(what), folder});
+    p.waitForFinished(600000);
+    *wallMs = t.nsecsElapsed() / 1e6;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<double> numbers;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("result "))) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            for (int i = 1; i < parts.size(); i += 2)
+                numbers.push_back(parts[i].toDouble());
+        }
+    if (numbers.empty())
+        std::fprintf(stderr, "child %s failed: %s\n", what, p.readAllStandardError().constData());
+    return numbers;
+}
+
+void BaselineProcess(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString folder = stores().folder(n);
+    for (auto _ : state) {
+        double wall = 0;
+        auto r = child("baseline", folder, &wall);
+        baselineMs[n] = wall;
+        state.SetIterationTime(wall / 1000);
+    }
+}
+
+void Launch(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString folder = stores().folder(n);
+    for (auto _ : state) {
+        double wall = 0;
+        auto r = child("launch", folder, &wall);
+        if (r.size() < 3)
+            continue;
+        state.SetIterationTime(r[0] / 1000);
+        state.counters["first_rows_ms"] = r[0];
+        state.counters["process_wall_ms"] = wall;
+        state.counters["rows"] = r[1];
+        state.counters["rss_MB"] = r[2];
+        state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
+    }
+}
+
+void Keystroke(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString folder = stores().folder(n);
+    for (auto _ : state) {
+        double wall = 0;
+        auto r = child("keystroke", folder, &wall);
+        if (r.size() < 3)
+            continue;
+        state.SetIterationTime(r[0] / 1000);
+        state.counters["median_ms"] = r[0];
+        state.counters["worst_ms"] = r[1];
+        state.counters["rows"] = r[2];
+        state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
+    }
+}
+
+void SelectAccount(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString folder = stores().folder(n);
+    for (auto _ : state) {
+        double wall = 0;
+        auto r = child("select", folder, &wall);
+        if (r.size() < 2)
+            continue;
+        state.SetIterationTime(r[0] / 1000);
+        state.counters["select_ms"] = r[0];
+        state.counters["rows"] = r[1];
+        state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000);
+    if (qEnvironmentVariable("QUORVEL_BENCH_LARGE") == QLatin1String("1"))
+        b->Arg(300000);
+    b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BaselineProcess)->Apply(sizes);
+BENCHMARK(Launch)->Apply(sizes);
+BENCHMARK(Keystroke)->Apply(sizes);
+BENCHMARK(SelectAccount)->Apply(sizes);
+
+int main(int argc, char** argv)
+{
+    processClock.start();
+    if (argc >= 4 && std::string(argv[1]) == "--child")
+        return runChild(argc, argv);
+    self = argv[0];
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
