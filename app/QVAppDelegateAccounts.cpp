@@ -1,6 +1,7 @@
 // Accounts shown in the source list, the add-account panel and the automatic-download timer.
 #include "app/QVAppDelegate.h"
 
+#include "app/accounts/QVAccountPanels.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "store/entities/QVPayPalAccount.h"
 
@@ -11,9 +12,9 @@ void QVAppDelegate::setActiveAccounts(std::vector<std::shared_ptr<QVPayPalAccoun
     m_activeAccounts = std::move(accounts);
 }
 
-void QVAppDelegate::runAddAccountPanelForCredentials(const QVariantMap&)
+void QVAppDelegate::runAddAccountPanelForCredentials(const QVariantMap& credentials)
 {
-    // The add-account panel runs here once it exists.
+    QVAddAccountWindowController::runAddAccountPanelForParentWindow(window(), credentials);
 }
 
 void QVAppDelegate::setAutoDownloadTimer(std::unique_ptr<QTimer> timer)

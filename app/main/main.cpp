@@ -1,9 +1,11 @@
 // Process entry: registers the defaults, refuses a second instance, loads the strings tables, makes
 // the application delegate and runs the launch sequence.
 #include "app/QVAppDelegate.h"
+#include "app/accounts/DelegateAccountServices.h"
 #include "app/launch/KeychainAvailability.h"
 #include "app/launch/Startup.h"
 #include "app/launch/Translations.h"
+#include "app/welcome/AccountWindowLaunchSteps.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
 
@@ -36,10 +38,15 @@ int main(int argc, char** argv)
 
     QVAppDelegate delegate;
     QVAppDelegateServices::setCurrent(&delegate);
+    app::fillAccountWindowLaunchSteps(delegate.launchSteps());
+    // The store stack fills the context and save hooks when it opens the store.
+    app::DelegateAccountServices accountServices;
+    app::AccountServices::setCurrent(&accountServices);
     delegate.applicationDidFinishLaunching();
     // Once the window is up, say so when credentials cannot be kept.
     QTimer::singleShot(0, &application, [] { app::warnIfKeychainUnavailable(); });
     const int status = application.exec();
+    app::AccountServices::setCurrent(nullptr);
     QVAppDelegateServices::setCurrent(nullptr);
     return status;
 }
