@@ -2,6 +2,7 @@
 
 #include "app/help/QVAgreementPanelController.h"
 #include "app/launch/LaunchSteps.h"
+#include "app/preferences/QVPreferencesWindowController.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "platform/Log.h"
 
@@ -22,6 +23,10 @@ void fillAccountWindowLaunchSteps(LaunchSteps& steps)
         QVWelcomeWindowController::runWelcomePanelForParentWindow(mainWindow, std::move(finished));
     };
     steps.orderOutWelcomePanel = [] { QVWelcomeWindowController::orderOut(); };
+    steps.showPreferencesWindow = [](QWidget*) {
+        if (QVPreferencesWindowController* preferences = QVPreferencesWindowController::sharedPreferencesWindowController())
+            preferences->showWindow();
+    };
 }
 
 } // namespace app

@@ -1,11 +1,11 @@
 #pragma once
-// Puts the agreement panel and the welcome wizard into the launch sequence's steps.
+// Puts the agreement panel, the welcome wizard and the preferences window into the launch steps.
 
 namespace app {
 
 struct LaunchSteps;
 
-// Fills showAgreementPanel, runWelcomePanel and orderOutWelcomePanel.
+// Fills showAgreementPanel, runWelcomePanel, orderOutWelcomePanel and showPreferencesWindow.
 void fillAccountWindowLaunchSteps(LaunchSteps& steps);
 
 } // namespace app

@@ -56,6 +56,7 @@ TEST(AccountWindowLaunchSteps, FillTheAgreementAndTheWizardSteps)
     EXPECT_TRUE(steps.showAgreementPanel);
     EXPECT_TRUE(steps.runWelcomePanel);
     EXPECT_TRUE(steps.orderOutWelcomePanel);
+    EXPECT_TRUE(steps.showPreferencesWindow);
     steps.runOrderOutWelcomePanel(); // no wizard yet: nothing happens
 
     // A headless run is not held up by the agreement.
