@@ -7,6 +7,7 @@
 #include "kit/BWValueTransformer.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "store/stack/QVStoreStack.h" // complete for the destructor
 
 #include <QtCore/QTimer>
 
@@ -18,7 +19,7 @@ QVAppDelegate::~QVAppDelegate()
 {
     // The window and its models go before the store they show.
     m_mainWindowController.reset();
-    m_context.reset();
+    m_storeStack.reset();
     if (QVAppDelegateServices::current() == this)
         QVAppDelegateServices::setCurrent(nullptr);
 }

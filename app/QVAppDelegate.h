@@ -59,6 +59,8 @@ public:
     std::shared_ptr<QVDiskImage> diskImage() const override { return m_diskImage; }
     void setDiskImage(std::shared_ptr<QVDiskImage> diskImage) override { m_diskImage = std::move(diskImage); }
     std::shared_ptr<QVProgressManager> progressManager() const override { return m_progressManager; }
+    // Made at the first call; its context opens the store at the first request.
+    QVStoreStack* storeStack() override;
 
     // --- launch and quit ---
     // Makes the main window and its controller, the observers and the menus (once).
@@ -114,8 +116,6 @@ public:
 
 private:
     QPointer<QMainWindow> m_window;
-    std::shared_ptr<store::PersistentStore> m_store;
-    std::unique_ptr<store::ManagedObjectContext> m_context;
     std::unique_ptr<app::mainwindow::MainWindowController> m_mainWindowController;
     std::vector<platform::NotificationCenter::Observation> m_observations;
     std::vector<std::shared_ptr<QVSmartFolder>> m_smartFolders;
@@ -129,6 +129,7 @@ private:
     std::unique_ptr<QTimer> m_autoDownloadTimer;
     std::unique_ptr<QTimer> m_textDidChangeTimer;
     std::shared_ptr<QVDiskImage> m_diskImage;
+    std::unique_ptr<QVStoreStack> m_storeStack;
     QString m_progressMessage;
     double m_progressValue = 0.0;
     bool m_downloadingTransaction = false;

@@ -1,51 +1,45 @@
-// The store the windows work on: one file in the application's folder, opened on first use.
+// The store the windows work on: the store stack, made at first use; its context opens the file.
 #include "app/QVAppDelegate.h"
 
-#include "platform/Log.h"
-#include "store/entities/QuorvelModel.h"
 #include "store/persistence/ManagedObjectContext.h"
-#include "store/persistence/PersistentStore.h"
+#include "store/stack/QVStoreStack.h"
 
-#include <QtCore/QFileInfo>
-
-namespace {
-const QString kDatabaseName = QStringLiteral("Quorvel.data");
+QVStoreStack* QVAppDelegate::storeStack()
+{
+    if (!m_storeStack) {
+        auto env = QVStoreStack::standardEnvironment();
+        env.presentError = [this](const store::StoreError& error) { presentError(error.message); };
+        m_storeStack = std::make_unique<QVStoreStack>(std::move(env));
+    }
+    return m_storeStack.get();
 }
 
 store::ManagedObjectContext* QVAppDelegate::managedObjectContext()
 {
-    if (m_context)
-        return m_context.get();
-    applicationSupportFolder();
-    auto opened = store::PersistentStore::open(pathToApplicationSupportFolderFileWithName(kDatabaseName), qv::quorvelModel());
-    if (!opened) {
-        presentError(opened.error().message);
-        return nullptr;
-    }
-    m_store = opened.value();
-    m_context = std::make_unique<store::ManagedObjectContext>(m_store);
-    return m_context.get();
+    // After a failed open the context works on an empty store that refuses to save changes.
+    return &storeStack()->managedObjectContext();
 }
 
 store::ManagedObjectContext* QVAppDelegate::managedObjectContextIfOpen() const
 {
-    return m_context.get();
+    return m_storeStack && m_storeStack->isOpened() ? &m_storeStack->managedObjectContext() : nullptr;
 }
 
 store::Result<void> QVAppDelegate::save()
 {
-    if (!m_context)
+    if (!m_storeStack || !m_storeStack->isOpened())
         return {};
-    return m_context->save();
+    return m_storeStack->save();
 }
 
 bool QVAppDelegate::doesUnencryptedDatabaseFileExist() const
 {
-    return QFileInfo::exists(pathToApplicationSupportFolderFileWithName(kDatabaseName));
+    return m_storeStack ? m_storeStack->doesUnencryptedDatabaseFileExist()
+                        : QVStoreStack(QVStoreStack::standardEnvironment()).doesUnencryptedDatabaseFileExist();
 }
 
 void QVAppDelegate::cleanDatabase()
 {
-    // The launch clean-up of the store stack runs here once it exists; the store opens now.
-    managedObjectContext();
+    if (auto cleaned = storeStack()->cleanDatabase(); !cleaned)
+        presentError(cleaned.error().message);
 }

@@ -20,6 +20,7 @@ class QVDiskImage;
 class QVPayPalAccount;
 class QVPayPalTransaction;
 class QVProgressManager;
+class QVStoreStack;
 
 class QVAppDelegateServices {
 public:
@@ -61,4 +62,7 @@ public:
     virtual std::shared_ptr<QVDiskImage> diskImage() const = 0;
     virtual void setDiskImage(std::shared_ptr<QVDiskImage> diskImage) = 0;
     virtual std::shared_ptr<QVProgressManager> progressManager() const = 0;
+
+    // The store of the process (its context and save()); null where none was made (tests).
+    virtual QVStoreStack* storeStack() { return nullptr; }
 };

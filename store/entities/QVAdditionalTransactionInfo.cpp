@@ -2,6 +2,7 @@
 #include "store/entities/QVEntities.h"
 
 #include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QVSecureValueTransformers.h"
 #include "store/predicate/PredicateEvaluator.h"
 
 QV_DEFINE_TO_ONE(QVAdditionalTransactionInfo, QVPayPalTransaction, transaction, setTransaction, "transaction")
@@ -20,11 +21,16 @@ void QVAdditionalTransactionInfo::describe(store::EntityBuilder& e)
         .toOne(QStringLiteral("transaction"), QStringLiteral("QVPayPalTransaction"), QStringLiteral("additionalInfo"));
 }
 
+std::optional<QVAttributedText> QVAdditionalTransactionInfo::note() const
+{
+    return QVAttributedStringFromDataTransformer::attributedTextFromData(binaryValue(u"note"));
+}
+
 void QVAdditionalTransactionInfo::setNote(const std::optional<QVAttributedText>& note)
 {
     const QString previous = searchableNote();
     const QString plain = note ? note->string : QString();
-    const QByteArray encoded = encodeAttributedText(note);
+    const QByteArray encoded = QVAttributedStringFromDataTransformer::dataFromAttributedText(note);
     setValue(u"note", encoded.isEmpty() ? store::Value() : store::Value(encoded));
     const auto changed = qv::values::noteChangeDateAfterSettingNote(previous, plain, store::Timestamp::now().microseconds);
     setNoteChangeDate(changed ? std::optional<store::Timestamp>(store::Timestamp{*changed}) : std::nullopt);

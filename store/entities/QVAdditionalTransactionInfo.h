@@ -13,7 +13,7 @@ public:
     static constexpr const char* entityName = "QVAdditionalTransactionInfo";
     static void describe(store::EntityBuilder& e);
 
-    std::optional<QVAttributedText> note() const { return decodeAttributedText(binaryValue(u"note")); }
+    std::optional<QVAttributedText> note() const;
     // Stores the note; the change date becomes now when the old or the new plain text is not empty,
     // else it is cleared; searchableNote becomes the new plain text.
     void setNote(const std::optional<QVAttributedText>& note);

@@ -1,4 +1,6 @@
 #include "store/entities/QVPayPalGiftInfo.h"
+
+#include "store/entities/QVSecureValueTransformers.h"
 #include "store/entities/QVEntities.h"
 
 #include "store/entities/QVPayPalCurrencyAmount.h"
@@ -73,15 +75,8 @@ void QVPayPalSurvey::describe(store::EntityBuilder& e)
 
 QStringList QVPayPalSurvey::choiceSelected() const
 {
-    const QJsonDocument document = QJsonDocument::fromJson(binaryValue(u"choiceSelected"));
-    QStringList choices;
-    if (!document.isArray())
-        return choices;
-    for (const QJsonValue& value : document.array()) {
-        if (value.isString())
-            choices << value.toString();
-    }
-    return choices;
+    return QVSecureUnarchiveFromDataTransformer::stringListFromData(binaryValue(u"choiceSelected"))
+        .value_or(QStringList());
 }
 
 void QVPayPalSurvey::setChoiceSelected(const QStringList& choices)
@@ -90,5 +85,5 @@ void QVPayPalSurvey::setChoiceSelected(const QStringList& choices)
         setValue(u"choiceSelected", store::Value());
         return;
     }
-    setValue(u"choiceSelected", store::Value(QJsonDocument(QJsonArray::fromStringList(choices)).toJson(QJsonDocument::Compact)));
+    setValue(u"choiceSelected", store::Value(QVSecureUnarchiveFromDataTransformer::dataFromStringList(choices)));
 }

@@ -1,5 +1,7 @@
 #include "store/entities/QVSmartFolder.h"
 
+#include "store/entities/QVSecureValueTransformers.h"
+
 using store::AttributeType;
 
 void QVSmartFolder::describe(store::EntityBuilder& e)
@@ -11,18 +13,13 @@ void QVSmartFolder::describe(store::EntityBuilder& e)
 
 std::optional<store::Predicate> QVSmartFolder::predicate() const
 {
-    const QByteArray stored = binaryValue(u"predicate");
-    if (stored.isEmpty())
-        return std::nullopt;
-    auto parsed = store::Predicate::parse(QString::fromUtf8(stored));
-    if (!parsed)
-        return std::nullopt;
-    return parsed.value();
+    return QVPredicateFromDataTransformer::predicateFromData(binaryValue(u"predicate"));
 }
 
 void QVSmartFolder::setPredicate(const std::optional<store::Predicate>& predicate)
 {
-    setValue(u"predicate", predicate ? store::Value(predicate->toString().toUtf8()) : store::Value());
+    setValue(u"predicate", predicate ? store::Value(QVPredicateFromDataTransformer::dataFromPredicate(predicate))
+                                     : store::Value());
 }
 
 store::Result<std::shared_ptr<QVSmartFolder>> QVSmartFolder::existingSmartFolderWithPredicate(

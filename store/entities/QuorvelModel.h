@@ -9,7 +9,7 @@
 namespace qv {
 
 // The schema version of this model.
-constexpr int kQuorvelModelVersion = 1;
+constexpr int kQuorvelModelVersion = 2;
 
 // Built once per process.
 std::shared_ptr<const store::Model> quorvelModel();

@@ -17,7 +17,8 @@ static QString columnType(AttributeType t)
     case AttributeType::Int64:
     case AttributeType::Bool:
     case AttributeType::Date: return QStringLiteral("INTEGER");
-    case AttributeType::Double: return QStringLiteral("REAL");
+    // No declared type: a REAL column writes integral values as integers, which turns -0.0 into 0.
+    case AttributeType::Double: return QString();
     case AttributeType::Binary: return QStringLiteral("BLOB");
     }
     return QString();
@@ -31,7 +32,7 @@ QStringList PersistentStore::schemaStatements(const Model& model)
         QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")};
         QStringList indexes;
         for (const AttributeDescription& a : e.attributes()) {
-            columns << quoteIdentifier(a.name) + QLatin1Char(' ') + columnType(a.type);
+            columns << (quoteIdentifier(a.name) + QLatin1Char(' ') + columnType(a.type)).trimmed();
             if (a.options.indexed)
                 indexes << a.name;
         }

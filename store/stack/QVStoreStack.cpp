@@ -1,0 +1,273 @@
+#include "store/stack/QVStoreStack.h"
+
+#include "store/credentials/QVAccountManager.h"
+#include "store/delegate/QVAppDelegateServices.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/migration/QVMigrationSteps.h"
+#include "store/preferences/QVPreferencesManager.h"
+#include "store/stack/QVExampleDatabase.h"
+#include "store/stack/QVSecureCodingModelMigrator.h"
+#include "store/userdata/QVUserDataBackup.h"
+
+#include "kit/BWCustomizableAlert.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+
+#include <unordered_set>
+
+namespace {
+
+const QString kDeletedLostCurrencyAmountsKey = QStringLiteral("deletedLostCurrencyAmounts");
+// sqlite3 works on a closed file; a store of that size is cleaned within seconds.
+constexpr int kSqlite3TimeoutMs = 5 * 60 * 1000;
+
+QString defaultApplicationSupportFolder()
+{
+    if (const QVAppDelegateServices* delegate = QVAppDelegateServices::current())
+        return delegate->applicationSupportFolder();
+    return platform::Bundle::applicationSupportFolder();
+}
+
+void presentStoreError(const store::StoreError& error)
+{
+    platform::logError(QStringLiteral("The store could not be opened: %1").arg(error.message));
+    BWRunCriticalAlertPanel(QCoreApplication::translate("QVStoreStack", "The database could not be opened"),
+                            QStringLiteral("%@"), QCoreApplication::translate("QVStoreStack", "OK"), QString(),
+                            QString(), error.message);
+}
+
+} // namespace
+
+QVStoreStack::Environment QVStoreStack::standardEnvironment()
+{
+    Environment env;
+    env.applicationSupportFolder = defaultApplicationSupportFolder;
+    env.preferences = &QVPreferencesManager::sharedQVPreferencesManager();
+    env.defaults = nullptr; // the preferences' defaults
+    env.bundleVersion = [] { return platform::Bundle::mainBundle().bundleVersion(); };
+    env.exampleDatabaseResource = [] {
+        return platform::Bundle::mainBundle().pathForResource(QStringLiteral("QuorvelExampleDatabase"),
+                                                              QStringLiteral("xml"));
+    };
+    env.presentError = presentStoreError;
+    env.allCredentials = [] { return QVAccountManager::sharedQVAccountManager().allPaypalAPICredentials(); };
+    env.runAddAccountPanel = [](const QVariantMap& credentials) {
+        if (QVAppDelegateServices* delegate = QVAppDelegateServices::current())
+            delegate->runAddAccountPanelForCredentials(credentials);
+    };
+    env.userDataBackup = []() -> QVUserDataBackup& { return QVUserDataBackup::sharedQVUserDataBackup(); };
+    env.migrations = qv::migration::quorvelMigrationSteps();
+    return env;
+}
+
+QVStoreStack::QVStoreStack(Environment environment) : m_env(std::move(environment))
+{
+    if (!m_env.preferences)
+        m_env.preferences = &QVPreferencesManager::sharedQVPreferencesManager();
+    if (!m_env.defaults)
+        m_env.defaults = &m_env.preferences->defaults();
+    if (!m_env.applicationSupportFolder)
+        m_env.applicationSupportFolder = defaultApplicationSupportFolder;
+}
+
+QVStoreStack::~QVStoreStack() = default;
+
+QString QVStoreStack::pathToApplicationSupportFolderFileWithName(const QString& name) const
+{
+    return QDir::cleanPath(m_env.applicationSupportFolder() + QLatin1Char('/') + name);
+}
+
+QString QVStoreStack::exampleDatabasePath() const
+{
+    return pathToApplicationSupportFolderFileWithName(kQVExampleDatabaseName);
+}
+
+QString QVStoreStack::unencryptedDatabasePath() const
+{
+    return pathToApplicationSupportFolderFileWithName(kQVUnencryptedDatabaseName);
+}
+
+QString QVStoreStack::encryptedDatabasePath() const
+{
+    return pathToApplicationSupportFolderFileWithName(kQVDiskImageMountPointName + QLatin1Char('/') +
+                                                      kQVUnencryptedDatabaseName);
+}
+
+bool QVStoreStack::doesUnencryptedDatabaseFileExist() const
+{
+    return QFileInfo::exists(unencryptedDatabasePath());
+}
+
+bool QVStoreStack::usesExampleDatabaseFile() const
+{
+    return m_env.preferences->usesExampleDatabase();
+}
+
+QString QVStoreStack::databaseFilePath() const
+{
+    if (m_env.preferences->usesExampleDatabase())
+        return exampleDatabasePath();
+    if (m_env.preferences->usesEncryptedDatabase())
+        return encryptedDatabasePath();
+    return unencryptedDatabasePath();
+}
+
+store::ManagedObjectContext& QVStoreStack::managedObjectContext()
+{
+    if (m_context)
+        return *m_context;
+
+    auto model = qv::quorvelModel();
+    QVSecureCodingModelMigrator::migrateModel(*model);
+
+    const QString folder = m_env.applicationSupportFolder();
+    if (!QDir().mkpath(folder))
+        platform::logError(QStringLiteral("Cannot create the application folder %1").arg(folder));
+
+    m_openedPath = databaseFilePath();
+    const bool example = usesExampleDatabaseFile();
+    if (example && !QFileInfo::exists(m_openedPath) && m_env.exampleDatabaseResource) {
+        // Normally the first-run wizard places the shipped copy; do it here when nobody did.
+        const QString resource = m_env.exampleDatabaseResource();
+        if (!resource.isEmpty() && !QFile::copy(resource, m_openedPath))
+            platform::logError(QStringLiteral("Cannot copy the example database to %1").arg(m_openedPath));
+    }
+
+    if (QFileInfo::exists(m_openedPath)) {
+        if (m_env.backupCurrentDatabase)
+            m_env.backupCurrentDatabase(m_openedPath);
+        if (!example)
+            deletedLostCurrencyAmounts(m_openedPath);
+    }
+
+    auto opened = openStoreFile(m_openedPath);
+    if (opened) {
+        m_store = std::move(opened.value());
+        m_hasStoreFile = true;
+    } else {
+        m_openingError = opened.error();
+        if (m_env.presentError)
+            m_env.presentError(m_openingError);
+        // Runs on with nothing stored; save() refuses to pretend it kept anything.
+        auto empty = store::PersistentStore::open(QStringLiteral(":memory:"), model);
+        if (!empty) {
+            platform::logError(QStringLiteral("Cannot make an empty store: %1").arg(empty.error().message));
+            qFatal("no store can be made");
+        }
+        m_store = std::move(empty.value());
+    }
+    m_context = std::make_unique<store::ManagedObjectContext>(m_store);
+    return *m_context;
+}
+
+store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFile(const QString& path)
+{
+    if (usesExampleDatabaseFile() && qv::example::isXmlStoreFile(path)) {
+        if (auto imported = qv::example::convertXmlStoreFile(path, qv::quorvelModel()); !imported)
+            return imported.error();
+    }
+    return store::PersistentStore::open(path, qv::quorvelModel(), m_env.migrations);
+}
+
+store::Result<void> QVStoreStack::save()
+{
+    store::ManagedObjectContext& context = managedObjectContext();
+    store::Result<void> saved;
+    if (!m_hasStoreFile && context.hasChanges())
+        saved = store::StoreError{QCoreApplication::translate(
+            "QVStoreStack", "The changes cannot be saved because no database is open.")};
+    else
+        saved = context.save();
+
+    if (m_env.userDataBackup) {
+        QVUserDataBackup& backup = m_env.userDataBackup();
+        const store::Timestamp newest{backup.dateOfNewestInformation()};
+        auto predicate = store::Predicate::fromFormat(
+            u"additionalInfo.noteChangeDate > %@ OR additionalInfo.stageChangeDate > %@", {newest, newest});
+        if (predicate) {
+            auto changed = QVPayPalTransaction::transactionsWithPredicate(predicate.value(), context);
+            if (changed && !changed.value().empty()) {
+                backup.addUserDataForTransactions(changed.value());
+                QString error;
+                if (!backup.save(&error))
+                    platform::logError(QStringLiteral("The user-data backup could not be written: %1").arg(error));
+            }
+        }
+    }
+    return saved;
+}
+
+store::Result<void> QVStoreStack::cleanDatabase()
+{
+    store::ManagedObjectContext& context = managedObjectContext();
+    std::unordered_set<QString> accountIDs;
+    if (auto accounts = context.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest()))
+        for (const auto& account : accounts.value())
+            accountIDs.insert(account->uniqueID());
+    const QList<QVariantMap> credentials = m_env.allCredentials ? m_env.allCredentials() : QList<QVariantMap>();
+    for (const QVariantMap& dictionary : credentials) {
+        const QVariant uniqueID = dictionary.value(kQVAccountUniqueIDKey);
+        if (!uniqueID.isValid() || uniqueID.isNull() || accountIDs.count(uniqueID.toString()))
+            continue;
+        if (m_env.runAddAccountPanel)
+            m_env.runAddAccountPanel(dictionary);
+    }
+
+    auto predicate = store::Predicate::parse(u"account == NULL");
+    if (predicate) {
+        auto orphans = QVPayPalTransaction::transactionsWithPredicate(predicate.value(), context);
+        if (orphans)
+            for (const auto& transaction : orphans.value())
+                if (auto deleted = context.deleteObject(transaction); !deleted)
+                    platform::logError(QStringLiteral("Cannot delete a transaction without account: %1")
+                                           .arg(deleted.error().message));
+    }
+    return save();
+}
+
+QString QVStoreStack::lostCurrencyAmountsStatement()
+{
+    // Amounts that are no account's balance and no record's amount.
+    return QStringLiteral(
+        "DELETE FROM \"QVPayPalCurrencyAmount\" WHERE id NOT IN ("
+        "SELECT target FROM \"QVPayPalAccount_balances\""
+        " UNION SELECT \"feeAmount\" FROM \"QVPayPalTransaction\" WHERE \"feeAmount\" IS NOT NULL"
+        " UNION SELECT \"grossAmount\" FROM \"QVPayPalTransaction\" WHERE \"grossAmount\" IS NOT NULL"
+        " UNION SELECT \"netAmount\" FROM \"QVPayPalTransaction\" WHERE \"netAmount\" IS NOT NULL"
+        " UNION SELECT \"settleAmount\" FROM \"QVPayPalTransaction\" WHERE \"settleAmount\" IS NOT NULL"
+        " UNION SELECT \"taxAmount\" FROM \"QVPayPalTransaction\" WHERE \"taxAmount\" IS NOT NULL"
+        " UNION SELECT \"amount\" FROM \"QVPayPalPaymentItem\" WHERE \"amount\" IS NOT NULL"
+        " UNION SELECT \"amount\" FROM \"QVPayPalSubscriptionTerms\" WHERE \"amount\" IS NOT NULL"
+        " UNION SELECT \"giftWrapAmount\" FROM \"QVPayPalGiftInfo\" WHERE \"giftWrapAmount\" IS NOT NULL"
+        " UNION SELECT \"shippingOptionAmount\" FROM \"QVPayPalUserSelectedOptions\""
+        " WHERE \"shippingOptionAmount\" IS NOT NULL);");
+}
+
+bool QVStoreStack::deletedLostCurrencyAmounts(const QString& databaseFilePath)
+{
+    const int bundleVersion = m_env.bundleVersion ? m_env.bundleVersion() : 0;
+    if (bundleVersion > 56 || m_env.defaults->boolForKey(kDeletedLostCurrencyAmountsKey))
+        return false;
+    QProcess sqlite3;
+    // An absolute path can never be taken for one of sqlite3's options.
+    sqlite3.start(m_env.sqlite3Program,
+                  {QFileInfo(databaseFilePath).absoluteFilePath(), lostCurrencyAmountsStatement()});
+    if (!sqlite3.waitForStarted() || !sqlite3.waitForFinished(kSqlite3TimeoutMs)) {
+        sqlite3.kill();
+        sqlite3.waitForFinished();
+        return false;
+    }
+    if (sqlite3.exitStatus() != QProcess::NormalExit || sqlite3.exitCode() != 0)
+        return false;
+    m_env.defaults->setBool(kDeletedLostCurrencyAmountsKey, true);
+    return true;
+}

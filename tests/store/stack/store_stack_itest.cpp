@@ -1,0 +1,306 @@
+// The store stack over real SQLite files in a temporary application folder, with the real sqlite3.
+#include "store/stack/QVStoreStack.h"
+
+#include "store/credentials/QVAccountManager.h"
+#include "store/entities/QVAdditionalTransactionInfo.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalCurrencyAmount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/Sqlite.h"
+#include "store/preferences/QVPreferencesManager.h"
+#include "store/userdata/QVUserDataBackup.h"
+
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+class StoreStackTest : public ::testing::Test {
+protected:
+    QString folder() const { return m_dir.filePath(QStringLiteral("Quorvel")); }
+    QString file(const QString& name) const { return QDir(folder()).filePath(name); }
+
+    QVStoreStack::Environment environment()
+    {
+        QVStoreStack::Environment env;
+        env.applicationSupportFolder = [this] { return folder(); };
+        env.preferences = &m_prefs;
+        env.defaults = &m_defaults;
+        env.bundleVersion = [this] { return m_bundleVersion; };
+        env.exampleDatabaseResource = [] {
+            return QStringLiteral(QUORVEL_SOURCE_DIR "/resources/QuorvelExampleDatabase.xml");
+        };
+        env.backupCurrentDatabase = [this](const QString& path) { m_backups << path; };
+        env.presentError = [this](const store::StoreError& error) { m_presented << error.message; };
+        env.allCredentials = [this] { return m_credentials; };
+        env.runAddAccountPanel = [this](const QVariantMap& credentials) { m_panels << credentials; };
+        env.userDataBackup = [this]() -> QVUserDataBackup& { return m_backup; };
+        return env;
+    }
+
+    // A plain store file with one account and one transaction, written and closed.
+    void makeStoreFile(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        auto store = store::PersistentStore::open(path, qv::quorvelModel());
+        ASSERT_TRUE(store.ok()) << store.error().message.toStdString();
+        store::ManagedObjectContext context(store.value());
+        auto account = context.insertNewObject<QVPayPalAccount>();
+        account->setUniqueID(QStringLiteral("acct-1"));
+        auto transaction = context.insertNewObject<QVPayPalTransaction>();
+        transaction->setTransactionID(QStringLiteral("T-1"));
+        transaction->setAccount(account);
+        ASSERT_TRUE(context.save().ok());
+    }
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    platform::UserDefaults m_defaults{m_dir.filePath(QStringLiteral("settings.ini"))};
+    QVPreferencesManager m_prefs{&m_defaults};
+    QVUserDataBackup m_backup{[this] { return file(QStringLiteral("QuorvelUserData.data")); }};
+    int m_bundleVersion = 57;
+    QStringList m_backups;
+    QStringList m_presented;
+    QList<QVariantMap> m_credentials;
+    QList<QVariantMap> m_panels;
+};
+
+TEST_F(StoreStackTest, ChoosesTheFileFromTheRunTimeFlags)
+{
+    struct Case {
+        bool example;
+        bool encrypted;
+        QString expected;
+    };
+    const Case cases[] = {
+        {false, false, QStringLiteral("Quorvel.data")},
+        {false, true, QStringLiteral("Mountpoint/Quorvel.data")},
+        {true, false, QStringLiteral("QuorvelExampleDatabase.data")},
+        {true, true, QStringLiteral("QuorvelExampleDatabase.data")}, // the example wins
+    };
+    for (const Case& c : cases) {
+        m_prefs.setUsesExampleDatabase(c.example);
+        m_prefs.setUsesEncryptedDatabase(c.encrypted);
+        QVStoreStack stack(environment());
+        EXPECT_EQ(stack.databaseFilePath(), file(c.expected)) << c.expected.toStdString();
+    }
+}
+
+TEST_F(StoreStackTest, OpeningWithoutAFileCreatesTheFolderAndAnEmptyStoreWithoutCopyOrCleanUp)
+{
+    m_bundleVersion = 56;
+    QVStoreStack stack(environment());
+    EXPECT_FALSE(stack.doesUnencryptedDatabaseFileExist());
+    auto& context = stack.managedObjectContext();
+    EXPECT_TRUE(stack.hasStoreFile());
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Quorvel.data"))));
+    EXPECT_TRUE(m_backups.isEmpty());
+    EXPECT_FALSE(m_defaults.boolForKey(QStringLiteral("deletedLostCurrencyAmounts")));
+    EXPECT_TRUE(m_presented.isEmpty());
+    EXPECT_EQ(&context, &stack.managedObjectContext()); // opened once
+}
+
+TEST_F(StoreStackTest, AnExistingFileIsCopiedBeforeItOpens)
+{
+    makeStoreFile(file(QStringLiteral("Quorvel.data")));
+    QVStoreStack stack(environment());
+    auto& context = stack.managedObjectContext();
+    EXPECT_EQ(m_backups, QStringList{file(QStringLiteral("Quorvel.data"))});
+    auto all = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all.value().size(), 1u);
+}
+
+TEST_F(StoreStackTest, FilesThatCannotOpenArePresentedLeftUntouchedAndTheProgramRunsOnEmpty)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"not SQLite", QByteArray("this is a text file, not a store\n").repeated(200), "not a store"},
+        {"newer schema", QByteArray(), "newer version"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(QStringLiteral("Quorvel.data"));
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        if (c.content.isEmpty()) {
+            makeStoreFile(path);
+            auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadWrite);
+            ASSERT_TRUE(db.ok());
+            ASSERT_TRUE(db.value()->exec(QStringLiteral("PRAGMA user_version = 99")).ok());
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const QByteArray before = bytesOf(path);
+        m_presented.clear();
+        QVStoreStack stack(environment());
+        auto& context = stack.managedObjectContext();
+        EXPECT_FALSE(stack.hasStoreFile()) << c.name;
+        ASSERT_EQ(m_presented.size(), 1) << c.name;
+        EXPECT_TRUE(m_presented.front().contains(QLatin1String(c.messagePart))) << m_presented.front().toStdString();
+        EXPECT_EQ(bytesOf(path), before) << c.name;
+        // Runs on: the empty context answers fetches; saving changes is refused, not faked.
+        auto fetched = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+        ASSERT_TRUE(fetched.ok());
+        EXPECT_TRUE(fetched.value().empty());
+        context.insertNewObject<QVPayPalAccount>()->setUniqueID(QStringLiteral("x"));
+        EXPECT_FALSE(stack.save().ok()) << c.name;
+        EXPECT_EQ(bytesOf(path), before) << c.name;
+    }
+}
+
+TEST_F(StoreStackTest, SaveWritesTheBackupOnlyForNotesChangedSinceItsNewestDate)
+{
+    QVStoreStack stack(environment());
+    auto& context = stack.managedObjectContext();
+    auto transaction = context.insertNewObject<QVPayPalTransaction>();
+    transaction->setTransactionID(QStringLiteral("T-NOTE"));
+    ASSERT_TRUE(stack.save().ok());
+    EXPECT_FALSE(QFileInfo::exists(m_backup.pathToUserDataBackup())) << "no note, no backup file";
+
+    auto info = context.insertNewObject<QVAdditionalTransactionInfo>();
+    transaction->setAdditionalInfo(info);
+    info->setNote(QVAttributedText{QStringLiteral("call back on Monday"), QString()});
+    ASSERT_TRUE(stack.save().ok());
+    ASSERT_TRUE(QFileInfo::exists(m_backup.pathToUserDataBackup()));
+    auto record = m_backup.transactionDictForTransactionID(QStringLiteral("T-NOTE"));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note->string, QStringLiteral("call back on Monday"));
+    EXPECT_EQ(m_backup.dateOfNewestInformation(), info->noteChangeDate()->microseconds);
+
+    // Nothing changed since: the file is not written again.
+    const QDateTime written = QFileInfo(m_backup.pathToUserDataBackup()).lastModified();
+    QFile::remove(m_backup.pathToUserDataBackup());
+    ASSERT_TRUE(stack.save().ok());
+    EXPECT_FALSE(QFileInfo::exists(m_backup.pathToUserDataBackup()));
+    Q_UNUSED(written);
+}
+
+TEST_F(StoreStackTest, SaveWritesTheBackupEvenWhenTheStoreSaveFails)
+{
+    QDir().mkpath(folder());
+    QFile f(file(QStringLiteral("Quorvel.data")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("garbage").repeated(1000));
+    f.close();
+    QVStoreStack stack(environment());
+    auto& context = stack.managedObjectContext();
+    ASSERT_FALSE(stack.hasStoreFile());
+    auto transaction = context.insertNewObject<QVPayPalTransaction>();
+    transaction->setTransactionID(QStringLiteral("T-TYPED"));
+    auto info = context.insertNewObject<QVAdditionalTransactionInfo>();
+    transaction->setAdditionalInfo(info);
+    info->setNote(QVAttributedText{QStringLiteral("typed before a failed save"), QString()});
+    EXPECT_FALSE(stack.save().ok());
+    QVUserDataBackup reread([this] { return file(QStringLiteral("QuorvelUserData.data")); });
+    auto record = reread.transactionDictForTransactionID(QStringLiteral("T-TYPED"));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note->string, QStringLiteral("typed before a failed save"));
+}
+
+TEST_F(StoreStackTest, CleanDatabaseOffersOrphanedCredentialsInKeychainOrderAndDeletesTransactionsWithoutAccount)
+{
+    makeStoreFile(file(QStringLiteral("Quorvel.data")));
+    m_credentials = {
+        {{kQVAccountUniqueIDKey, QStringLiteral("gone-2")}, {kQVAccountUsernameKey, QStringLiteral("b")}},
+        {{kQVAccountUniqueIDKey, QStringLiteral("acct-1")}},
+        {{kQVAccountUsernameKey, QStringLiteral("no id")}},
+        {{kQVAccountUniqueIDKey, QStringLiteral("gone-1")}},
+    };
+    QVStoreStack stack(environment());
+    auto& context = stack.managedObjectContext();
+    auto orphan = context.insertNewObject<QVPayPalTransaction>();
+    orphan->setTransactionID(QStringLiteral("T-ORPHAN"));
+    ASSERT_TRUE(stack.save().ok());
+
+    ASSERT_TRUE(stack.cleanDatabase().ok());
+    ASSERT_EQ(m_panels.size(), 2);
+    EXPECT_EQ(m_panels[0].value(kQVAccountUniqueIDKey).toString(), QStringLiteral("gone-2"));
+    EXPECT_EQ(m_panels[1].value(kQVAccountUniqueIDKey).toString(), QStringLiteral("gone-1"));
+    auto left = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+    ASSERT_TRUE(left.ok());
+    ASSERT_EQ(left.value().size(), 1u);
+    EXPECT_EQ(left.value().front()->transactionID(), QStringLiteral("T-1"));
+    EXPECT_FALSE(context.hasChanges());
+}
+
+// Amounts: one balance, one gross amount, two orphans.
+static void addAmounts(const QString& path)
+{
+    auto store = store::PersistentStore::open(path, qv::quorvelModel());
+    ASSERT_TRUE(store.ok());
+    store::ManagedObjectContext context(store.value());
+    auto account = context.fetch<QVPayPalAccount>(store::FetchRequest()).value().front();
+    auto balance = context.insertNewObject<QVPayPalCurrencyAmount>();
+    balance->setAmount(10);
+    account->addToMany(u"balances", balance);
+    auto transaction = context.fetch<QVPayPalTransaction>(store::FetchRequest()).value().front();
+    auto gross = context.insertNewObject<QVPayPalCurrencyAmount>();
+    gross->setAmount(-0.0);
+    transaction->setGrossAmount(gross);
+    context.insertNewObject<QVPayPalCurrencyAmount>()->setAmount(1);
+    context.insertNewObject<QVPayPalCurrencyAmount>()->setAmount(2);
+    ASSERT_TRUE(context.save().ok());
+}
+
+TEST_F(StoreStackTest, LostAmountsCleanUpRunsSqlite3OnceOnlyForOldBundleVersions)
+{
+    struct Case {
+        const char* name;
+        int bundleVersion;
+        QString program;
+        bool alreadyDone;
+        bool expectRan;
+        qsizetype amountsLeft;
+    };
+    const Case cases[] = {
+        {"version 56 runs", 56, QStringLiteral("/usr/bin/sqlite3"), false, true, 2},
+        {"version 1 runs", 1, QStringLiteral("/usr/bin/sqlite3"), false, true, 2},
+        {"version 57 never", 57, QStringLiteral("/usr/bin/sqlite3"), false, false, 4},
+        {"done before", 56, QStringLiteral("/usr/bin/sqlite3"), true, false, 4},
+        {"tool fails", 56, QStringLiteral("/bin/false"), false, false, 4},
+        {"tool missing", 56, QStringLiteral("/nonexistent/sqlite3"), false, false, 4},
+    };
+    for (const Case& c : cases) {
+        QDir(folder()).removeRecursively();
+        makeStoreFile(file(QStringLiteral("Quorvel.data")));
+        addAmounts(file(QStringLiteral("Quorvel.data")));
+        m_defaults.removeObjectForKey(QStringLiteral("deletedLostCurrencyAmounts"));
+        if (c.alreadyDone)
+            m_defaults.setBool(QStringLiteral("deletedLostCurrencyAmounts"), true);
+        m_bundleVersion = c.bundleVersion;
+        auto env = environment();
+        env.sqlite3Program = c.program;
+        QVStoreStack stack(env);
+        auto& context = stack.managedObjectContext();
+        EXPECT_EQ(m_defaults.boolForKey(QStringLiteral("deletedLostCurrencyAmounts")), c.expectRan || c.alreadyDone)
+            << c.name;
+        auto amounts = context.fetch<QVPayPalCurrencyAmount>(store::FetchRequest());
+        ASSERT_TRUE(amounts.ok());
+        EXPECT_EQ(qsizetype(amounts.value().size()), c.amountsLeft) << c.name;
+        auto transaction = context.fetch<QVPayPalTransaction>(store::FetchRequest()).value().front();
+        ASSERT_TRUE(transaction->grossAmount()) << c.name;
+        EXPECT_TRUE(std::signbit(*transaction->grossAmount()->amount())) << "-0.0 keeps its sign: " << c.name;
+    }
+}
+
+} // namespace
