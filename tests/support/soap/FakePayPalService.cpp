@@ -805,6 +805,10 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
         if (!original) {
             result = failure(QStringLiteral("10004"), QStringLiteral("Transaction refused because of an invalid argument. See additional error messages for details."),
                              QStringLiteral("The transaction id is not valid"));
+        } else if (original->paymentStatus == u"Refunded" || (full && original->paymentStatus == u"Partially-Refunded")) {
+            // Refunded already: PayPal no longer refunds it (in full).
+            result = failure(QStringLiteral("10009"), QStringLiteral("Transaction refused"),
+                             QStringLiteral("You can not refund this type of transaction"));
         } else if (!refund || *refund <= 0 || (!full && record.refundType != u"Partial")) {
             result = failure(QStringLiteral("10009"), QStringLiteral("Transaction refused"),
                              QStringLiteral("The partial refund amount must be a positive amount"));
