@@ -367,7 +367,7 @@ qsizetype skipBlanks(QStringView text)
 
 } // namespace
 
-double BWGeneratedObject::doubleFromText(QStringView text)
+std::optional<double> BWGeneratedObject::doubleFromTextInRange(QStringView text)
 {
     // The longest prefix that reads as a decimal number, like a C library's strtod in the C locale.
     qsizetype i = skipBlanks(text);
@@ -385,48 +385,84 @@ double BWGeneratedObject::doubleFromText(QStringView text)
         ++pos;
     qsizetype end = pos;
     bool digits = false;
+    // Decimal magnitude of the mantissa: digits before the point, less leading zeros after it.
+    qint64 magnitude = 0;
+    bool nonZero = false;
     while (end < latin.size() && latin[end] >= '0' && latin[end] <= '9') {
+        nonZero = nonZero || latin[end] != '0';
+        if (nonZero)
+            ++magnitude;
         ++end;
         digits = true;
     }
     if (end < latin.size() && latin[end] == '.') {
         ++end;
         while (end < latin.size() && latin[end] >= '0' && latin[end] <= '9') {
+            if (!nonZero && latin[end] == '0')
+                --magnitude;
+            nonZero = nonZero || latin[end] != '0';
             ++end;
             digits = true;
         }
     }
     if (!digits)
-        return 0;
+        return 0.0;
     if (end < latin.size() && (latin[end] == 'e' || latin[end] == 'E')) {
         qsizetype e = end + 1;
+        bool negativeExponent = false;
         if (e < latin.size() && (latin[e] == '-' || latin[e] == '+'))
-            ++e;
+            negativeExponent = latin[e++] == '-';
         if (e < latin.size() && latin[e] >= '0' && latin[e] <= '9') {
-            while (e < latin.size() && latin[e] >= '0' && latin[e] <= '9')
+            qint64 exponent = 0;
+            while (e < latin.size() && latin[e] >= '0' && latin[e] <= '9') {
+                exponent = std::min<qint64>(exponent * 10 + (latin[e] - '0'), qint64(1) << 40);
                 ++e;
+            }
+            magnitude += negativeExponent ? -exponent : exponent;
             end = e;
         }
     }
     double value = 0;
-    std::from_chars(latin.constData() + pos, latin.constData() + end, value);
+    const auto [ptr, ec] = std::from_chars(latin.constData() + pos, latin.constData() + end, value);
+    Q_UNUSED(ptr);
+    if (ec == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large does not fit.
+        if (nonZero && magnitude > 0)
+            return std::nullopt;
+        value = 0;
+    }
     return negative ? -value : value;
 }
 
-qint64 BWGeneratedObject::integerFromText(QStringView text)
+double BWGeneratedObject::doubleFromText(QStringView text)
+{
+    return doubleFromTextInRange(text).value_or(0.0);
+}
+
+std::optional<qint64> BWGeneratedObject::integerFromTextInRange(QStringView text)
 {
     qsizetype i = skipBlanks(text);
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
         negative = text[i++] == QLatin1Char('-');
     quint64 value = 0;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        const quint64 next = value * 10 + quint64(text[i].unicode() - '0');
-        if (next / 10 != value || next > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
-            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-        value = next;
+        const quint64 digit = quint64(text[i].unicode() - '0');
+        if (value > (limit - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
     }
     return negative ? qint64(0 - value) : qint64(value);
+}
+
+qint64 BWGeneratedObject::integerFromText(QStringView text)
+{
+    if (const auto value = integerFromTextInRange(text))
+        return *value;
+    const qsizetype i = skipBlanks(text);
+    const bool negative = i < text.size() && text[i] == QLatin1Char('-');
+    return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
 bool BWGeneratedObject::boolFromText(QStringView text)

@@ -154,6 +154,10 @@ public:
     static double doubleFromText(QStringView text);
     static qint64 integerFromText(QStringView text);
     static bool boolFromText(QStringView text);
+    // The same readings, but nothing when the number is too large for the type (the views above
+    // give 0 for such a double and saturate such an integer).
+    static std::optional<double> doubleFromTextInRange(QStringView text);
+    static std::optional<qint64> integerFromTextInRange(QStringView text);
 
 protected:
     QString textAt(int slot) const;

@@ -28,8 +28,11 @@ bool equalsIgnoringCase(QByteArrayView a, const char* b)
     return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
 }
 
-// Reads the signed decimal integer at pos (blanks first, like scanf's %d).
-bool readInt(QByteArrayView t, qsizetype& pos, qint64& value)
+enum class Scan { NoMatch, Value, OutOfRange };
+
+// Reads the signed decimal integer at pos (blanks first, like scanf's %d); OutOfRange when it
+// does not fit 64 bits.
+Scan readInt(QByteArrayView t, qsizetype& pos, qint64& value)
 {
     while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n' || t[pos] == '\r'))
         ++pos;
@@ -38,25 +41,55 @@ bool readInt(QByteArrayView t, qsizetype& pos, qint64& value)
         negative = t[pos++] == '-';
     const qsizetype start = pos;
     value = 0;
-    while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9' && pos - start < 18)
-        value = value * 10 + (t[pos++] - '0');
-    if (negative)
-        value = -value;
-    return pos > start;
+    bool fits = true;
+    for (; pos < t.size() && t[pos] >= '0' && t[pos] <= '9'; ++pos) {
+        const int digit = t[pos] - '0';
+        // Accumulated with the sign so that the most negative value reads too.
+        fits = fits && !__builtin_mul_overflow(value, 10, &value) &&
+               !__builtin_add_overflow(value, negative ? -digit : digit, &value);
+    }
+    if (pos == start)
+        return Scan::NoMatch;
+    return fits ? Scan::Value : Scan::OutOfRange;
 }
 
-// "P%dDT%dH%dM%dS": a duration in seconds.
-std::optional<double> durationSeconds(QByteArrayView t)
+struct Duration {
+    Scan scan = Scan::NoMatch;
+    qint64 seconds = 0;
+};
+
+// "P%dDT%dH%dM%dS": a duration in seconds, OutOfRange when a part or the sum does not fit 64 bits.
+Duration durationSeconds(QByteArrayView t)
 {
     if (!t.startsWith('P'))
-        return std::nullopt;
+        return {};
     qsizetype pos = 1;
-    qint64 d, h, m, s;
-    auto lit = [&](char c) { return pos < t.size() && t[pos++] == c; };
-    if (!readInt(t, pos, d) || !lit('D') || !lit('T') || !readInt(t, pos, h) || !lit('H') || !readInt(t, pos, m) ||
-        !lit('M') || !readInt(t, pos, s))
-        return std::nullopt;
-    return double(((d * 24 + h) * 60 + m) * 60 + s);
+    qint64 parts[4] = {};
+    const char units[4] = {'D', 'H', 'M', 'S'};
+    bool fits = true;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 1 && !(pos < t.size() && t[pos++] == 'T'))
+            return {};
+        const Scan scan = readInt(t, pos, parts[i]);
+        if (scan == Scan::NoMatch)
+            return {};
+        fits = fits && scan == Scan::Value;
+        // The last number needs no unit after it, as with scanf.
+        if (i < 3 && !(pos < t.size() && t[pos++] == units[i]))
+            return {};
+    }
+    qint64 total = parts[0];
+    const int factors[3] = {24, 60, 60};
+    for (int i = 0; i < 3 && fits; ++i)
+        fits = !__builtin_mul_overflow(total, factors[i], &total) && !__builtin_add_overflow(total, parts[i + 1], &total);
+    return fits ? Duration{Scan::Value, total} : Duration{Scan::OutOfRange, 0};
+}
+
+// A number that does not fit its field is a conversion error: logged, the field left unset.
+BWFieldValue numberOutOfRange(QByteArrayView text)
+{
+    platform::logError(QStringLiteral("Could not convert XML number value %1").arg(QString::fromUtf8(text)));
+    return {};
 }
 
 enum class FrameKind { Object, Simple, Fault, FaultText };
@@ -351,14 +384,26 @@ BWFieldValue valueForString(const BWPropertyDescriptor& d, QByteArrayView text)
         platform::logError(QStringLiteral("Could not parse XML bool value %1").arg(s));
         return BWGeneratedObject::boolFromText(s);
     }
-    case BWFieldKind::Double:
-        if (const auto seconds = durationSeconds(text))
-            return *seconds;
-        return BWGeneratedObject::doubleFromText(QString::fromUtf8(text.data(), text.size()));
-    case BWFieldKind::Int64:
-        if (const auto seconds = durationSeconds(text))
-            return qint64(*seconds);
-        return BWGeneratedObject::integerFromText(QString::fromUtf8(text.data(), text.size()));
+    case BWFieldKind::Double: {
+        const Duration duration = durationSeconds(text);
+        if (duration.scan == Scan::Value)
+            return double(duration.seconds);
+        if (duration.scan == Scan::OutOfRange)
+            return numberOutOfRange(text);
+        if (const auto value = BWGeneratedObject::doubleFromTextInRange(QString::fromUtf8(text.data(), text.size())))
+            return *value;
+        return numberOutOfRange(text);
+    }
+    case BWFieldKind::Int64: {
+        const Duration duration = durationSeconds(text);
+        if (duration.scan == Scan::Value)
+            return duration.seconds;
+        if (duration.scan == Scan::OutOfRange)
+            return numberOutOfRange(text);
+        if (const auto value = BWGeneratedObject::integerFromTextInRange(QString::fromUtf8(text.data(), text.size())))
+            return *value;
+        return numberOutOfRange(text);
+    }
     }
     return {};
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray soap(const QByteArray& body)
@@ -170,6 +172,62 @@ TEST(Parser, NumbersBooleansAndDurations)
     EXPECT_EQ(filters[1]->idRef(), 0);
     EXPECT_EQ(details->surveyChoiceSelecteds(), QStringList({"one", "two"}));
     ASSERT_TRUE(details->payerInfo()->enhancedPayerInfo());
+}
+
+// Durations and numbers keep the usual conversion rules; a value too large for its field is a
+// conversion error that leaves the field unset, never a wrapped or saturated number.
+TEST(Parser, NumbersAndDurationsAgainstTheirFieldsRange)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char* text;
+        std::optional<double> itemCount; // a double field
+        std::optional<qint64> id;        // a 64-bit integer field
+        bool logged;                     // the out-of-range line
+    };
+    const Case cases[] = {
+        {"P1DT2H3M4S", 93784.0, 93784, false},
+        {"P-1DT0H0M1S", -86399.0, -86399, false},
+        {"P0DT0H0M 5S", 5.0, 5, false},
+        {"P1DT2H", 0.0, 0, false}, // not the pattern: the text's scalar reading
+        {"12", 12.0, 12, false},
+        {" -7.5", -7.5, -7, false},
+        {"9223372036854775807", 9223372036854775807.0, kMax, false},
+        {"-9223372036854775808", -9223372036854775808.0, kMin, false},
+        {"P0DT0H0M9223372036854775807S", 9223372036854775807.0, kMax, false},
+        {"P0DT0H0M-9223372036854775808S", -9223372036854775808.0, kMin, false},
+        {"P0DT0H153722867280912930M0S", 9223372036854775800.0, 9223372036854775800, false},
+        {"1e308", 1e308, 1, false},
+        {"1e-400", 0.0, 1, false},
+        {"P999999999999999999DT0H0M0S", std::nullopt, std::nullopt, true},
+        {"P-999999999999999999DT0H0M0S", std::nullopt, std::nullopt, true},
+        {"P0DT0H153722867280912931M0S", std::nullopt, std::nullopt, true},
+        {"P0DT0H1M9223372036854775807S", std::nullopt, std::nullopt, true},
+        {"P0DT0H0M99999999999999999999S", std::nullopt, std::nullopt, true},
+        {"9223372036854775808", 9223372036854775808.0, std::nullopt, true},
+        {"-9223372036854775809", -9223372036854775809.0, std::nullopt, true},
+        {"1e309", std::nullopt, 1, true},
+        {"-0.5e99999999999999999999", std::nullopt, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::LogCapture log;
+        auto r = parsed<PayPalGetTransactionDetailsResponseType>(
+            QByteArray("<GetTransactionDetailsResponse><PaymentTransactionDetails><PaymentItemInfo><PaymentItem>"
+                       "<InvoiceItemDetails><ItemCount>") +
+            c.text +
+            "</ItemCount></InvoiceItemDetails></PaymentItem></PaymentItemInfo><PaymentInfo><FMFDetails>"
+            "<AcceptFilters><Filters><Id>" +
+            c.text + "</Id></Filters></AcceptFilters></FMFDetails></PaymentInfo>"
+                     "</PaymentTransactionDetails></GetTransactionDetailsResponse>");
+        ASSERT_TRUE(r);
+        const auto details = r->paymentTransactionDetails();
+        EXPECT_EQ(details->paymentItemInfo()->paymentItems().value(0)->invoiceItemDetails()->itemCountRef(),
+                  c.itemCount);
+        EXPECT_EQ(details->paymentInfo()->fMFDetails()->acceptFilters()->filterss().value(0)->idRef(), c.id);
+        EXPECT_EQ(log.contains(QStringLiteral("Could not convert XML number value %1").arg(c.text)), c.logged);
+    }
 }
 
 TEST(Parser, NulBytesAreRemoved)
