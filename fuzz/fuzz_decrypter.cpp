@@ -5,6 +5,8 @@
 // Refused inputs print diagnostics; run with -close_fd_mask=2 to keep the output readable.
 #include "kit/BWCrypter.h"
 
+#include <QtCore/QFile>
+
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     close(fd);
     g_state->path = QString::fromLocal8Bit(name);
+    std::atexit([] { ::unlink(QFile::encodeName(g_state->path).constData()); });
     return 0;
 }
 
