@@ -3,6 +3,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
+#include "platform/PrivateFiles.h"
 
 #include <QtCore/QDir>
 
@@ -16,6 +17,7 @@ QString QVAppDelegate::pathToApplicationSupportFolderFileWithName(const QString&
 QString QVAppDelegate::applicationSupportFolder() const
 {
     const QString folder = platform::Bundle::applicationSupportFolder();
-    QDir().mkpath(folder); // a failure shows when the folder is used
+    // The store and the backups in it are private; a failure shows when the folder is used.
+    platform::makePrivateFolder(folder);
     return folder;
 }

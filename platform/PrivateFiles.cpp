@@ -68,7 +68,14 @@ bool makePrivateFolder(const QString& folder, QString* error)
         if (!S_ISDIR(st.st_mode))
             return fail(error, QStringLiteral("Could not create the folder"), current, ENOTDIR);
     }
-    return narrow(QFile::encodeName(clean), clean, kPrivateFolder, error);
+    // A shared folder (sticky like /tmp, or someone else's) is never narrowed: it is not ours.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(clean);
+    if (::stat(native.constData(), &st) != 0)
+        return fail(error, QStringLiteral("Could not read"), clean, errno);
+    if ((st.st_mode & S_ISVTX) || st.st_uid != ::geteuid())
+        return true;
+    return narrow(native, clean, kPrivateFolder, error);
 }
 
 bool createPrivateFile(const QString& path, QString* error)

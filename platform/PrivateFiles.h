@@ -10,7 +10,8 @@ class QFileDevice;
 namespace platform {
 
 // Makes folder and its missing parents, each new one 0700; narrows folder itself to 0700 when it
-// already exists with wider permissions. Parents that already exist are left as they are.
+// already exists with wider permissions, unless it is a shared folder (sticky, like /tmp, or owned
+// by another user). Parents that already exist are left as they are.
 bool makePrivateFolder(const QString& folder, QString* error = nullptr);
 
 // Makes a missing file empty with 0600 (never truncates an existing one) and narrows an existing

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PrivateFiles.h"
+
 #include "platform/Log.h"
 
 #include <QtCore/QDir>
@@ -245,10 +247,15 @@ void UserDefaults::synchronize()
 {
     QMutexLocker locker(&m_mutex);
     const QString path = m_settings->fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!makePrivateFolder(QFileInfo(path).absolutePath(), &error))
+        logError(error);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         logError(QStringLiteral("Could not write the settings file %1").arg(path));
+    // QSettings keeps the mode of the file it replaces, so narrowed once it stays owner-only.
+    else if (!narrowFileToPrivate(path, &error))
+        logError(error);
 }
 
 } // namespace platform

@@ -2,6 +2,10 @@
 
 #include "store/persistence/Sqlite.h"
 
+#include "platform/Log.h"
+#include "platform/PrivateFiles.h"
+
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <sqlite3.h>
@@ -63,17 +67,90 @@ static StoreError notAStore(const QString& path, const QString& why)
                       SQLITE_NOTADB};
 }
 
+static StoreError inUse(const QString& path)
+{
+    return StoreError{QStringLiteral("The store \"%1\" is in use by another program. Quit that program and try again.")
+                          .arg(path),
+                      SQLITE_BUSY};
+}
+
+// What SQLite found goes to the log; the user learns that the file is damaged and where it is.
+static StoreError damaged(const QString& path, const QString& why)
+{
+    platform::logError(QStringLiteral("The store %1 is damaged: %2").arg(path, QString(why).replace(QLatin1Char('\n'), QLatin1String("; "))));
+    return StoreError{QStringLiteral("The store \"%1\" is damaged and cannot be opened. It was left unchanged.").arg(path),
+                      SQLITE_CORRUPT};
+}
+
+// What an error while reading a file at open time means for the user.
+static StoreError openError(const QString& path, const StoreError& e)
+{
+    switch (e.sqliteCode) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return inUse(path);
+    case SQLITE_CORRUPT: return damaged(path, e.message);
+    default: return notAStore(path, e.message);
+    }
+}
+
 // Reads the version and checks that the file is a SQLite database, without writing.
 static Result<std::pair<int, qint64>> readVersionAndTableCount(sqlite::Database& db, const QString& path)
 {
     auto tables = db.queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
     if (!tables)
-        return notAStore(path, tables.error().message);
+        return openError(path, tables.error());
     auto version = db.queryInt(QStringLiteral("PRAGMA user_version"));
     if (!version)
-        return notAStore(path, version.error().message);
+        return openError(path, version.error());
     return std::pair(int(version.value()), tables.value());
 }
+
+// Reads every page once, so a file whose header is intact but whose other pages are not is found
+// before anything is written to it.
+static Result<void> checkPages(sqlite::Database& db, const QString& path)
+{
+    auto check = db.prepare(QStringLiteral("PRAGMA quick_check(3)"));
+    if (!check)
+        return openError(path, check.error());
+    QStringList problems;
+    for (;;) {
+        auto row = check->step();
+        if (!row)
+            return openError(path, row.error());
+        if (!row.value())
+            break;
+        problems << check->columnText(0);
+    }
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return damaged(path, problems.join(QStringLiteral("; ")));
+}
+
+namespace {
+
+// Removes a store file this open created when the open fails (a full disk must not leave an empty
+// or half-written store behind).
+class CreatedFileGuard {
+public:
+    explicit CreatedFileGuard(const QString& path, bool created) : path_(path), armed_(created) {}
+    ~CreatedFileGuard()
+    {
+        if (!armed_)
+            return;
+        db_.reset();
+        QFile::remove(path_ + QStringLiteral("-journal"));
+        QFile::remove(path_);
+    }
+    std::unique_ptr<sqlite::Database>& db() { return db_; }
+    void keep() { armed_ = false; }
+
+private:
+    QString path_;
+    bool armed_;
+    std::unique_ptr<sqlite::Database> db_;
+};
+
+} // namespace
 
 Result<int> PersistentStore::schemaVersionOfFile(const QString& path)
 {
@@ -96,7 +173,9 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
                                                       : sqlite::Database::OpenMode::ReadWriteCreate);
     if (!opened)
         return opened.error();
-    std::unique_ptr<sqlite::Database> db = std::move(opened.value());
+    CreatedFileGuard guard(path, !exists);
+    guard.db() = std::move(opened.value());
+    std::unique_ptr<sqlite::Database>& db = guard.db();
 
     auto info = readVersionAndTableCount(*db, path);
     if (!info)
@@ -113,25 +192,37 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
                               .arg(current)};
     if (version == 0 && tables > 0)
         return notAStore(path, QStringLiteral("it holds tables but no store version"));
+    if (exists && version > 0)
+        if (auto r = checkPages(*db, path); !r)
+            return r.error();
 
     // Only now that the file is known to be ours may anything be written to it.
+    if (QString error; exists && !platform::narrowFileToPrivate(path, &error))
+        platform::logError(error); // the store still works; the next open tries again
+    // A lock another program holds shows first when writing starts.
+    auto writeError = [&path](const StoreError& e) {
+        return e.sqliteCode == SQLITE_BUSY || e.sqliteCode == SQLITE_LOCKED ? inUse(path) : e;
+    };
     if (auto r = db->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); !r)
-        return r.error();
+        return writeError(r.error());
     if (auto r = db->exec(QStringLiteral("PRAGMA synchronous = FULL")); !r)
-        return r.error();
+        return writeError(r.error());
 
     if (version == 0) {
         sqlite::Transaction t(*db);
         if (!t.began())
-            return t.began().error();
+            return writeError(t.began().error());
+        auto notCreated = [&path](const StoreError& e) {
+            return StoreError{QStringLiteral("The store \"%1\" could not be created: %2").arg(path, e.message),
+                              e.sqliteCode};
+        };
         for (const QString& sql : schemaStatements(*model))
             if (auto r = db->exec(sql); !r)
-                return StoreError{QStringLiteral("The store \"%1\" could not be created: %2").arg(path, r.error().message),
-                                  r.error().sqliteCode};
+                return notCreated(r.error());
         if (auto r = db->exec(QStringLiteral("PRAGMA user_version = %1").arg(current)); !r)
-            return r.error();
+            return notCreated(r.error());
         if (auto r = t.commit(); !r)
-            return r.error();
+            return notCreated(r.error());
     } else if (version < current) {
         std::vector<const MigrationStep*> steps;
         for (int v = version; v < current; ++v) {
@@ -149,7 +240,7 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
         }
         sqlite::Transaction t(*db);
         if (!t.began())
-            return t.began().error();
+            return writeError(t.began().error());
         for (const MigrationStep* step : steps)
             if (auto r = step->apply(*db); !r)
                 return StoreError{QStringLiteral("The store \"%1\" could not be migrated from version %2: %3")
@@ -167,6 +258,7 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
     store->path_ = path;
     store->model_ = std::move(model);
     store->db_ = std::move(db);
+    guard.keep();
     return store;
 }
 

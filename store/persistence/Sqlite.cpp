@@ -2,6 +2,11 @@
 
 #include "store/predicate/SqlFunctions.h"
 
+#include "platform/PrivateFiles.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
@@ -165,8 +170,16 @@ Value Statement::columnValue(int column, AttributeType type) const
     return Value();
 }
 
-Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode mode)
+Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode mode, int busyTimeoutMs)
 {
+    bool created = false;
+    if (mode == OpenMode::ReadWriteCreate && !QFileInfo::exists(path)) {
+        // SQLite would create it with the umask's permissions; an empty file is an empty database.
+        QString error;
+        if (!platform::createPrivateFile(path, &error))
+            return StoreError{error, SQLITE_CANTOPEN};
+        created = true;
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -180,9 +193,12 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode m
                          .arg(path, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc))),
                      rc};
         sqlite3_close(handle);
+        if (created)
+            QFile::remove(path);
         return e;
     }
     sqlite3_extended_result_codes(handle, 0);
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
     std::unique_ptr<Database> db(new Database);
     db->db_ = handle;
     registerPredicateFunctions(handle);

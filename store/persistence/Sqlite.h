@@ -56,7 +56,13 @@ private:
 class Database {
 public:
     enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
-    static Result<std::unique_ptr<Database>> open(const QString& path, OpenMode mode);
+    // How long a statement waits for a lock another connection or program holds before it fails
+    // with SQLITE_BUSY.
+    static constexpr int kBusyTimeoutMs = 5000;
+    // ReadWriteCreate makes a missing file owner-only (0600) before SQLite opens it; its journal
+    // takes the same mode.
+    static Result<std::unique_ptr<Database>> open(const QString& path, OpenMode mode,
+                                                  int busyTimeoutMs = kBusyTimeoutMs);
     ~Database();
 
     sqlite3* handle() const { return db_; }

@@ -7,12 +7,12 @@
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 namespace {
 
@@ -182,19 +182,7 @@ bool QVUserDataBackup::save(QString* error)
     }
     if (!moveRejectedFileAside(path, error))
         return false;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!platform::makePrivateFolder(QFileInfo(path).absolutePath(), error))
         return false;
-    }
-    const QByteArray bytes = qv::userdata::encode(m_userData);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::writePrivateFile(path, qv::userdata::encode(m_userData), error);
 }

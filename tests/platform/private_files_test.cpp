@@ -59,6 +59,12 @@ TEST_F(PrivateFilesTest, FoldersAreOwnerOnly)
         ASSERT_TRUE(platform::makePrivateFolder(c.folder, &error)) << error.toStdString();
         EXPECT_EQ(modeOf(c.folder), 0700u);
     }
+    // A shared folder is never narrowed.
+    const QString shared = base + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    setMode(shared, 01777);
+    ASSERT_TRUE(platform::makePrivateFolder(shared));
+    EXPECT_EQ(modeOf(shared), 01777u);
     // New parents are private too; the existing base is left as it was.
     EXPECT_EQ(modeOf(base + "/a"), 0700u);
     EXPECT_EQ(modeOf(base + "/a/b"), 0700u);

@@ -8,6 +8,7 @@
 #include <QtCore/QTimeZone>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -235,4 +236,32 @@ TEST_F(UserDefaultsTest, StandardInstanceCanUseAFileOfItsOwn)
     UserDefaults::useFileForTests(dir.filePath("other.plist"));
     EXPECT_FALSE(standard.objectForKey("r").isValid()); // registrations were cleared
     EXPECT_FALSE(standard.objectForKey("s").isValid());
+}
+
+TEST_F(UserDefaultsTest, SettingsFileAndFolderAreOwnerOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    {
+        UserDefaults defaults(settingsPath());
+        defaults.setObject("s", 1);
+        defaults.synchronize();
+    }
+    EXPECT_EQ(modeOf(settingsPath()), 0600u);
+    EXPECT_EQ(modeOf(dir.filePath("settings")), 0700u);
+    // A file made wider is narrowed at the next write, and later writes keep it so.
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsPath()).constData(), 0644), 0);
+    {
+        UserDefaults defaults(settingsPath());
+        defaults.setObject("s", 2);
+        defaults.synchronize();
+        EXPECT_EQ(modeOf(settingsPath()), 0600u);
+        defaults.setObject("s", 3);
+        defaults.synchronize();
+    }
+    EXPECT_EQ(modeOf(settingsPath()), 0600u);
+    ::umask(oldMask);
 }

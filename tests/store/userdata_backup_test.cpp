@@ -8,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 class UserDataBackupTest : public ::testing::Test {
@@ -155,4 +157,24 @@ TEST_F(UserDataBackupTest, MissingFileIsAnEmptyBackupWithoutError)
     EXPECT_TRUE(backup.readError().isEmpty());
     EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
     EXPECT_EQ(backup.pathToUserDataBackup(), path());
+}
+
+TEST_F(UserDataBackupTest, TheBackupIsOwnerOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    QVUserDataBackup backup(provider());
+    backup.addUserDataForTransactions({note("TX1", "private", 1)});
+    ASSERT_TRUE(backup.save());
+    EXPECT_EQ(modeOf(path()), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(path()).absolutePath()), 0700u);
+    // A backup made wider is narrowed at the next save.
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    backup.addUserDataForTransactions({note("TX2", "private too", 2)});
+    ASSERT_TRUE(backup.save());
+    EXPECT_EQ(modeOf(path()), 0600u);
+    ::umask(oldMask);
 }
