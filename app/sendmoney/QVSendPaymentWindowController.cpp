@@ -21,6 +21,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -69,7 +70,8 @@ QVSendPaymentWindowController::QVSendPaymentWindowController(QWidget* parent)
     toolbar->setObjectName(QStringLiteral("sendMoneyToolbar"));
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_sendAction = toolbar->addAction(QIcon::fromTheme(QStringLiteral("mail-send")), tr("Send"));
+    m_sendAction = toolbar->addAction(
+        QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowForward)), tr("Send"));
     m_sendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_sendAction->setToolTip(tr("Send the money to the receivers (%1)")
                                  .arg(m_sendAction->shortcut().toString(QKeySequence::NativeText)));
