@@ -5,6 +5,7 @@
 #include "app/launch/KeychainAvailability.h"
 #include "app/launch/Startup.h"
 #include "app/launch/Translations.h"
+#include "app/sheets/QVDelegateSheetServices.h"
 #include "app/welcome/AccountWindowLaunchSteps.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
@@ -42,10 +43,14 @@ int main(int argc, char** argv)
     // The store stack fills the context and save hooks when it opens the store.
     app::DelegateAccountServices accountServices;
     app::AccountServices::setCurrent(&accountServices);
+    // The sheets and the send-money window; the download scheduling fills its hooks.
+    QVDelegateSheetServices sheetServices(delegate);
+    QVSheetServices::setCurrent(&sheetServices);
     delegate.applicationDidFinishLaunching();
     // Once the window is up, say so when credentials cannot be kept.
     QTimer::singleShot(0, &application, [] { app::warnIfKeychainUnavailable(); });
     const int status = application.exec();
+    QVSheetServices::setCurrent(nullptr);
     app::AccountServices::setCurrent(nullptr);
     QVAppDelegateServices::setCurrent(nullptr);
     return status;
