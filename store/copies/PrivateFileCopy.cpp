@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::copies {
@@ -141,25 +140,6 @@ QString copyFileExclusively(const QString& source, const QString& target)
         ::unlink(temporary.constData());
         return QStringLiteral("Cannot copy %1 to %2: %3").arg(source, target, errnoText(failure));
     }
-    return {};
-}
-
-QString makePrivateFolder(const QString& folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info {};
-    if (::stat(path.constData(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            return QStringLiteral("%1 is not a folder").arg(folder);
-        if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
-            ::chmod(path.constData(), 0700);
-        return {};
-    }
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(parent))
-        return QStringLiteral("Cannot create %1").arg(parent);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("Cannot create %1: %2").arg(folder, errnoText(errno));
     return {};
 }
 

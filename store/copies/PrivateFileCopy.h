@@ -10,8 +10,4 @@ namespace qv::copies {
 // at target (an existing file there stays untouched).
 QString copyFileExclusively(const QString& source, const QString& target);
 
-// Creates folder (and its parents) with mode 0700 when missing; an existing folder owned by this user
-// is restricted to 0700. Returns why it failed, empty on success.
-QString makePrivateFolder(const QString& folder);
-
 } // namespace qv::copies

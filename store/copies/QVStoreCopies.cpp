@@ -4,6 +4,7 @@
 #include "store/copies/QVStoreCopyPruning.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QDir>
@@ -54,8 +55,8 @@ QString QVStoreCopies::backupFolderPath() const
         platform::logError(QStringLiteral("Cannot create data directory because plain file exists at path %1").arg(folder));
         return folder;
     }
-    const QString error = qv::copies::makePrivateFolder(folder);
-    if (!error.isEmpty())
+    QString error;
+    if (!platform::makePrivateFolder(folder, &error))
         platform::logError(error);
     return folder;
 }

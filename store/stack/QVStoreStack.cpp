@@ -1,5 +1,6 @@
 #include "store/stack/QVStoreStack.h"
 
+#include "store/copies/QVStoreCopies.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -12,6 +13,7 @@
 #include "store/userdata/QVUserDataBackup.h"
 
 #include "kit/BWCustomizableAlert.h"
+#include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -57,6 +59,9 @@ QVStoreStack::Environment QVStoreStack::standardEnvironment()
     env.exampleDatabaseResource = [] {
         return platform::Bundle::mainBundle().pathForResource(QStringLiteral("QuorvelExampleDatabase"),
                                                               QStringLiteral("xml"));
+    };
+    env.backupCurrentDatabase = [](const QString& databaseFilePath) {
+        QVStoreCopies(databaseFilePath).backupCurrentDatabase();
     };
     env.presentError = presentStoreError;
     env.allCredentials = [] { return QVAccountManager::sharedQVAccountManager().allPaypalAPICredentials(); };
@@ -143,7 +148,7 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
     }
 
     if (QFileInfo::exists(m_openedPath)) {
-        if (m_env.backupCurrentDatabase)
+        if (m_env.backupCurrentDatabase && QV_ASSERT_MSG(!m_store, QStringLiteral("the database must not be opened for the backup")))
             m_env.backupCurrentDatabase(m_openedPath);
         if (!example)
             deletedLostCurrencyAmounts(m_openedPath);
