@@ -5,6 +5,7 @@
 #include "app/launch/KeychainAvailability.h"
 #include "app/launch/Startup.h"
 #include "app/launch/Translations.h"
+#include "app/opening/QVOpeningDatabaseWindowController.h"
 #include "app/sheets/QVDelegateSheetServices.h"
 #include "app/welcome/AccountWindowLaunchSteps.h"
 #include "platform/MainThread.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     QVAppDelegate delegate;
     QVAppDelegateServices::setCurrent(&delegate);
     app::fillAccountWindowLaunchSteps(delegate.launchSteps());
+    app::fillOpeningDatabaseLaunchSteps(delegate.launchSteps());
     // The store stack fills the context and save hooks when it opens the store.
     app::DelegateAccountServices accountServices;
     app::AccountServices::setCurrent(&accountServices);

@@ -1,0 +1,115 @@
+#include "app/opening/QVOpeningDatabaseWindowController.h"
+
+#include "app/launch/LaunchSteps.h"
+#include "store/migration/QVEntityMigrationPolicy.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+// Made on first use, lives until the application ends (or a test deletes it).
+QPointer<QVOpeningDatabaseWindowController> sharedController;
+} // namespace
+
+QVOpeningDatabaseWindowController::QVOpeningDatabaseWindowController()
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("OpeningDatabaseDialog"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(tr("Quorvel"));
+    // A frameless window needs an edge of its own to stand out from what is behind it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setForegroundRole(QPalette::Mid);
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
+    m_textField = new QLabel(tr("Loading Database..."), frame);
+    m_textField->setAlignment(Qt::AlignCenter);
+    m_progressIndicator = new QProgressBar(frame);
+    m_progressIndicator->setRange(0, 0); // busy
+    m_progressIndicator->setTextVisible(false);
+    m_progressIndicator->setFixedHeight(m_progressIndicator->sizeHint().height());
+    layout->addWidget(m_textField);
+    layout->addWidget(m_progressIndicator);
+    setFixedSize(320, sizeHint().height());
+}
+
+QVOpeningDatabaseWindowController* QVOpeningDatabaseWindowController::existing()
+{
+    return sharedController.data();
+}
+
+QVOpeningDatabaseWindowController* QVOpeningDatabaseWindowController::showOpeningDatabaseDialog(QWidget* mainWindow)
+{
+    if (!sharedController)
+        sharedController = new QVOpeningDatabaseWindowController();
+    QVOpeningDatabaseWindowController* controller = sharedController.data();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    controller->m_observations.clear();
+    controller->m_observations.push_back(center.observe(
+        kQVEntityMigrationPolicyDidBeginNotification, nullptr,
+        [controller](const platform::Notification&) { controller->entityMigrationPolicyDidBegin(); }));
+    controller->m_observations.push_back(center.observe(
+        kQVEntityMigrationPolicyDidEndNotification, nullptr,
+        [controller](const platform::Notification&) { controller->entityMigrationPolicyDidEnd(); }));
+
+    QRect area;
+    if (mainWindow && mainWindow->isVisible())
+        area = mainWindow->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        controller->move(area.center() - controller->rect().center());
+    controller->show();
+    controller->raise();
+    controller->repaint();
+    return controller;
+}
+
+void QVOpeningDatabaseWindowController::hideOpeningDatabaseDialog()
+{
+    if (!sharedController)
+        return;
+    sharedController->m_observations.clear();
+    sharedController->hide();
+}
+
+void QVOpeningDatabaseWindowController::entityMigrationPolicyDidBegin()
+{
+    setText(tr("Migrating Database..."));
+}
+
+void QVOpeningDatabaseWindowController::entityMigrationPolicyDidEnd()
+{
+    setText(tr("Loading Database..."));
+}
+
+void QVOpeningDatabaseWindowController::setText(const QString& text)
+{
+    m_textField->setText(text);
+    // The event loop does not run while the store opens: draw now.
+    if (m_textField->isVisible())
+        m_textField->repaint();
+}
+
+namespace app {
+
+void fillOpeningDatabaseLaunchSteps(LaunchSteps& steps)
+{
+    steps.showOpeningDatabaseWindow = [](QWidget* mainWindow) {
+        QVOpeningDatabaseWindowController::showOpeningDatabaseDialog(mainWindow);
+    };
+    steps.hideOpeningDatabaseWindow = [] { QVOpeningDatabaseWindowController::hideOpeningDatabaseDialog(); };
+}
+
+} // namespace app
