@@ -1,6 +1,9 @@
 // The store stack over real SQLite files in a temporary application folder, with the real sqlite3.
 #include "store/stack/QVStoreStack.h"
 
+#include "store/entities/QVEntities.h"
+#include "store/stack/QVExampleDatabase.h"
+
 #include "store/credentials/QVAccountManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -300,6 +303,98 @@ TEST_F(StoreStackTest, LostAmountsCleanUpRunsSqlite3OnceOnlyForOldBundleVersions
         auto transaction = context.fetch<QVPayPalTransaction>(store::FetchRequest()).value().front();
         ASSERT_TRUE(transaction->grossAmount()) << c.name;
         EXPECT_TRUE(std::signbit(*transaction->grossAmount()->amount())) << "-0.0 keeps its sign: " << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoreStackTest, TheShippedExampleDatabaseOpensAsAStoreWithItsAccountNotesAndSmartFolders)
+{
+    m_prefs.setUsesExampleDatabase(true);
+    QVStoreStack stack(environment());
+    auto& context = stack.managedObjectContext();
+    ASSERT_TRUE(stack.hasStoreFile()) << (m_presented.isEmpty() ? std::string() : m_presented.front().toStdString());
+    EXPECT_EQ(stack.openedPath(), file(QStringLiteral("QuorvelExampleDatabase.data")));
+    EXPECT_FALSE(qv::example::isXmlStoreFile(stack.openedPath())) << "converted into a SQLite store";
+
+    auto accounts = context.fetch<QVPayPalAccount>(store::FetchRequest());
+    ASSERT_EQ(accounts.value().size(), 1u);
+    EXPECT_EQ(accounts.value().front()->uniqueID(), QStringLiteral("ExampleDatabase"));
+    EXPECT_FALSE(QVAccountManager::sharedQVAccountManager()
+                     .paypalAPICredentialsForUniqueID(QStringLiteral("ExampleDatabase"))
+                     .has_value());
+
+    auto transactions = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+    ASSERT_TRUE(transactions.ok());
+    EXPECT_GE(transactions.value().size(), 200u);
+    QSet<QString> currencies, directions, types, statuses;
+    int notes = 0;
+    for (const auto& t : transactions.value()) {
+        ASSERT_TRUE(t->account());
+        if (auto gross = t->grossAmount())
+            currencies.insert(gross->currencyID());
+        directions.insert(t->direction());
+        types.insert(t->transactionType());
+        statuses.insert(t->paymentStatus());
+        if (auto info = t->additionalInfo(); info && info->note())
+            ++notes;
+        if (auto payer = t->payer()) {
+            EXPECT_TRUE(payer->payerEmail().endsWith(QStringLiteral("@example.com"))) << payer->payerEmail().toStdString();
+        }
+    }
+    EXPECT_GE(currencies.size(), 3);
+    EXPECT_EQ(directions, (QSet<QString>{QStringLiteral("incoming"), QStringLiteral("outgoing"),
+                                         QStringLiteral("neutral"), QStringLiteral("bill")}));
+    EXPECT_GE(types.size(), 4);
+    EXPECT_GE(statuses.size(), 3);
+    EXPECT_GE(notes, 10);
+
+    auto folders = QVSmartFolder::allSmartFoldersInManagedObjectContext(context);
+    ASSERT_EQ(folders.value().size(), 2u);
+    for (const auto& folder : folders.value())
+        EXPECT_TRUE(folder->predicate().has_value()) << folder->name().toStdString();
+}
+
+TEST_F(StoreStackTest, ABrokenExampleFileIsPresentedAndLeftAsItWas)
+{
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        const char* messagePart;
+    };
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<store>\n";
+    const Case cases[] = {
+        {"broken element", head + "<object entity=\"QVPayPalAccount\" id=\"a\">\n<attribute name=\"name\">x</attribte>\n",
+         "line 4"},
+        {"unknown entity", head + "<object entity=\"Evil\" id=\"a\"/></store>", "unknown entity"},
+        {"bad number", head + "<object entity=\"QVPayPalCurrencyAmount\" id=\"a\"><attribute name=\"amount\">1,5"
+                              "</attribute></object></store>", "unreadable value"},
+        {"dangling reference", head + "<object entity=\"QVPayPalTransaction\" id=\"t\"><relationship name=\"account\" "
+                                      "ref=\"nobody\"/></object></store>", "nobody"},
+        {"document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE store [<!ENTITY a \"aaaa\">]>\n<store/>",
+         "document type"},
+    };
+    m_prefs.setUsesExampleDatabase(true);
+    for (const Case& c : cases) {
+        QDir().mkpath(folder());
+        const QString path = file(QStringLiteral("QuorvelExampleDatabase.data"));
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.xml);
+        f.close();
+        m_presented.clear();
+        QVStoreStack stack(environment());
+        auto& context = stack.managedObjectContext();
+        EXPECT_FALSE(stack.hasStoreFile()) << c.name;
+        ASSERT_EQ(m_presented.size(), 1) << c.name;
+        EXPECT_TRUE(m_presented.front().contains(QLatin1String(c.messagePart))) << c.name << ": "
+                                                                               << m_presented.front().toStdString();
+        EXPECT_EQ(bytesOf(path), c.xml) << c.name;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".converting"))) << c.name;
+        EXPECT_TRUE(context.fetch<QVPayPalAccount>(store::FetchRequest()).value().empty()) << c.name;
     }
 }
 
