@@ -1,10 +1,14 @@
 #include "store/userdata/UserDataFile.h"
 
+#include "store/userdata/KeyedArchive.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDate>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonParseError>
+
+#include <charconv>
 
 namespace qv::userdata {
 
@@ -161,6 +165,9 @@ QString dateToText(std::int64_t microseconds)
     const std::int64_t days = floorDiv(microseconds, kMicrosecondsPerDay);
     const std::int64_t inDay = microseconds - days * kMicrosecondsPerDay;
     const QDate date = QDate(1970, 1, 1).addDays(days);
+    // The calendar form has four year digits; any other date keeps its exact count.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return QLatin1Char('@') + QString::number(microseconds);
     const std::int64_t seconds = inDay / 1000000;
     const std::int64_t fraction = inDay % 1000000;
     return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
@@ -175,6 +182,15 @@ QString dateToText(std::int64_t microseconds)
 
 std::optional<std::int64_t> dateFromText(QStringView text)
 {
+    if (text.startsWith(QLatin1Char('@'))) {
+        const QByteArray digits = text.mid(1).toLatin1();
+        std::int64_t value = 0;
+        const char* end = digits.constData() + digits.size();
+        auto [ptr, ec] = std::from_chars(digits.constData(), end, value);
+        if (digits.isEmpty() || ec != std::errc() || ptr != end || text.mid(1).toLatin1() != QByteArray::number(value))
+            return std::nullopt;
+        return value;
+    }
     // yyyy-MM-ddTHH:mm:ss.ffffffZ
     if (text.size() != 27)
         return std::nullopt;
@@ -227,6 +243,8 @@ QByteArray encode(const UserData& data)
 
 DecodeResult decode(const QByteArray& bytes)
 {
+    if (isBinaryPropertyList(bytes))
+        return decodeKeyedArchive(bytes);
     DecodeResult result;
     const qsizetype firstEnd = bytes.indexOf('\n');
     const qsizetype secondEnd = firstEnd < 0 ? -1 : bytes.indexOf('\n', firstEnd + 1);

@@ -7,7 +7,7 @@
 //
 // Every value is tagged with its kind, and reading accepts exactly four kinds:
 //   {"dictionary": {"key": value, ...}}  {"string": "text"}
-//   {"date": "2024-05-01T12:00:00.000010Z"}  (UTC, microseconds)
+//   {"date": "2024-05-01T12:00:00.000010Z"}  (UTC, microseconds; "@<microseconds>" outside 1-9999)
 //   {"attributedText": {"string": "plain", "html": "rich"}}
 // The root is a dictionary with "dateOfNewestInformation" (date) and "transactionDicts" (dictionary of
 // transaction ID -> record); a record is a dictionary whose keys "note" (attributed text),
@@ -49,9 +49,12 @@ struct DecodeResult {
     std::optional<UserData> data;
     QString error; // why the file was rejected
 };
+// Reads this format, and the keyed archives of earlier installations (KeyedArchive.h).
 DecodeResult decode(const QByteArray& bytes);
 
-// "2024-05-01T12:00:00.000010Z"; readers accept exactly this form (years 0001-9999).
+// "2024-05-01T12:00:00.000010Z" for the years 0001-9999; any other date as "@" and its exact count of
+// microseconds since 1970 ("@-62135596800000001"), so every date reads back. Readers accept exactly
+// these two forms.
 QString dateToText(std::int64_t microseconds);
 std::optional<std::int64_t> dateFromText(QStringView text);
 

@@ -4,6 +4,8 @@
 
 #include <QtCore/QCryptographicHash>
 
+#include <limits>
+
 using namespace qv::userdata;
 
 namespace {
@@ -60,14 +62,35 @@ TEST(UserDataFile, DatesKeepMicrosecondsOverTheWholeRange)
         {-1, "1969-12-31T23:59:59.999999Z"},
         {kDistantPast, "0001-01-01T00:00:00.000000Z"},
         {253402300799999999, "9999-12-31T23:59:59.999999Z"},
+        // Outside the years 1 to 9999: the exact count.
+        {kDistantPast - 1, "@-62135596800000001"},
+        {253402300800000000, "@253402300800000000"},
+        {std::numeric_limits<std::int64_t>::min(), "@-9223372036854775808"},
+        {std::numeric_limits<std::int64_t>::max(), "@9223372036854775807"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dateToText(c.microseconds), QString::fromLatin1(c.text));
         EXPECT_EQ(dateFromText(QString::fromLatin1(c.text)), c.microseconds) << c.text;
     }
     for (const char* bad : {"2024-05-01T12:00:00Z", "2024-02-30T00:00:00.000000Z", "2024-05-01T24:00:00.000000Z",
-                            "2024-05-01 12:00:00.000000Z", "0000-01-01T00:00:00.000000Z", ""})
+                            "2024-05-01 12:00:00.000000Z", "0000-01-01T00:00:00.000000Z", "", "@", "@+5",
+                            "@ 5", "@1.5", "@05", "@99999999999999999999"})
         EXPECT_EQ(dateFromText(QString::fromLatin1(bad)), std::nullopt) << bad;
+}
+
+TEST(UserDataFile, ADateOutsideTheCalendarRangeNeverMakesTheFileUnreadable)
+{
+    UserData data = sample();
+    Record odd;
+    odd.note = QVAttributedText{QStringLiteral("from a clock gone wrong"), QString()};
+    odd.noteChangeDate = 253402300800000000LL * 2; // year 20000
+    odd.stage = QStringLiteral("Paid");
+    odd.stageChangeDate = kDistantPast - 86400LL * 1000000LL; // year 0
+    data.transactionDicts.insert(QStringLiteral("ODD"), odd);
+    data.dateOfNewestInformation = *odd.noteChangeDate;
+    const DecodeResult decoded = decode(encode(data));
+    ASSERT_TRUE(decoded.data) << decoded.error.toStdString();
+    EXPECT_EQ(*decoded.data, data);
 }
 
 TEST(UserDataFile, MissingRootKeysStartEmpty)
