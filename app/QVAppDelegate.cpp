@@ -8,6 +8,9 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "store/stack/QVStoreStack.h" // complete for the destructor
+#include "store/moneyreceivers/QVMoneyReceiverList.h"
+#include "sync/QVDownloadScheduler.h"
+#include "sync/QVOperationResultHandlers.h"
 
 #include <QtCore/QTimer>
 
@@ -17,6 +20,11 @@ QVAppDelegate::QVAppDelegate() = default;
 
 QVAppDelegate::~QVAppDelegate()
 {
+    // Running downloads stop at their next call; nothing applies results into a context that is gone.
+    if (m_downloadScheduler)
+        m_downloadScheduler->cancelAllDownloads();
+    m_resultHandlers.reset();
+    m_downloadScheduler.reset();
     // The window and its models go before the store they show.
     m_mainWindowController.reset();
     m_storeStack.reset();

@@ -9,6 +9,8 @@
 #include "platform/NotificationCenter.h"
 #include "store/persistence/StoreResult.h"
 #include "store/delegate/QVAppDelegateServices.h"
+#include "sync/QVDownloadEnvironment.h"
+#include "sync/QVProgressState.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QMainWindow>
@@ -18,6 +20,9 @@
 
 class QTimer;
 class QVSmartFolder;
+class QVDownloadScheduler;
+class QVMoneyReceiverList;
+class QVOperationResultHandlers;
 
 namespace store {
 class ManagedObjectContext;
@@ -82,6 +87,16 @@ public:
     void updateActiveAccounts();
     void loadMoneyReceivers();
     void saveMoneyReceivers();
+    // The possible payees of the send-money window, kept in "MoneyReceivers.data".
+    QVMoneyReceiverList& moneyReceivers();
+
+    // --- downloads ---
+    // Makes the progress manager, the scheduler and the result handlers over the environment (empty
+    // parts are the program's own: this delegate's store, save and active accounts) and registers for
+    // the operations' results. Once at launch; tests give their own parts.
+    void setUpDownloads(QVDownloadEnvironment environment = {});
+    // Null before setUpDownloads.
+    QVDownloadScheduler* downloadScheduler() const { return m_downloadScheduler.get(); }
 
     // --- store (opened on first use) ---
     store::ManagedObjectContext* managedObjectContext();
@@ -100,6 +115,8 @@ public:
     // The progress line's text and value while it shows (below -0.1: indeterminate).
     QString progressMessage() const { return m_progressMessage; }
     double progressValue() const { return m_progressValue; }
+    // What the progress line shows, with a signal for every change.
+    QVProgressState& progressState() { return m_progressState; }
 
     // The launch steps that open windows of other folders; filled before the launch runs.
     app::LaunchSteps& launchSteps() { return m_launchSteps; }
@@ -130,6 +147,10 @@ private:
     std::unique_ptr<QTimer> m_textDidChangeTimer;
     std::shared_ptr<QVDiskImage> m_diskImage;
     std::unique_ptr<QVStoreStack> m_storeStack;
+    QVProgressState m_progressState;
+    std::unique_ptr<QVMoneyReceiverList> m_moneyReceivers;
+    std::unique_ptr<QVDownloadScheduler> m_downloadScheduler;
+    std::unique_ptr<QVOperationResultHandlers> m_resultHandlers;
     QString m_progressMessage;
     double m_progressValue = 0.0;
     bool m_downloadingTransaction = false;

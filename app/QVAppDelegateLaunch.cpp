@@ -2,6 +2,8 @@
 // the quit sequence keeps the user's work.
 #include "app/QVAppDelegate.h"
 
+#include "sync/QVDownloadScheduler.h"
+
 #include "app/launch/Startup.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
@@ -113,6 +115,8 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     m_mainWindowController->setContext(managedObjectContext());
     if (auto* window = static_cast<app::mainwindow::QVMainWindow*>(m_window.data()))
         window->preferencesAction()->setEnabled(bool(m_launchSteps.showPreferencesWindow));
+    if (!m_downloadScheduler)
+        setUpDownloads();
     loadMoneyReceivers();
     m_launchSteps.runCheckForUpdatesInBackground();
     m_mainWindowController->unarchiveAndSetSortDescriptorsForTableView();
@@ -126,6 +130,7 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
         m_window->raise();
         m_window->activateWindow();
     }
+    m_downloadScheduler->handleOptionalsAtStartup();
     m_appLaunchComplete = true;
 }
 

@@ -1,17 +1,31 @@
 // The money-receiver list.
 #include "app/QVAppDelegate.h"
 
-void QVAppDelegate::addTransactionToMoneyReceivers(const std::shared_ptr<QVPayPalTransaction>&)
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/moneyreceivers/QVMoneyReceiverList.h"
+
+void QVAppDelegate::addTransactionToMoneyReceivers(const std::shared_ptr<QVPayPalTransaction>& transaction)
 {
-    // The money-receiver list takes the payer and receiver here once it exists.
+    if (transaction)
+        moneyReceivers().addTransactionToMoneyReceivers(*transaction);
+}
+
+QVMoneyReceiverList& QVAppDelegate::moneyReceivers()
+{
+    if (!m_moneyReceivers) {
+        m_moneyReceivers = std::make_unique<QVMoneyReceiverList>(
+            pathToApplicationSupportFolderFileWithName(QStringLiteral("MoneyReceivers.data")));
+    }
+    return *m_moneyReceivers;
 }
 
 void QVAppDelegate::loadMoneyReceivers()
 {
-    // The money-receiver list is read here once it exists.
+    moneyReceivers().loadMoneyReceivers(managedObjectContextIfOpen());
 }
 
 void QVAppDelegate::saveMoneyReceivers()
 {
-    // The money-receiver list is written here once it exists.
+    applicationSupportFolder(); // made when missing
+    moneyReceivers().saveMoneyReceivers();
 }

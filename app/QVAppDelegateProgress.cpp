@@ -8,6 +8,7 @@ void QVAppDelegate::updateProgressWithMessage(const QString& message, double pro
     m_progressMessage = message;
     m_progressValue = progress;
     m_downloadingTransaction = true;
+    m_progressState.showProgress(message, progress);
     if (m_mainWindowController)
         m_mainWindowController->showProgress(message, progress);
 }
@@ -17,6 +18,7 @@ void QVAppDelegate::hideProgress()
     m_progressMessage.clear();
     m_progressValue = 0.0;
     m_downloadingTransaction = false;
+    m_progressState.hideProgress();
     if (m_mainWindowController)
         m_mainWindowController->hideProgress();
 }

@@ -96,6 +96,9 @@ void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transact
                                                          QList<std::shared_ptr<PayPalPaymentTransactionType>>& results,
                                                          QMutex& resultsLock)
 {
+    // After a cancellation the calls not yet made are not made.
+    if (isCancelled())
+        return;
     PayPalGetTransactionDetailsRequestType request;
     request.setTransactionID(transactionID);
     const QByteArray data = send(request, QStringLiteral("Could not get a response for request: \n%1"));

@@ -139,6 +139,13 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
             const auto outcome = pager.takePage(entries, [this] { return isCancelled(); });
             if (outcome.cancelled)
                 return;
+            for (std::size_t index : outcome.withoutID) {
+                const auto& result = results[qsizetype(index)];
+                platform::logError(QStringLiteral("skipping a search result without a TransactionID (%1, %2)")
+                                       .arg(result && result->timestamp() ? bw::date::wireText(*result->timestamp())
+                                                                          : QStringLiteral("no timestamp"),
+                                            result ? logText(result->type()) : QStringLiteral("(null)")));
+            }
             {
                 QMutexLocker lock(&m_fieldsMutex);
                 m_lastUsedEndDate = BWDate{pager.lastUsedEndDate()};

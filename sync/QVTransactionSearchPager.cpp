@@ -26,6 +26,11 @@ QVTransactionSearchPager::PageOutcome QVTransactionSearchPager::takePage(const s
             if (m_requestEndDate + kHalfSecond >= m_startDate)
                 moveOn = true;
         }
+        // Its time still moves the end date, but without an ID there is nothing to store or fetch.
+        if (entry.transactionID.isEmpty()) {
+            outcome.withoutID.push_back(i);
+            continue;
+        }
         if (!m_seen.contains(entry.transactionID)) {
             m_seen.insert(entry.transactionID);
             outcome.newResults.push_back(i);

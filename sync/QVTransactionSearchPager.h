@@ -21,6 +21,7 @@ public:
 
     struct PageOutcome {
         std::vector<std::size_t> newResults; // indexes into the page, in page order
+        std::vector<std::size_t> withoutID;  // results without a transaction ID: never posted or fetched
         bool cancelled = false;              // stopped inside the page; nothing of it is to be posted
         bool done = false;                   // the search ends after this page
     };

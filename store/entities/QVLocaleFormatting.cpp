@@ -97,6 +97,7 @@ public:
 
     DateFormatPtr shortDate;
     DateFormatPtr mediumTime;
+    DateFormatPtr mediumDate;
     const QByteArray& locale() const { return m_locale; }
 
 private:
@@ -107,6 +108,7 @@ private:
         m_decimal.reset();
         shortDate.reset();
         mediumTime.reset();
+        mediumDate.reset();
         m_currencyCode.clear();
     }
 
@@ -175,6 +177,17 @@ QString mediumTimeString(std::int64_t microseconds)
 {
     Formatters& formatters = Formatters::current();
     UDateFormat* format = formatters.date(UDAT_MEDIUM, UDAT_NONE, formatters.mediumTime);
+    if (!format)
+        return {};
+    return icuString([&](UChar* out, int32_t capacity, UErrorCode* status) {
+        return udat_format(format, toUDate(microseconds), out, capacity, nullptr, status);
+    });
+}
+
+QString mediumDateString(std::int64_t microseconds)
+{
+    Formatters& formatters = Formatters::current();
+    UDateFormat* format = formatters.date(UDAT_NONE, UDAT_MEDIUM, formatters.mediumDate);
     if (!format)
         return {};
     return icuString([&](UChar* out, int32_t capacity, UErrorCode* status) {

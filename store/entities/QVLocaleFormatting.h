@@ -17,6 +17,8 @@ QString currencyString(double amount, const QString& currencyID);
 // local time zone. microseconds count from 1970-01-01 UTC.
 QString shortDateString(std::int64_t microseconds);
 QString mediumTimeString(std::int64_t microseconds);
+// The date in the medium style ("Mar 3, 2024" in English), without time, in the local time zone.
+QString mediumDateString(std::int64_t microseconds);
 
 // The current locale's name of the region with this ISO 3166 code; empty when the locale has none.
 QString countryDisplayName(const QString& countryCode);

@@ -1,0 +1,126 @@
+#include "store/moneyreceivers/QVMoneyReceiverList.h"
+
+#include "platform/Log.h"
+#include "store/entities/QVPayPalPayer.h"
+#include "store/entities/QVPayPalReceiver.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/moneyreceivers/MoneyReceiversFile.h"
+#include "store/persistence/ManagedObjectContext.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+
+QVMoneyReceiverList::QVMoneyReceiverList(QString path) : m_path(std::move(path)) {}
+
+void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers)
+{
+    m_receivers.clear();
+    m_displayNames.clear();
+    for (const QVMoneyReceiver& receiver : receivers)
+        add(receiver);
+}
+
+void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
+{
+    // An empty text completes nothing.
+    if (receiver.displayName().isEmpty() || m_displayNames.contains(receiver.displayName()))
+        return;
+    m_displayNames.insert(receiver.displayName());
+    m_receivers.append(receiver);
+}
+
+void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* context)
+{
+    onlyLoadMoneyReceivers();
+    if (m_receivers.isEmpty())
+        renewAllMoneyReceivers(context);
+}
+
+void QVMoneyReceiverList::onlyLoadMoneyReceivers()
+{
+    QFile file(m_path);
+    if (m_path.isEmpty() || !file.exists())
+        return;
+    QByteArray bytes;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly))
+        error = file.errorString();
+    else
+        bytes = file.readAll();
+    file.close();
+    if (error.isEmpty() && bytes.isEmpty())
+        return;
+    qv::moneyreceivers::DecodeResult decoded;
+    if (error.isEmpty()) {
+        decoded = qv::moneyreceivers::decode(bytes);
+        error = decoded.error;
+    }
+    if (!decoded.entries) {
+        platform::logError(QStringLiteral("Got error while decoding money receivers: %1").arg(error));
+        setAllMoneyReceivers({});
+        // Kept for the user; the next save writes a fresh file.
+        const QString aside = m_path + QStringLiteral(".damaged-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(m_path, aside))
+            platform::logError(QStringLiteral("could not move the damaged money-receiver file aside to %1").arg(aside));
+        return;
+    }
+    QList<QVMoneyReceiver> receivers;
+    for (const auto& [name, email] : *decoded.entries)
+        receivers.append(QVMoneyReceiver::withNameAndEmail(name, email));
+    setAllMoneyReceivers(receivers);
+}
+
+void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* context)
+{
+    setAllMoneyReceivers({});
+    if (!context)
+        return;
+    auto payers = context->fetch<QVPayPalPayer>([] {
+        store::FetchRequest request(QString::fromLatin1(QVPayPalPayer::entityName));
+        request.prefetchKeyPaths = {QStringLiteral("payerName")};
+        return request;
+    }());
+    if (payers) {
+        for (const auto& payer : payers.value())
+            add(QVMoneyReceiver(*payer));
+    } else {
+        platform::logError(QStringLiteral("could not read the payers: %1").arg(payers.error().message));
+    }
+    auto receivers = context->fetch<QVPayPalReceiver>(store::FetchRequest(QString::fromLatin1(QVPayPalReceiver::entityName)));
+    if (receivers) {
+        for (const auto& receiver : receivers.value())
+            add(QVMoneyReceiver(*receiver));
+    } else {
+        platform::logError(QStringLiteral("could not read the receivers: %1").arg(receivers.error().message));
+    }
+}
+
+void QVMoneyReceiverList::addManagedObjectIDToMoneyReceivers(const QString& entityName, qint64 objectID,
+                                                             store::ManagedObjectContext& context)
+{
+    if (const auto receiver = QVMoneyReceiver::fromObjectID(entityName, objectID, context))
+        add(*receiver);
+}
+
+void QVMoneyReceiverList::addTransactionToMoneyReceivers(const QVPayPalTransaction& transaction)
+{
+    if (const auto payer = transaction.payer())
+        add(QVMoneyReceiver(*payer));
+    if (const auto receiver = transaction.receiver())
+        add(QVMoneyReceiver(*receiver));
+}
+
+bool QVMoneyReceiverList::saveMoneyReceivers()
+{
+    QList<qv::moneyreceivers::Entry> entries;
+    entries.reserve(m_receivers.size());
+    for (const QVMoneyReceiver& receiver : m_receivers)
+        entries.append({receiver.name(), receiver.email()});
+    QString error;
+    if (!qv::moneyreceivers::writeOwnerOnlyFileAtomically(m_path, qv::moneyreceivers::encode(entries), &error)) {
+        platform::logError(QStringLiteral("error persisting money receivers: %1").arg(error));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The possible payees of the send-money window (allMoneyReceivers): loaded at launch from
+// "MoneyReceivers.data", rebuilt from the store's payers and receivers when the file gives nothing,
+// extended by every transaction the factory applies, written back at quit. Main thread only.
+//
+// A file that cannot be read is logged, moved aside under a name with ".damaged-" and a time stamp
+// (so it is never overwritten) and gives an empty list, which the launch rebuilds from the store.
+
+#include "store/moneyreceivers/QVMoneyReceiver.h"
+
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <memory>
+
+class QVPayPalTransaction;
+namespace store {
+class ManagedObjectContext;
+}
+
+class QVMoneyReceiverList {
+public:
+    // The file the list is read from and written to.
+    explicit QVMoneyReceiverList(QString path);
+
+    const QList<QVMoneyReceiver>& allMoneyReceivers() const { return m_receivers; }
+    void setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers);
+    const QString& path() const { return m_path; }
+
+    // At launch: the file, else (nothing in it) the store.
+    void loadMoneyReceivers(store::ManagedObjectContext* context);
+    // Reads the file; a missing or empty file leaves the list as it was.
+    void onlyLoadMoneyReceivers();
+    // Empties the list and adds every stored payer, then every stored receiver.
+    void renewAllMoneyReceivers(store::ManagedObjectContext* context);
+    void addManagedObjectIDToMoneyReceivers(const QString& entityName, qint64 objectID,
+                                            store::ManagedObjectContext& context);
+    // The transaction's payer, then its receiver, each unless its display text is already listed.
+    void addTransactionToMoneyReceivers(const QVPayPalTransaction& transaction);
+    // Writes the list atomically, owner-only; false (logged) when it could not.
+    bool saveMoneyReceivers();
+
+private:
+    void add(const QVMoneyReceiver& receiver);
+
+    QString m_path;
+    QList<QVMoneyReceiver> m_receivers;
+    QSet<QString> m_displayNames;
+};

@@ -1,0 +1,248 @@
+#include "sync/QVProgressManager.h"
+
+#include "platform/NotificationCenter.h"
+#include "store/delegate/QVAppDelegateServices.h"
+#include "store/delegate/QVAppNotifications.h"
+#include "store/entities/QVLocaleFormatting.h"
+#include "sync/QVGenericPayPalOperation.h"
+#include "sync/QVGetPayPalBalanceOperation.h"
+#include "sync/QVOperationQueueMonitor.h"
+#include "sync/QVPayPalGetTransactionDetailOperation.h"
+#include "sync/QVPayPalTransactionSearchOperation.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("QVProgressManager", text);
+}
+
+std::optional<store::Timestamp> toTimestamp(const std::optional<BWDate>& date)
+{
+    return date ? std::optional<store::Timestamp>(store::Timestamp{date->microseconds}) : std::nullopt;
+}
+
+} // namespace
+
+// --- account record ---
+
+double QVProgressManagerAccountProgress::progressForGetTransactionDetails() const
+{
+    if (transactionDetailsTotalToBeFetchedCount == 0)
+        return 0.0;
+    return double(transactionDetailsAlreadyFetchedCount) / double(transactionDetailsTotalToBeFetchedCount);
+}
+
+int QVProgressManagerAccountProgress::compare(const QVProgressManagerAccountProgress& other) const
+{
+    if (this == &other)
+        return 0;
+    if (phase != other.phase)
+        return phase < other.phase ? -1 : 1;
+    if (phase == Search) {
+        if (!youngestEndDate || !other.youngestEndDate)
+            return youngestEndDate ? 1 : (other.youngestEndDate ? -1 : 0);
+        if (*youngestEndDate == *other.youngestEndDate)
+            return 0;
+        return *youngestEndDate > *other.youngestEndDate ? -1 : 1;
+    }
+    if (phase == TransactionDetails) {
+        const bool noTotal = transactionDetailsTotalToBeFetchedCount == 0;
+        const bool otherNoTotal = other.transactionDetailsTotalToBeFetchedCount == 0;
+        if (noTotal || otherNoTotal)
+            return noTotal == otherNoTotal ? 0 : (noTotal ? 1 : -1);
+        return progressForGetTransactionDetails() <= other.progressForGetTransactionDetails() ? -1 : 1;
+    }
+    return 0;
+}
+
+int QVProgressManagerAccountProgress::compareEndDates(const QVProgressManagerAccountProgress& other) const
+{
+    if (!predictedEndDate || !other.predictedEndDate)
+        return predictedEndDate ? -1 : (other.predictedEndDate ? 1 : 0);
+    if (*predictedEndDate == *other.predictedEndDate)
+        return 0;
+    return *predictedEndDate < *other.predictedEndDate ? -1 : 1;
+}
+
+QString QVProgressManagerAccountProgress::description() const
+{
+    const QString head =
+        QStringLiteral("<QVProgressManagerAccountProgress %1 -- ").arg(QString::asprintf("%p", static_cast<const void*>(this)));
+    const auto dateText = [](const std::optional<store::Timestamp>& date) {
+        return date ? date->toIsoString() : QStringLiteral("(null)");
+    };
+    switch (phase) {
+    case Balance:
+        return head + QStringLiteral("get balance");
+    case Search:
+        return head + QStringLiteral("search (%1)").arg(dateText(youngestEndDate));
+    case TransactionDetails:
+        return head + QString::asprintf("get details (%3.1lf%%) ", progressForGetTransactionDetails() * 100.0)
+            + QStringLiteral("(%1)").arg(dateText(predictedEndDate));
+    default:
+        return head + QStringLiteral("undefined");
+    }
+}
+
+// --- manager ---
+
+QVProgressManager::QVProgressManager(QVAppDelegateServices* delegate, std::shared_ptr<QVOperationQueueMonitor> monitor,
+                                     Clock clock)
+    : m_delegate(delegate), m_monitor(std::move(monitor)), m_clock(std::move(clock))
+{
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const auto handler = [this](const platform::Notification& n) { handleOperationQueueChanged(n); };
+    m_monitorObservation = center.observe(kQVOperationQueueMonitor_changed, nullptr, handler);
+    m_progressObservation = center.observe(kQVGenericPayPalOperationNotification_progressChanged, nullptr, handler);
+}
+
+QVProgressManager::~QVProgressManager() = default;
+
+QVProgressManagerAccountProgress* QVProgressManager::accountProgress(const QString& accountID) const
+{
+    for (const auto& [id, record] : m_accountProgresses) {
+        if (id == accountID)
+            return record.get();
+    }
+    return nullptr;
+}
+
+void QVProgressManager::handleOperationQueueChanged(const platform::Notification& notification)
+{
+    // 1. What to look at: every queued operation for the monitor, the operation itself for a
+    // search or detail operation.
+    std::vector<std::shared_ptr<QVGenericPayPalOperation>> operations;
+    if (m_monitor && notification.object.get() == m_monitor.get()) {
+        for (const auto& queued : m_monitor->monitoredOperations()) {
+            if (auto op = std::dynamic_pointer_cast<QVGenericPayPalOperation>(queued))
+                operations.push_back(std::move(op));
+        }
+    } else if (notification.object) {
+        // Only PayPal operations post these names besides the monitor.
+        auto op = QVGenericPayPalOperation::fromNotificationObject(notification);
+        if (std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)
+            || std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op))
+            operations.push_back(std::move(op));
+    }
+
+    // 2. The end of a download: an operation has finished and nothing is left.
+    const auto ended = QVGenericPayPalOperation::fromUserInfo(notification.userInfo);
+    if (ended && ended->isFinished() && operations.empty()) {
+        hideProgressView();
+        return;
+    }
+
+    // 3. Only the first executing operation of each account counts.
+    QSet<QString> unseen;
+    for (const auto& [id, record] : m_accountProgresses)
+        unseen.insert(id);
+    for (const auto& op : operations) {
+        const QString accountID = op->accountID();
+        QVProgressManagerAccountProgress* record = accountProgress(accountID);
+        if (!record) {
+            auto made = std::make_unique<QVProgressManagerAccountProgress>();
+            made->accountID = accountID;
+            record = made.get();
+            m_accountProgresses.emplace_back(accountID, std::move(made));
+            unseen.insert(accountID);
+        }
+        if (!unseen.contains(accountID) || !op->isExecuting())
+            continue;
+        unseen.remove(accountID);
+        record->operation = op;
+        if (std::dynamic_pointer_cast<QVGetPayPalBalanceOperation>(op)) {
+            record->phase = QVProgressManagerAccountProgress::Balance;
+        } else if (auto search = std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)) {
+            record->phase = QVProgressManagerAccountProgress::Search;
+            record->youngestEndDate = toTimestamp(search->lastUsedEndDate());
+        } else if (std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op)) {
+            record->phase = QVProgressManagerAccountProgress::TransactionDetails;
+            if (!record->predictor)
+                record->predictor = std::make_unique<QVProgressPredictor>(kPredictorSamples, m_clock);
+            record->predictedEndDate =
+                record->predictor->predictEndDateWithNewProgress(record->progressForGetTransactionDetails());
+        }
+    }
+
+    // 4. The least advanced account is shown; the latest estimate is told.
+    QVProgressManagerAccountProgress* shown = nullptr;
+    QVProgressManagerAccountProgress* estimate = nullptr;
+    for (const auto& [id, record] : m_accountProgresses) {
+        if (record->phase != QVProgressManagerAccountProgress::None && (!shown || shown->compare(*record) > 0))
+            shown = record.get();
+        if (record->phase == QVProgressManagerAccountProgress::TransactionDetails
+            && (!estimate || estimate->compareEndDates(*record) < 0))
+            estimate = record.get();
+    }
+    if (!shown || !shown->operation)
+        return;
+
+    // 5. The line.
+    const auto& op = shown->operation;
+    if (std::dynamic_pointer_cast<QVGetPayPalBalanceOperation>(op)) {
+        updateSheetWithTitle(op->name(), op->operationDescription(), -1);
+    } else if (std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)) {
+        const QString date = shown->youngestEndDate ? qv::format::mediumDateString(shown->youngestEndDate->microseconds)
+                                                    : QString();
+        updateSheetWithTitle(op->name(), tr("Searching for transactions (%1 or earlier)").arg(date), -1);
+    } else if (std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op)) {
+        QString message = op->operationDescription();
+        if (estimate && estimate->predictedEndDate) {
+            const QString left = humanReadableTimeLeftForPredictedEndDate(*estimate->predictedEndDate);
+            if (!left.isEmpty())
+                message += tr(", estimated end in %1").arg(left);
+        }
+        updateSheetWithTitle(op->name(), message, shown->progressForGetTransactionDetails());
+    }
+}
+
+QString QVProgressManager::humanReadableTimeLeftForPredictedEndDate(store::Timestamp date) const
+{
+    const qint64 seconds = (date.microseconds - now().microseconds) / 1'000'000;
+    if (seconds < 1)
+        return QString();
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = (seconds % 3600) / 60;
+    const qint64 rest = seconds % 60;
+    QString text;
+    const auto part = [&text](qint64 value, const char* one, const char* many) {
+        if (value >= 1)
+            text += QStringLiteral("%1 %2 ").arg(value).arg(value == 1 ? tr(one) : tr(many));
+    };
+    part(hours, "hour", "hours");
+    part(minutes, "minute", "minutes");
+    if (hours <= 0)
+        part(rest, "second", "seconds");
+    return text;
+}
+
+void QVProgressManager::addDetailOpsCount(quint64 count, const QString& accountID)
+{
+    if (QVProgressManagerAccountProgress* record = accountProgress(accountID))
+        record->transactionDetailsTotalToBeFetchedCount += count;
+}
+
+void QVProgressManager::addCompletedOpsCount(quint64 count, const QString& accountID)
+{
+    if (QVProgressManagerAccountProgress* record = accountProgress(accountID))
+        record->transactionDetailsAlreadyFetchedCount += count;
+}
+
+void QVProgressManager::hideProgressView()
+{
+    m_accountProgresses.clear();
+    if (m_delegate)
+        m_delegate->hideProgress();
+    platform::NotificationCenter::defaultCenter().post(kQVDatabaseDidChangeNotification);
+}
+
+void QVProgressManager::updateSheetWithTitle(const QString&, const QString& message, double progress)
+{
+    if (m_delegate)
+        m_delegate->updateProgressWithMessage(message, progress);
+}
