@@ -192,13 +192,16 @@ TEST_F(QVPayPalGetTransactionDetailOperationTest, DebugAddsTheAnswerText)
     EXPECT_TRUE(shortLog.contains(QStringLiteral("no response!")));
 }
 
-TEST_F(QVPayPalGetTransactionDetailOperationTest, CancellationStillSendsButPostsNothing)
+// A cancelled fetch makes no further calls (only those already under way finish) and posts nothing:
+// otherwise a quit during a large download would wait for every remaining call.
+TEST_F(QVPayPalGetTransactionDetailOperationTest, CancellationStopsTheCallsAndPostsNothing)
 {
     const QStringList ids{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3"), QStringLiteral("T4"),
                           QStringLiteral("T5"), QStringLiteral("T6"), QStringLiteral("T7"), QStringLiteral("T8")};
     const Fetch f = runFetch(ids, [](const QString& id) { return details(id); },
                              [](QVPayPalGetTransactionDetailOperation& op) { op.cancel(); });
-    EXPECT_EQ(f.connection->callCount(), 8);
+    EXPECT_GE(f.connection->callCount(), 1);
+    EXPECT_LE(f.connection->callCount(), QVPayPalGetTransactionDetailOperation::kConcurrentRequests);
     EXPECT_TRUE(f.recorder->recorded().empty());
 }
 

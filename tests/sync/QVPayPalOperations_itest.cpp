@@ -448,7 +448,8 @@ TEST_F(PayPalOperationsOverHttp, CancellationBetweenCallsPostsNothingFurther)
     EXPECT_FALSE(op->transactionIDs());
     EXPECT_FALSE(op->completedSuccessfully());
 
-    // The detail fetch cancelled at its first call still sends every request but posts nothing.
+    // The detail fetch cancelled at its first call finishes the calls under way, makes no more and
+    // posts nothing.
     std::shared_ptr<QVPayPalGetTransactionDetailOperation> detail;
     detail = QVGenericPayPalOperation::operationWithConnector<QVPayPalGetTransactionDetailOperation>(
         std::make_shared<HookedConnection>(connection(), [&](int) { detail->cancel(); }), QStringLiteral("acct"));
@@ -457,7 +458,9 @@ TEST_F(PayPalOperationsOverHttp, CancellationBetweenCallsPostsNothingFurther)
                                          kQVOperationQueueMonitor_changed},
                                         [&](const platform::Notification& n) { return n.object == detail; });
     ASSERT_TRUE(runToEnd(detail));
-    EXPECT_EQ(paypal.callCount(QStringLiteral("GetTransactionDetails")), 12);
+    EXPECT_GE(paypal.callCount(QStringLiteral("GetTransactionDetails")), 1);
+    EXPECT_LE(paypal.callCount(QStringLiteral("GetTransactionDetails")),
+              QVPayPalGetTransactionDetailOperation::kConcurrentRequests);
     EXPECT_TRUE(detailRecorder.recorded().empty());
     op.reset();
     detail.reset();
