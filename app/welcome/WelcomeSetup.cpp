@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -119,7 +120,7 @@ void placeExampleDatabase(const QString& path)
         platform::logError(QStringLiteral("The example database is missing from the program's resources"));
         return;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    platform::makePrivateFolder(QFileInfo(path).absolutePath()); // a failure shows in the copy
     if (!QFile::copy(source, path))
         platform::logError(QStringLiteral("The example database could not be copied to %1").arg(path));
 }

@@ -16,6 +16,7 @@
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -135,8 +136,8 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
     QVSecureCodingModelMigrator::migrateModel(*model);
 
     const QString folder = m_env.applicationSupportFolder();
-    if (!QDir().mkpath(folder))
-        platform::logError(QStringLiteral("Cannot create the application folder %1").arg(folder));
+    if (QString error; !platform::makePrivateFolder(folder, &error))
+        platform::logError(QStringLiteral("Cannot create the application folder %1: %2").arg(folder, error));
 
     m_openedPath = databaseFilePath();
     const bool example = usesExampleDatabaseFile();
