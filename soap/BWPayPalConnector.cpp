@@ -132,8 +132,10 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
     request.httpBody = body;
     request.additionalTrustedCertificates = s.additionalTrustedCertificates;
 
-    const BWURLSessionResult result = BWURLSession::sendSynchronousRequest(
-        request, nullptr, s.timeoutIntervalForRequest, kBWURLSessionDefaultTimeoutIntervalForResource, 0, true);
+    // The idle limit alone lets a server that sends a byte now and then hold the call for days.
+    const BWURLSessionResult result =
+        BWURLSession::sendSynchronousRequest(request, nullptr, s.timeoutIntervalForRequest,
+                                             kBWURLSessionDefaultTimeoutIntervalForResource, s.totalTimeoutInterval, true);
 
     const QByteArray received = result.receivedData().value_or(QByteArray());
     if (s.loggingEnabled)
@@ -227,6 +229,16 @@ void BWPayPalConnector::setTimeoutIntervalForRequest(double seconds)
 {
     std::lock_guard lock(m_mutex);
     m_settings.timeoutIntervalForRequest = seconds;
+}
+double BWPayPalConnector::totalTimeoutInterval() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.totalTimeoutInterval;
+}
+void BWPayPalConnector::setTotalTimeoutInterval(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings.totalTimeoutInterval = seconds;
 }
 QByteArray BWPayPalConnector::additionalTrustedCertificates() const
 {

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <optional>
 
+// The longest a whole call may take, however steadily the answer trickles in.
+inline constexpr double kBWPayPalConnectorDefaultTotalTimeoutInterval = 300.0;
+
 class BWPayPalConnector {
 public:
     BWPayPalConnector(const QString& apiURL, qint64 apiVersion); // initWithAPIURL:apiVersion:
@@ -45,6 +48,8 @@ public:
     // Transport settings beyond the API identity; tests shorten the wait and trust their own CA.
     double timeoutIntervalForRequest() const;
     void setTimeoutIntervalForRequest(double seconds);
+    double totalTimeoutInterval() const;
+    void setTotalTimeoutInterval(double seconds);
     QByteArray additionalTrustedCertificates() const;
     void setAdditionalTrustedCertificates(const QByteArray& pem);
 
@@ -54,6 +59,7 @@ private:
         qint64 apiVersion = 0;
         bool loggingEnabled = false;
         double timeoutIntervalForRequest = kBWURLSessionDefaultTimeoutIntervalForRequest;
+        double totalTimeoutInterval = kBWPayPalConnectorDefaultTotalTimeoutInterval;
         QByteArray additionalTrustedCertificates;
     };
     Settings settings() const;

@@ -141,6 +141,28 @@ TEST_F(PayPalConnector, TransportFailuresReturnNothingAndAreLogged)
     EXPECT_TRUE(log.contains(QStringLiteral("(data length: 0)")));
 }
 
+TEST_F(PayPalConnector, ATricklingServerIsCutOffAtTheTotalLimit)
+{
+    // Every piece comes well within the idle limit; only the total limit can end the call.
+    connector->setTimeoutIntervalForRequest(30);
+    EXPECT_EQ(connector->totalTimeoutInterval(), 300.0);
+    connector->setTotalTimeoutInterval(1);
+    platform::LogCapture log;
+    paypal->scriptFault({FakeFault::SlowTrickle, QString(), 150});
+
+    EXPECT_FALSE(connector->sendRequest(*balanceRequest()).has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("-[BWPayPalConnector sendRequestString:verb:] sendSynchronousRequest "
+                                            "returned error: Timeout while downloading data.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Request timed out while downloading from %1").arg(paypal->apiURL())));
+
+    // The same trickle within the limit is a normal answer.
+    connector->setTotalTimeoutInterval(60);
+    paypal->scriptFault({FakeFault::SlowTrickle, QString(), 5});
+    const std::optional<QByteArray> data = connector->sendRequest(*balanceRequest());
+    ASSERT_TRUE(data.has_value());
+    EXPECT_TRUE(data->contains("GetBalanceResponse"));
+}
+
 TEST_F(PayPalConnector, LoggingShowsRequestAndAnswerButNeverTheSecrets)
 {
     platform::LogCapture quiet;

@@ -1,6 +1,6 @@
 // TLS through the blocking HTTP client: a server certificate from a CA made for this test is
-// accepted only when the client is told to trust that CA; a self-signed one is always refused and
-// the server never sees the request.
+// accepted only when the client is told to trust that CA and the certificate names this server and
+// has not expired; a self-signed one is always refused. A refused server never sees the request.
 #include "soap/BWURLSession.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 
@@ -54,23 +54,32 @@ TEST(URLSessionTls, AcceptsTheCertificateOfTheCAItIsToldToTrust)
 TEST(URLSessionTls, RefusesUntrustedCertificatesAndSendsNothing)
 {
     TestCertificateAuthority otherAuthority;
+    enum class Trust { Nothing, AnotherCA, ItsCA };
     struct Case {
         const char* name;
         LoopbackHttpServer::Tls tls;
-        bool trustSomeOtherCA;
+        Trust trust;
+        const char* reason = ""; // in the error, where the refusal has a reason of its own
     };
-    for (const Case& c : {Case{"test CA not trusted", LoopbackHttpServer::Tls::TestCA, false},
-                          Case{"test CA, another CA trusted", LoopbackHttpServer::Tls::TestCA, true},
-                          Case{"self-signed", LoopbackHttpServer::Tls::SelfSigned, false},
-                          Case{"self-signed, another CA trusted", LoopbackHttpServer::Tls::SelfSigned, true}}) {
+    for (const Case& c : {Case{"test CA not trusted", LoopbackHttpServer::Tls::TestCA, Trust::Nothing},
+                          Case{"test CA, another CA trusted", LoopbackHttpServer::Tls::TestCA, Trust::AnotherCA},
+                          Case{"self-signed", LoopbackHttpServer::Tls::SelfSigned, Trust::Nothing},
+                          Case{"self-signed, another CA trusted", LoopbackHttpServer::Tls::SelfSigned, Trust::AnotherCA},
+                          // Its CA is trusted, but the certificate is not good for this server.
+                          Case{"for another host name", LoopbackHttpServer::Tls::TestCAOtherHost, Trust::ItsCA, "host name"},
+                          Case{"expired", LoopbackHttpServer::Tls::TestCAExpired, Trust::ItsCA, "expired"}}) {
         TlsServer tls(c.tls);
         ASSERT_TRUE(tls.server.start());
 
-        BWURLSessionResult result = BWURLSession::sendSynchronousRequest(
-            tls.request("/api", c.trustSomeOtherCA ? otherAuthority.certificatePem() : QByteArray()), nullptr, true);
+        const QByteArray trusted = c.trust == Trust::ItsCA       ? tls.server.trustedCertificatePem()
+                                   : c.trust == Trust::AnotherCA ? otherAuthority.certificatePem()
+                                                                 : QByteArray();
+        BWURLSessionResult result = BWURLSession::sendSynchronousRequest(tls.request("/api", trusted), nullptr, true);
 
         ASSERT_TRUE(result.receivedError().has_value()) << c.name;
         EXPECT_EQ(result.receivedError()->domain, QString::fromLatin1(kURLTransportErrorDomain)) << c.name;
+        EXPECT_TRUE(result.receivedError()->localizedDescription.contains(QLatin1String(c.reason)))
+            << c.name << ": " << result.receivedError()->localizedDescription.toStdString();
         EXPECT_FALSE(result.receivedData().has_value()) << c.name;
         EXPECT_EQ(tls.requests.load(), 0) << c.name;
     }

@@ -9,9 +9,16 @@ LoopbackHttpServer::LoopbackHttpServer(Tls tls, int threads)
         m_server = std::make_unique<httplib::Server>();
     } else {
         TlsIdentity identity;
-        if (tls == Tls::TestCA) {
+        if (tls != Tls::SelfSigned) {
+            ServerCertificateTerms terms;
+            if (tls == Tls::TestCAOtherHost)
+                terms.subjectAltNames = "DNS:www.example.com";
+            if (tls == Tls::TestCAExpired) {
+                terms.validFrom = -3 * 24 * 3600;
+                terms.validUntil = -24 * 3600;
+            }
             TestCertificateAuthority authority;
-            identity = authority.issueServerIdentity();
+            identity = authority.issueServerIdentity(terms);
             m_trustedPem = authority.certificatePem();
         } else {
             identity = TestCertificateAuthority::selfSignedServerIdentity();

@@ -20,7 +20,9 @@ namespace testsupport {
 
 class LoopbackHttpServer {
 public:
-    enum class Tls { None, TestCA, SelfSigned };
+    // TestCAOtherHost and TestCAExpired: from the test CA, but for www.example.com only, or expired
+    // since yesterday; a client that trusts the CA must still refuse them.
+    enum class Tls { None, TestCA, SelfSigned, TestCAOtherHost, TestCAExpired };
 
     explicit LoopbackHttpServer(Tls tls = Tls::None, int threads = 16);
     ~LoopbackHttpServer();

@@ -41,7 +41,8 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
 }
 
 // A certificate for `key` named `commonName`, signed by the issuer (itself when none is given).
-X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCA)
+X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCA,
+                        const ServerCertificateTerms& terms = {})
 {
     X509Ptr certificate(X509_new());
     check(certificate != nullptr, "allocation");
@@ -53,8 +54,8 @@ X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP
     BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
     BN_free(number);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 2 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert), isCA ? -3600 : terms.validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(cert), isCA ? 2 * 24 * 3600 : terms.validUntil);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Quorvel Tests"), -1,
@@ -73,7 +74,7 @@ X509Ptr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP
         addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        addExtension(cert, signer, NID_subject_alt_name, terms.subjectAltNames);
     }
     check(X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
     return certificate;
@@ -98,12 +99,12 @@ TestCertificateAuthority::TestCertificateAuthority()
     m_identity.certificate = makeCertificate(m_identity.key.get(), "Quorvel Test CA", nullptr, nullptr, true);
 }
 
-TlsIdentity TestCertificateAuthority::issueServerIdentity() const
+TlsIdentity TestCertificateAuthority::issueServerIdentity(const ServerCertificateTerms& terms) const
 {
     TlsIdentity identity;
     identity.key = makeKey();
     identity.certificate = makeCertificate(identity.key.get(), "127.0.0.1", m_identity.certificate.get(),
-                                           m_identity.key.get(), false);
+                                           m_identity.key.get(), false, terms);
     return identity;
 }
 

@@ -26,13 +26,21 @@ struct TlsIdentity {
     QByteArray certificatePem() const;
 };
 
+// What a server certificate says besides its key: the names it is for and when it is valid
+// (seconds from now).
+struct ServerCertificateTerms {
+    const char* subjectAltNames = "IP:127.0.0.1,DNS:localhost";
+    long validFrom = -3600;
+    long validUntil = 2 * 24 * 3600;
+};
+
 class TestCertificateAuthority {
 public:
     TestCertificateAuthority();
     // The CA's own certificate in PEM: what a client is told to trust.
     QByteArray certificatePem() const { return m_identity.certificatePem(); }
-    // A server certificate for 127.0.0.1 and localhost, signed by this CA.
-    TlsIdentity issueServerIdentity() const;
+    // A server certificate for 127.0.0.1 and localhost (unless the terms say otherwise), signed by this CA.
+    TlsIdentity issueServerIdentity(const ServerCertificateTerms& terms = {}) const;
     // A certificate for 127.0.0.1 and localhost that signs itself.
     static TlsIdentity selfSignedServerIdentity();
 
