@@ -132,6 +132,7 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     }
     m_downloadScheduler->handleOptionalsAtStartup();
     m_appLaunchComplete = true;
+    m_mainWindowController->prepareSearchIndex();
 }
 
 void QVAppDelegate::handleAccountsDidChange()

@@ -120,6 +120,14 @@ int runChild(int argc, char** argv)
         std::printf("result %.3f rows %d rss %.1f\n", launched, controller.transactionModel().rowCount(), residentMegabytes());
     } else if (what == "keystroke") {
         QLineEdit* field = controller.window()->filterBar()->searchField();
+        // The search texts are prepared in the background after launch, while the user looks.
+        QElapsedTimer ready;
+        ready.start();
+        while (!controller.searchIndexReady() && ready.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double indexMs = processClock.nsecsElapsed() / 1e6 - launched;
+        if (controller.context()->hasChanges())
+            std::fprintf(stderr, "the context has unsaved changes: searches go to the store\n");
         std::vector<double> times;
         const QString typed = QStringLiteral("kowalski");
         QString text;
@@ -131,15 +139,20 @@ int runChild(int argc, char** argv)
                 watcher.reset();
                 field->setText(text);
                 controller.window()->filterBar()->flushSearch();
+                const double filtered = t.nsecsElapsed() / 1e6;
                 watcher.waitForPaint();
                 times.push_back(t.nsecsElapsed() / 1e6);
+                if (qEnvironmentVariable("QUORVEL_BENCH_VERBOSE") == QLatin1String("1"))
+                    std::fprintf(stderr, "%s: filtered %.1f ms, painted %.1f ms, %d rows\n", qPrintable(text), filtered,
+                                 times.back(), controller.transactionModel().rowCount());
             }
             text.clear();
             field->setText(text);
             controller.window()->filterBar()->flushSearch();
         }
         std::sort(times.begin(), times.end());
-        std::printf("result %.3f worst %.3f rows %d\n", times[times.size() / 2], times.back(), controller.transactionModel().rowCount());
+        std::printf("result %.3f worst %.3f rows %d index %.3f\n", times[times.size() / 2], times.back(),
+                    controller.transactionModel().rowCount(), indexMs);
     } else if (what == "select") {
         auto& sources = controller.sourceListModel();
         QElapsedTimer t;
@@ -205,8 +218,8 @@ std::vector<double> child(const char* what, const QString& folder, double* wallM
             for (int i = 1; i < parts.size(); i += 2)
                 numbers.push_back(parts[i].toDouble());
         }
-    if (numbers.empty())
-        std::fprintf(stderr, "child %s failed: %s\n", what, p.readAllStandardError().constData());
+    if (numbers.empty() || qEnvironmentVariable("QUORVEL_BENCH_VERBOSE") == QLatin1String("1"))
+        std::fprintf(stderr, "child %s: %s\n", what, p.readAllStandardError().constData());
     return numbers;
 }
 
@@ -253,6 +266,8 @@ void Keystroke(benchmark::State& state)
         state.counters["median_ms"] = r[0];
         state.counters["worst_ms"] = r[1];
         state.counters["rows"] = r[2];
+        if (r.size() > 3)
+            state.counters["search_texts_ready_ms"] = r[3];
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
     }
 }

@@ -14,6 +14,7 @@
 #include "app/transactions/TransactionColumns.h"
 #include "app/transactions/TransactionFetchPredicate.h"
 #include "app/transactions/TransactionListModel.h"
+#include "app/transactions/TransactionSearchIndex.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -29,6 +30,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -114,6 +117,7 @@ MainWindowController::MainWindowController(QVAppDelegate& delegate, QObject* par
     // Filter bar.
     m_filter.setDelegate([this](QVFilterViewController&, const std::optional<store::Predicate>& predicate) {
         m_filterPredicate = predicate;
+        prepareSearchIndex();
         handleArrayControllerPredicateDidUpdate();
     });
 
@@ -127,6 +131,8 @@ MainWindowController::MainWindowController(QVAppDelegate& delegate, QObject* par
 
 MainWindowController::~MainWindowController()
 {
+    if (m_cancelSearchIndex)
+        m_cancelSearchIndex->store(true);
     // The models stop following the context before the window goes.
     m_transactions->setContext(nullptr);
 }
@@ -136,6 +142,101 @@ void MainWindowController::setContext(store::ManagedObjectContext* context)
     m_context = context;
     m_sourceList->setContext(context);
     m_transactions->setContext(context);
+    invalidateSearchIndex();
+    if (m_context)
+        connect(&m_context->notifier(), &store::ContextNotifier::objectsDidChange, this,
+                [this] { invalidateSearchIndex(); prepareSearchIndex(); });
+}
+
+void MainWindowController::invalidateSearchIndex()
+{
+    if (m_cancelSearchIndex)
+        m_cancelSearchIndex->store(true);
+    m_cancelSearchIndex.reset();
+    m_buildingSearchIndex = false;
+    m_searchIndex.reset();
+    m_baseKey.clear();
+    m_baseIDs.clear();
+    m_baseEntries.clear();
+    m_lastWords.clear();
+    m_lastFound.clear();
+}
+
+bool MainWindowController::searchIndexReady() const
+{
+    return m_searchIndex && m_searchIndex->category() == m_filter.searchCategory();
+}
+
+void MainWindowController::prepareSearchIndex()
+{
+    if (!m_context || searchIndexReady() || m_buildingSearchIndex)
+        return;
+    if (m_searchIndex && m_searchIndex->category() != m_filter.searchCategory())
+        m_searchIndex.reset();
+    m_buildingSearchIndex = true;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancelSearchIndex = cancel;
+    const QString path = m_context->persistentStore().path();
+    auto model = m_context->persistentStore().sharedModel();
+    const unsigned category = m_filter.searchCategory();
+    QPointer<MainWindowController> self(this);
+    QThreadPool::globalInstance()->start([self, cancel, path, model, category] {
+        auto index = transactions::TransactionSearchIndex::build(path, *model, category, cancel.get());
+        QMetaObject::invokeMethod(qApp, [self, cancel, index] {
+            if (!self || cancel->load() || self->m_cancelSearchIndex != cancel)
+                return;
+            self->m_buildingSearchIndex = false;
+            self->m_searchIndex = index;
+            // The list without words is what the first letter will narrow: read it now.
+            self->ensureSearchBase();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool MainWindowController::ensureSearchBase()
+{
+    if (!searchIndexReady() || !m_context || m_context->hasChanges())
+        return false;
+    const bool showInternal = platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("doShowInternalTransactions"));
+    const store::Predicate base = transactions::composeFetchPredicate(m_accountPredicate, m_smartFolderPredicate,
+                                                                      m_filter.directionPredicate(), showInternal);
+    QString key = base.toString();
+    for (const auto& s : m_sorts)
+        key += QStringLiteral("|%1%2").arg(s.keyPath, s.ascending ? QStringLiteral("+") : QStringLiteral("-"));
+    if (key == m_baseKey)
+        return true;
+    auto ids = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
+    if (!ids)
+        return false;
+    auto entries = m_searchIndex->entries(ids.value());
+    if (!entries)
+        return false;
+    m_baseIDs = std::move(ids.value());
+    m_baseEntries = std::move(*entries);
+    m_baseKey = key;
+    m_lastWords.clear();
+    return true;
+}
+
+std::optional<std::vector<qint64>> MainWindowController::searchWithIndex()
+{
+    const QStringList words = QVFilterViewController::searchWords(m_filter.searchString());
+    if (words.isEmpty() || !ensureSearchBase())
+        return std::nullopt;
+    // More letters of the same words can only narrow the last result.
+    bool narrowing = !m_lastWords.isEmpty() && words.size() >= m_lastWords.size();
+    for (qsizetype i = 0; narrowing && i < m_lastWords.size(); ++i)
+        narrowing = words[i].contains(m_lastWords[i]);
+    auto found = transactions::TransactionSearchIndex::filter(narrowing ? m_lastFound : m_baseEntries, words);
+    if (!found)
+        return std::nullopt;
+    m_lastWords = words;
+    m_lastFound = *found;
+    std::vector<qint64> ids;
+    ids.reserve(found->size());
+    for (const auto& e : *found)
+        ids.push_back(e.id);
+    return ids;
 }
 
 // --- source list ---
@@ -338,7 +439,9 @@ void MainWindowController::fetchTransactionsForArrayController()
         return;
     auto* table = m_window->transactionsTableView();
     m_delegate.setIgnoreSelectedTransactionsChanged(true);
-    if (!m_transactions->fetch(m_fetchPredicate, m_sorts))
+    if (auto found = searchWithIndex())
+        m_transactions->setObjectIDs(std::move(*found), m_fetchPredicate, m_sorts);
+    else if (!m_transactions->fetch(m_fetchPredicate, m_sorts))
         platform::logDebug(QStringLiteral("The transaction list could not be fetched."));
     const QStringList stored = QVPreferencesManager::sharedQVPreferencesManager().selectedTransactionIDs();
     if (!stored.isEmpty() && m_transactions->rowCount() > 0) {

@@ -4,6 +4,7 @@
 // the progress line. The application delegate owns it; it holds no store of its own.
 
 #include "app/transactions/QVFilterViewController.h"
+#include "app/transactions/TransactionSearchIndex.h"
 #include "store/persistence/FetchRequest.h"
 #include "store/predicate/Predicate.h"
 
@@ -11,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,6 +104,11 @@ public:
     // The groups are expanded as they say and the source list filled (the launch's last steps).
     void expandGroups();
 
+    // Prepares the search texts of the current search category in the background; typing then
+    // filters them instead of querying the store. True once they are ready.
+    void prepareSearchIndex();
+    bool searchIndexReady() const;
+
 private:
     void tableViewSelectionDidChange();
     void textDidChange();
@@ -110,7 +117,23 @@ private:
     void sizeQuickInfoColumnsToFit();
     void loadNoteOfTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction);
 
+    // IDs for a search typed in the filter field, from the prepared texts; nullopt: ask the store.
+    std::optional<std::vector<qint64>> searchWithIndex();
+    // The IDs and texts of the list without the search words, for the current selection and order.
+    bool ensureSearchBase();
+    void invalidateSearchIndex();
+
     QVAppDelegate& m_delegate;
+    std::shared_ptr<const transactions::TransactionSearchIndex> m_searchIndex;
+    std::shared_ptr<std::atomic<bool>> m_cancelSearchIndex;
+    bool m_buildingSearchIndex = false;
+    // The IDs of the list without the search words, kept while only the words change.
+    QString m_baseKey;
+    std::vector<qint64> m_baseIDs;
+    std::vector<transactions::TransactionSearchIndex::Entry> m_baseEntries;
+    // The last search over the base: typing more of the same words only narrows it.
+    QStringList m_lastWords;
+    std::vector<transactions::TransactionSearchIndex::Entry> m_lastFound;
     std::unique_ptr<QVMainWindow> m_window;
     store::ManagedObjectContext* m_context = nullptr;
     QVFilterViewController m_filter;

@@ -57,15 +57,19 @@ QStringList QVFilterViewController::keyPathsForSearchCategory(unsigned tag)
     }
 }
 
-std::optional<store::Predicate> QVFilterViewController::predicate() const
+std::optional<store::Predicate> QVFilterViewController::directionPredicate() const
+{
+    if (m_all)
+        return std::nullopt;
+    const char* value = m_incoming ? "incoming" : m_outgoing ? "outgoing" : m_neutral ? "neutral" : m_bill ? "bill" : nullptr;
+    if (!value)
+        return std::nullopt;
+    return store::Predicate::fromFormat(u"direction == %@", {store::Value(value)}).value();
+}
+
+std::optional<store::Predicate> QVFilterViewController::searchPredicate() const
 {
     using store::Predicate;
-    std::optional<Predicate> direction;
-    if (!m_all) {
-        const char* value = m_incoming ? "incoming" : m_outgoing ? "outgoing" : m_neutral ? "neutral" : m_bill ? "bill" : nullptr;
-        if (value)
-            direction = Predicate::fromFormat(u"direction == %@", {store::Value(value)}).value();
-    }
     const QStringList keyPaths = keyPathsForSearchCategory(m_searchCategory);
     std::vector<Predicate> wordPredicates;
     for (const QString& word : searchWords(m_searchString)) {
@@ -76,13 +80,19 @@ std::optional<store::Predicate> QVFilterViewController::predicate() const
                                                          store::CaseInsensitive | store::DiacriticInsensitive));
         wordPredicates.push_back(Predicate::orPredicate(std::move(alternatives)));
     }
-    std::optional<Predicate> search;
+    if (wordPredicates.empty())
+        return std::nullopt;
     if (wordPredicates.size() == 1)
-        search = wordPredicates.front();
-    else if (wordPredicates.size() > 1)
-        search = Predicate::andPredicate(std::move(wordPredicates));
+        return wordPredicates.front();
+    return Predicate::andPredicate(std::move(wordPredicates));
+}
+
+std::optional<store::Predicate> QVFilterViewController::predicate() const
+{
+    auto direction = directionPredicate();
+    auto search = searchPredicate();
     if (direction && search)
-        return Predicate::andPredicate({*direction, *search});
+        return store::Predicate::andPredicate({*direction, *search});
     return direction ? direction : search;
 }
 

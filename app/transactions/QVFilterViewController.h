@@ -37,6 +37,9 @@ public:
     // Computes the predicate and hands it to the delegate (nothing without a delegate).
     void generatePredicate();
     std::optional<store::Predicate> predicate() const;
+    // Its two parts: the direction condition and the words' condition.
+    std::optional<store::Predicate> directionPredicate() const;
+    std::optional<store::Predicate> searchPredicate() const;
 
     static QStringList keyPathsForSearchCategory(unsigned tag);
     // The words of a search text: split at single spaces, empty pieces skipped.

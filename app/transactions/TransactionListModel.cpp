@@ -60,6 +60,19 @@ bool TransactionListModel::fetch(const std::optional<store::Predicate>& predicat
     return ok;
 }
 
+void TransactionListModel::setObjectIDs(std::vector<qint64> ids, const std::optional<store::Predicate>& predicate,
+                                        const std::vector<store::SortDescriptor>& sorts)
+{
+    m_predicate = predicate;
+    m_sorts = sorts;
+    beginResetModel();
+    m_ids = std::move(ids);
+    m_cache.clear();
+    rebuildRowIndex();
+    endResetModel();
+    emit contentChanged();
+}
+
 void TransactionListModel::rebuildRowIndex()
 {
     m_rowOfID.clear();

@@ -39,6 +39,10 @@ public:
     // Fetches the IDs for the predicate and order (a reset of the list). False when the fetch failed;
     // the list is then empty.
     bool fetch(const std::optional<store::Predicate>& predicate, const std::vector<store::SortDescriptor>& sorts);
+    // Shows IDs found another way (already in the order of sorts) as the result of the predicate;
+    // later saves update them as they would a fetch of it.
+    void setObjectIDs(std::vector<qint64> ids, const std::optional<store::Predicate>& predicate,
+                      const std::vector<store::SortDescriptor>& sorts);
     const std::optional<store::Predicate>& predicate() const { return m_predicate; }
     const std::vector<store::SortDescriptor>& sortDescriptors() const { return m_sorts; }
 

@@ -226,6 +226,8 @@ TEST_F(MainWindow, TypingInTheSearchFieldFiltersTheList)
     launch();
     QAbstractItemModelTester listTester(&list(), QAbstractItemModelTester::FailureReportingMode::Warning);
     auto* bar = controller().window()->filterBar();
+    // Typing filters the prepared search texts once they are ready (the store answers before).
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
     QTest::keyClicks(bar->searchField(), QStringLiteral("  krakow   ceramic "));
     QTRY_COMPARE_WITH_TIMEOUT(controller().filterController().searchString(), QStringLiteral("  krakow   ceramic "), 2000);
     const auto filter = controller().filterController().predicate();
