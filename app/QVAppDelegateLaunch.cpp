@@ -5,6 +5,7 @@
 #include "sync/QVDownloadScheduler.h"
 
 #include "app/launch/Startup.h"
+#include "app/legacy/QVPasswordDialogController.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sourcelist/QVOutlineView.h"
@@ -16,6 +17,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "store/delegate/QVAppNotifications.h"
+#include "store/legacy/QVLegacyDatabase.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/preferences/QVPreferencesManager.h"
 
@@ -93,7 +95,19 @@ void QVAppDelegate::applicationDidFinishLaunching()
         defaults.setInteger(kAcceptedUserAgreementVersionKey, version);
     }
 
-    if (doesUnencryptedDatabaseFileExist()) {
+    // A legacy encrypted image: attached now, its store used for this run and copied out shortly.
+    QVLegacyDatabase& legacy = QVLegacyDatabase::shared();
+    if (legacy.doesDiskImageExist()) {
+        legacy.environment().runPasswordDialog = [] { return QVPasswordDialogController::askForPassword(); };
+        legacy.environment().terminate = [this] { QTimer::singleShot(0, m_window, [this] { terminate(); }); };
+        if (!legacy.useLegacyImageAtLaunch(m_window)) {
+            m_launchSteps.runHideOpeningDatabaseWindow();
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return;
+        }
+    }
+
+    if (doesUnencryptedDatabaseFileExist() || legacy.doesDiskImageExist()) {
         m_canOpenDatabase = true;
         cleanDatabase();
         executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(false);
@@ -165,6 +179,8 @@ bool QVAppDelegate::applicationShouldTerminate()
     }
     if (terminate && m_window)
         static_cast<app::mainwindow::QVMainWindow*>(m_window.data())->saveLayout();
+    if (terminate)
+        QVLegacyDatabase::shared().detachAtQuit(); // after the last save into it
     saveMoneyReceivers();
     return terminate;
 }

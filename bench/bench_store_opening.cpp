@@ -1,0 +1,144 @@
+// Opening a store of 100,000 transactions the way the program does at launch, with the dated copy
+// and the thinning of "Backups" before the store opens:
+//   BareFileCopy           a plain copy of the same file (std::filesystem::copy_file): the baseline
+//   DatedCopyAndPruning    the dated copy into "Backups" and the thinning (counter "ratio": against the
+//                          baseline of the same run; target at most 1.2)
+//   OpenStoreWithCopy      the whole opening (copy, thinning, opening, fetching every transaction);
+//                          counters "copy_share" (the copy's part of it) and "copy_ratio" (the copy
+//                          within the opening against the baseline)
+#include "store/copies/QVStoreCopies.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/preferences/QVPreferencesManager.h"
+#include "store/stack/QVStoreStack.h"
+#include "tests/support/store/GeneratedStore.h"
+
+#include "platform/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+constexpr int kTransactions = 100000;
+
+struct Fixture {
+    Fixture()
+    {
+        QDir().mkpath(folder());
+        qv::testing::GeneratedStoreOptions options;
+        options.transactions = kTransactions;
+        options.awkwardRecords = false;
+        const QString error = qv::testing::writeGeneratedStore(storePath(), options);
+        if (!error.isEmpty())
+            qFatal("%s", qPrintable(error));
+        // Few copies kept, so that the run does not fill the disk with copies of a large store.
+        defaults.setInteger(kQVMaxBackupsKey, 4);
+    }
+    QString folder() const { return dir.filePath(QStringLiteral("Quorvel")); }
+    QString storePath() const { return folder() + QStringLiteral("/Quorvel.data"); }
+    // One second later at every call, so that every copy gets a name of its own.
+    QDateTime tick() { return QDateTime::fromSecsSinceEpoch(1718452800 + seconds++, QTimeZone::utc()); }
+
+    QTemporaryDir dir;
+    platform::UserDefaults defaults{dir.filePath(QStringLiteral("settings.ini"))};
+    qint64 seconds = 0;
+    double bareSeconds = 0;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BareFileCopy(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::filesystem::path source = f.storePath().toStdString();
+    const std::filesystem::path target = f.dir.filePath(QStringLiteral("bare-copy.data")).toStdString();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::filesystem::copy_file(source, target);
+        total += since(start);
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+    f.bareSeconds = total / double(state.iterations());
+    state.counters["MB"] = double(std::filesystem::file_size(source)) / 1e6;
+}
+
+void DatedCopyAndPruning(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double total = 0;
+    for (auto _ : state) {
+        QVStoreCopies copies(f.storePath(), &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()));
+        const auto start = std::chrono::steady_clock::now();
+        const QVStoreCopyResult result = copies.backupCurrentDatabase();
+        total += since(start);
+        if (!result.copied())
+            state.SkipWithError(qPrintable(result.error));
+    }
+    state.counters["ratio"] = f.bareSeconds > 0 ? total / double(state.iterations()) / f.bareSeconds : 0;
+}
+
+void OpenStoreWithCopy(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double copySeconds = 0;
+    double openSeconds = 0;
+    for (auto _ : state) {
+        QVPreferencesManager preferences(&f.defaults);
+        QVStoreStack::Environment env = QVStoreStack::standardEnvironment();
+        env.applicationSupportFolder = [&f] { return f.folder(); };
+        env.preferences = &preferences;
+        env.defaults = &f.defaults;
+        env.bundleVersion = [] { return 57; };
+        env.allCredentials = [] { return QList<QVariantMap>(); };
+        env.userDataBackup = nullptr;
+        env.backupCurrentDatabase = [&f, &copySeconds](const QString& path) {
+            const auto start = std::chrono::steady_clock::now();
+            QVStoreCopies(path, &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()))
+                .backupCurrentDatabase();
+            copySeconds += since(start);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        QVStoreStack stack(env);
+        auto fetched = stack.managedObjectContext().fetch<QVPayPalTransaction>(store::FetchRequest());
+        if (!fetched.ok() || fetched.value().size() < std::size_t(kTransactions))
+            state.SkipWithError("the store did not open with every transaction");
+        benchmark::DoNotOptimize(fetched);
+        openSeconds += since(start);
+    }
+    state.counters["copy_share"] = openSeconds > 0 ? copySeconds / openSeconds : 0;
+    state.counters["copy_ratio"] = f.bareSeconds > 0 ? copySeconds / double(state.iterations()) / f.bareSeconds : 0;
+}
+
+BENCHMARK(BareFileCopy)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(DatedCopyAndPruning)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenStoreWithCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    fixture(); // the store is made before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
