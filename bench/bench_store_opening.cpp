@@ -23,6 +23,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kTransactions = 100000;
@@ -72,8 +74,11 @@ void BareFileCopy(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         std::filesystem::copy_file(source, target);
         total += since(start);
+        // Written back before it goes, as the copies of the other benchmarks are.
         state.PauseTiming();
+        ::sync();
         std::filesystem::remove(target);
+        ::sync();
         state.ResumeTiming();
     }
     f.bareSeconds = total / double(state.iterations());
@@ -85,7 +90,13 @@ void DatedCopyAndPruning(benchmark::State& state)
     Fixture& f = fixture();
     double total = 0;
     for (auto _ : state) {
+        // The copies pruned at a launch were written days before, long on disk: not dirty in the cache.
+        state.PauseTiming();
+        QVStoreCopies::waitForBackgroundDeletions();
+        ::sync();
+        state.ResumeTiming();
         QVStoreCopies copies(f.storePath(), &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()));
+        copies.setDeletesInBackground(true); // as the program does
         const auto start = std::chrono::steady_clock::now();
         const QVStoreCopyResult result = copies.backupCurrentDatabase();
         total += since(start);
@@ -101,6 +112,10 @@ void OpenStoreWithCopy(benchmark::State& state)
     double copySeconds = 0;
     double openSeconds = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QVStoreCopies::waitForBackgroundDeletions();
+        ::sync();
+        state.ResumeTiming();
         QVPreferencesManager preferences(&f.defaults);
         QVStoreStack::Environment env = QVStoreStack::standardEnvironment();
         env.applicationSupportFolder = [&f] { return f.folder(); };
@@ -111,8 +126,9 @@ void OpenStoreWithCopy(benchmark::State& state)
         env.userDataBackup = nullptr;
         env.backupCurrentDatabase = [&f, &copySeconds](const QString& path) {
             const auto start = std::chrono::steady_clock::now();
-            QVStoreCopies(path, &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()))
-                .backupCurrentDatabase();
+            QVStoreCopies copies(path, &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()));
+            copies.setDeletesInBackground(true);
+            copies.backupCurrentDatabase();
             copySeconds += since(start);
         };
         const auto start = std::chrono::steady_clock::now();

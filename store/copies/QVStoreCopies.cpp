@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 
 #include <sys/stat.h>
 
@@ -31,7 +32,19 @@ bool hasContents(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
+QThreadPool& deletionPool()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
 } // namespace
+
+void QVStoreCopies::waitForBackgroundDeletions()
+{
+    deletionPool().waitForDone();
+}
 
 QVStoreCopies::QVStoreCopies(const QString& storeFilePath, platform::UserDefaults* defaults, Clock clock,
                              QVBackupDateFormatter formatter)
@@ -99,10 +112,16 @@ QStringList QVStoreCopies::removeOldBackupsWithDateFormatter(const QVBackupDateF
     }
 
     const QStringList doomed = QVStoreCopiesToDelete(std::move(copies), limit(), m_clock().toMSecsSinceEpoch());
-    for (const QString& name : doomed) {
-        QFile::remove(folder.filePath(name)); // failures are ignored
-        if (QFileInfo::exists(folder.filePath(name + kJournalSuffix)))
-            QFile::remove(folder.filePath(name + kJournalSuffix));
-    }
+    QStringList paths;
+    for (const QString& name : doomed)
+        paths << folder.filePath(name) << folder.filePath(name + kJournalSuffix);
+    auto remove = [paths] {
+        for (const QString& path : paths)
+            QFile::remove(path); // failures (and journals that are not there) are ignored
+    };
+    if (m_deletesInBackground && !paths.isEmpty())
+        deletionPool().start(remove);
+    else
+        remove();
     return doomed;
 }

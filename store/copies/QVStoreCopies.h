@@ -45,6 +45,12 @@ public:
     // Deletes the copies the thinning rule does not keep; returns their names.
     QStringList removeOldBackupsWithDateFormatter(const QVBackupDateFormatter& formatter) const;
 
+    // Deleting a large file takes the file system a while; at launch nothing needs to wait for it, so
+    // the program lets a worker thread delete the pruned copies. Off by default (tests see the result).
+    void setDeletesInBackground(bool value) { m_deletesInBackground = value; }
+    // Waits until the deletions handed to the worker are done (tests, benchmarks).
+    static void waitForBackgroundDeletions();
+
     quint64 limit() const;
     const QString& storeFilePath() const { return m_storeFilePath; }
 
@@ -53,4 +59,5 @@ private:
     platform::UserDefaults* m_defaults;
     Clock m_clock;
     QVBackupDateFormatter m_formatter;
+    bool m_deletesInBackground = false;
 };

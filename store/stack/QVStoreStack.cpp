@@ -62,7 +62,9 @@ QVStoreStack::Environment QVStoreStack::standardEnvironment()
                                                               QStringLiteral("xml"));
     };
     env.backupCurrentDatabase = [](const QString& databaseFilePath) {
-        QVStoreCopies(databaseFilePath).backupCurrentDatabase();
+        QVStoreCopies copies(databaseFilePath);
+        copies.setDeletesInBackground(true);
+        copies.backupCurrentDatabase();
     };
     env.presentError = presentStoreError;
     env.allCredentials = [] { return QVAccountManager::sharedQVAccountManager().allPaypalAPICredentials(); };
