@@ -333,6 +333,8 @@ QWidget* QVPreferencesWindowController::buildUpdatePane()
         new QCheckBox(tr("Include the system version and processor type when checking"), pane);
     m_lastCheck = new QLabel(pane);
     m_checkNow = new QPushButton(tr("Check Now"), pane);
+    // Return in a field of another pane must not start a check.
+    m_checkNow->setAutoDefault(false);
     connect(m_checkForUpdates, &QCheckBox::clicked, this, [this](bool checked) {
         app::UpdaterSettings::current().setChecksForUpdates(checked);
         refreshUpdatePane();

@@ -389,3 +389,70 @@ TEST_F(PreferencesWindow, TheHelpButtonOpensTheExplanationAndClosingHidesIt)
     window->close();
     EXPECT_FALSE(help->isVisible());
 }
+
+TEST_F(PreferencesWindow, BadInputIsWarnedAboutOrCleanedAndKeptInTheKeychainOnly)
+{
+    enum Field { Name, Username, Password, Signature };
+    struct Case {
+        const char* name;
+        Field field;
+        QString pasted;
+        QString alert;  // empty: none
+        QString stored; // what the keychain (or, for the name, the store) keeps afterwards
+    };
+    const QString longSignature(10000, QLatin1Char('A'));
+    const QString rtlAddress = QStringLiteral("\u05E9\u05DC\u05D5\u05DD@example.com");
+    const Case cases[] = {
+        {"control characters in the password", Password, QStringLiteral("\u200EABCD\tEFGH\u0007123456\u200F"),
+         QString(), kPassword},
+        {"a space in the user name", Username, QStringLiteral("shop api1.example.com"), QStringLiteral("API Username"),
+         QStringLiteral("shop api1.example.com")},
+        {"a signature of 10,000 characters", Signature, longSignature, QStringLiteral("Signature"), longSignature},
+        {"a right-to-left e-mail address", Name, rtlAddress, QStringLiteral("PayPal eMail Address"), rtlAddress},
+    };
+    for (const Case& c : cases) {
+        auto account = services.addAccount(QStringLiteral("shop@example.com"));
+        services.addAccount(QStringLiteral("other@example.com"));
+        QVAccountManager::sharedQVAccountManager().setPaypalAPICredentials(testsupport::plausibleCredentials(),
+                                                                           account->uniqueID());
+        defaults().setInteger(kQVLastSelectedPreferencesPaneKey, 1);
+        auto window = openWindow();
+        AccountListView* list = window->accountsTableView();
+        const int row = window->editor().rowOfAccount(account);
+        clickRow(list, row);
+        CredentialFields* fields = window->credentialFields();
+        QLineEdit* field = c.field == Name       ? fields->accountNameField()
+                           : c.field == Username ? fields->usernameField()
+                           : c.field == Password ? fields->passwordField()
+                                                 : fields->signatureField();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+
+        const size_t alertsBefore = environment.alerts->shown().size();
+        clickRow(list, row == 0 ? 1 : 0); // OK keeps the entry as it is
+        if (c.alert.isEmpty()) {
+            EXPECT_EQ(environment.alerts->shown().size(), alertsBefore) << c.name;
+        } else {
+            ASSERT_EQ(environment.alerts->shown().size(), alertsBefore + 1) << c.name;
+            EXPECT_EQ(environment.alerts->shown().back().messageText, c.alert) << c.name;
+        }
+        EXPECT_NE(list->selectedRow(), row) << c.name;
+        const auto item = stored(account->uniqueID());
+        ASSERT_TRUE(item) << c.name;
+        const QString kept = c.field == Name       ? account->name()
+                             : c.field == Username ? item->value(kQVAccountUsernameKey).toString()
+                             : c.field == Password ? item->value(kQVAccountPasswordKey).toString()
+                                                   : item->value(kQVAccountSignatureKey).toString();
+        EXPECT_EQ(kept, c.stored) << c.name;
+        window->close();
+        if (c.field == Password || c.field == Signature) {
+            QFile file(services.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(c.stored.toUtf8())) << c.name;
+        }
+        ASSERT_TRUE(services.context->deleteObject(account)) << c.name;
+        services.save();
+    }
+}
