@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/preferences/QVPreferencesManager.h"
+#include "store/stack/QVStoreStack.h"
 
 namespace app {
 
@@ -40,7 +41,7 @@ bool DelegateAccountServices::usesExampleDatabase() const
 QString DelegateAccountServices::exampleDatabasePath() const
 {
     QVAppDelegateServices* delegate = QVAppDelegateServices::current();
-    return delegate ? delegate->pathToApplicationSupportFolderFileWithName(QStringLiteral("QuorvelExampleDatabase.data"))
+    return delegate ? delegate->pathToApplicationSupportFolderFileWithName(kQVExampleDatabaseName)
                     : QString();
 }
 

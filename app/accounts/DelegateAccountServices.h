@@ -1,8 +1,8 @@
 #pragma once
-// The account windows' services in the running program: what the delegate already answers is taken
-// from it (the transaction list's refetch, the example-database path and flag); the store stack's
-// context and save, the automatic-download timer and the built-in smart folders are hooks that
-// their owners fill at launch. An unset hook is a service that is not there yet (no store, no save).
+// The account windows' services in the running program: what the delegate answers through its
+// services is taken from it (the transaction list's refetch, the example-database path and flag);
+// the store's context and save, the automatic-download timer and the built-in smart folders are
+// hooks that main() and their owners fill. An unset hook is a service that is not there (no store).
 
 #include "app/accounts/AccountServices.h"
 

@@ -42,8 +42,10 @@ int main(int argc, char** argv)
     QVAppDelegateServices::setCurrent(&delegate);
     app::fillAccountWindowLaunchSteps(delegate.launchSteps());
     app::fillOpeningDatabaseLaunchSteps(delegate.launchSteps());
-    // The store stack fills the context and save hooks when it opens the store.
+    // The account windows reach the store through the delegate, which opens it on first use.
     app::DelegateAccountServices accountServices;
+    accountServices.hooks().managedObjectContext = [&delegate] { return delegate.managedObjectContext(); };
+    accountServices.hooks().save = [&delegate] { return bool(delegate.save()); };
     app::AccountServices::setCurrent(&accountServices);
     // The sheets and the send-money window; the download scheduling fills its hooks.
     QVDelegateSheetServices sheetServices(delegate);
