@@ -110,6 +110,10 @@ struct BWURLSession::Transfer {
         const size_t length = size * count;
         t->lastActivity = Clock::now();
         if (t->toFile) {
+            if (t->maximumDataLength > 0 && t->file->size() + qint64(length) > t->maximumDataLength) {
+                t->tooLarge = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
             if (t->file->write(ptr, qint64(length)) != qint64(length)) {
                 t->fileWriteFailed = true;
                 return CURL_WRITEFUNC_ERROR;
@@ -140,13 +144,16 @@ struct BWURLSession::Transfer {
         return length;
     }
 
-    static int onProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t uploadTotal,
+    static int onProgress(void* userData, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
                           curl_off_t uploaded)
     {
         auto* t = static_cast<Transfer*>(userData);
         if (downloaded > t->lastDownloaded) {
+            const curl_off_t received = downloaded - t->lastDownloaded;
             t->lastDownloaded = downloaded;
             t->lastActivity = Clock::now();
+            if (t->delegate)
+                t->delegate->didWriteData(qint64(received), qint64(downloaded), qint64(downloadTotal));
         }
         if (uploaded > t->lastUploaded) {
             const curl_off_t sent = uploaded - t->lastUploaded;
@@ -231,7 +238,7 @@ bool BWURLSession::synchronouslyDownloadRequestToFile(bool toFile)
     initCurlOnce();
     Transfer transfer;
     transfer.toFile = toFile;
-    transfer.maximumDataLength = m_maximumDataLength;
+    transfer.maximumDataLength = toFile ? m_maximumFileLength : m_maximumDataLength;
     transfer.delegate = m_forwardDelegate;
     runTransfer(transfer);
     {
@@ -272,7 +279,8 @@ void BWURLSession::runTransfer(Transfer& t)
         t.headers = curl_slist_append(t.headers, "Expect:");
 
     if (t.toFile) {
-        t.file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/BWURLSession-XXXXXX"));
+        const QString folder = m_downloadFolder.isEmpty() ? QDir::tempPath() : m_downloadFolder;
+        t.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/BWURLSession-XXXXXX"));
         t.file->setAutoRemove(false);
         if (!t.file->open()) {
             endRun(Failed, clientError(tr("Unknown error while downloading data.")));
@@ -306,8 +314,9 @@ void BWURLSession::runTransfer(Transfer& t)
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
     if (m_timeoutIntervalForResource > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(toMilliseconds(m_timeoutIntervalForResource).count()));
-    if (!t.toFile)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maximumDataLength));
+    const qint64 bodyLimit = t.toFile ? m_maximumFileLength : m_maximumDataLength;
+    if (bodyLimit > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit));
 
     const QByteArray method = request.httpMethod.toUpper();
     t.body = request.httpBody;
@@ -419,7 +428,8 @@ void BWURLSession::runTransfer(Transfer& t)
             outcome = std::make_pair(
                 qint64(Failed),
                 std::optional<URLError>(clientError(
-                    tr("The answer is larger than %1 bytes; it was not kept.").arg(m_maximumDataLength))));
+                    tr("The answer is larger than %1 bytes; it was not kept.")
+                        .arg(t.toFile ? m_maximumFileLength : m_maximumDataLength))));
         } else {
             outcome = std::make_pair(qint64(Failed), std::optional<URLError>(transportError(result, t.errorBuffer)));
         }

@@ -28,6 +28,11 @@ public:
     {
         (void)bytesSent, (void)totalBytesSent, (void)totalBytesExpectedToSend;
     }
+    // Body bytes received so far; expected is 0 while the server has not announced a length.
+    virtual void didWriteData(qint64 bytesWritten, qint64 totalBytesWritten, qint64 totalBytesExpectedToWrite)
+    {
+        (void)bytesWritten, (void)totalBytesWritten, (void)totalBytesExpectedToWrite;
+    }
 };
 
 // The settings of a run's session. Every session is ephemeral: it stores nothing on disk, sends and
@@ -143,6 +148,12 @@ public:
     void setAllowRedirect(bool allow) { m_allowRedirect = allow; }
     qint64 maximumDataLength() const { return m_maximumDataLength; }
     void setMaximumDataLength(qint64 bytes) { m_maximumDataLength = bytes; }
+    // Downloads to a file: the folder that receives it (empty: the temporary folder) and the
+    // largest body accepted (0: no limit); an announced or received larger body fails the run.
+    QString downloadFolder() const { return m_downloadFolder; }
+    void setDownloadFolder(const QString& folder) { m_downloadFolder = folder; }
+    qint64 maximumFileLength() const { return m_maximumFileLength; }
+    void setMaximumFileLength(qint64 bytes) { m_maximumFileLength = bytes; }
 
     static URLError clientError(const QString& localizedDescription);
 
@@ -163,6 +174,8 @@ private:
     bool m_disableCaching = true;
     bool m_allowRedirect = false;
     qint64 m_maximumDataLength = kBWURLSessionDefaultMaximumDataLength;
+    QString m_downloadFolder;
+    qint64 m_maximumFileLength = 0;
     std::atomic<qint64> m_state{Stopped};
 
     // A cancellation asked for from another thread while a transfer runs.

@@ -1,0 +1,195 @@
+#include "updater/BWUpdateExtractor.h"
+
+#include "platform/Log.h"
+#include "updater/BWUpdaterXPCService.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+int BWUpdateExtractor::terminationStatusOfTaskWithLaunchPath(const QString& program, const QStringList& arguments,
+                                                             bool sandboxed, int timeoutMs, QByteArray* output)
+{
+    if (sandboxed)
+        return BWUpdaterXPCService::terminationStatusOfTaskWithLaunchPath(program, arguments);
+    const QString executable = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (executable.isEmpty())
+        return -1;
+    QProcess process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(30000))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+QString BWUpdateExtractor::checkTreeStaysInside(const QString& root)
+{
+    const QString base = QDir(root).absolutePath();
+    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return QStringLiteral("cannot examine %1").arg(path);
+        if (S_ISLNK(info.st_mode)) {
+            const QByteArray raw = [&] {
+                QByteArray buffer(4096, '\0');
+                const ssize_t n = readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+                return n < 0 ? QByteArray() : buffer.left(n);
+            }();
+            const QString linkText = QFile::decodeName(raw);
+            if (linkText.isEmpty() || linkText.startsWith(u'/'))
+                return QStringLiteral("the link %1 points outside the update").arg(path);
+            const QString resolved = QDir::cleanPath(QFileInfo(path).absolutePath() + u'/' + linkText);
+            if (resolved != base && !resolved.startsWith(base + u'/'))
+                return QStringLiteral("the link %1 points outside the update").arg(path);
+        } else if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+            return QStringLiteral("%1 is neither a file nor a folder").arg(path);
+        }
+    }
+    return {};
+}
+
+void BWUpdateExtractor::run(std::function<QString()> work)
+{
+    m_task.start([this, work = std::move(work)]() -> std::function<void()> {
+        QString error = work();
+        return [this, error] {
+            m_failureReason = error;
+            if (!m_delegate)
+                return;
+            if (error.isEmpty())
+                m_delegate->extractorDidFinish(*this);
+            else
+                m_delegate->extractorDidFail(*this);
+        };
+    });
+}
+
+QString BWUpdateZIPExtractor::checkListing(const QByteArray& namesOneALine, const QByteArray& totals,
+                                           const BWUpdateExtractorLimits& limits)
+{
+    qint64 count = 0;
+    QSet<QString> files; // entries that are not folders
+    const QList<QByteArray> lines = namesOneALine.split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty() && !line.endsWith('/'))
+            files.insert(QString::fromUtf8(line));
+    }
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        ++count;
+        const QString name = QString::fromUtf8(line);
+        // An entry below another entry that is no folder: that one is a link written through.
+        for (qsizetype slash = name.indexOf(u'/'); slash > 0; slash = name.indexOf(u'/', slash + 1)) {
+            if (files.contains(name.left(slash)))
+                return QStringLiteral("the archive writes %1 through %2").arg(name, name.left(slash));
+        }
+        if (name.startsWith(u'/') || name.contains(u'\\'))
+            return QStringLiteral("the archive holds the absolute or unsafe name %1").arg(name);
+        if (name.split(u'/').contains(QStringLiteral("..")))
+            return QStringLiteral("the archive holds the name %1, which leads outside").arg(name);
+    }
+    if (count == 0)
+        return QStringLiteral("the archive is empty");
+    if (count > limits.maximumEntries)
+        return QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(limits.maximumEntries);
+    // "3 files, 1234 bytes uncompressed, 567 bytes compressed:  54.1%"
+    static const QRegularExpression sizes(QStringLiteral("^\\s*(\\d+) files?, (\\d+) bytes? uncompressed"));
+    const QRegularExpressionMatch match = sizes.match(QString::fromUtf8(totals));
+    if (!match.hasMatch())
+        return QStringLiteral("the archive's listing cannot be read");
+    bool ok = false;
+    const qint64 bytes = match.captured(2).toLongLong(&ok);
+    if (!ok || bytes > limits.maximumUnpackedBytes)
+        return QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maximumUnpackedBytes);
+    return {};
+}
+
+void BWUpdateZIPExtractor::unzipPath(const QString& archivePath, bool sandboxed)
+{
+    const QString target = QFileInfo(archivePath).absolutePath() + QStringLiteral("/unpacked");
+    m_contentsPath = target;
+    const BWUpdateExtractorLimits limits = m_limits;
+    run([archivePath, target, sandboxed, limits]() -> QString {
+        QByteArray names;
+        QByteArray totals;
+        if (terminationStatusOfTaskWithLaunchPath(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archivePath},
+                                                  false, limits.programTimeoutMs, &names)
+                != 0
+            || terminationStatusOfTaskWithLaunchPath(QStringLiteral("unzip"), {QStringLiteral("-Zt"), archivePath},
+                                                     false, limits.programTimeoutMs, &totals)
+                != 0)
+            return QStringLiteral("unzip cannot list the archive");
+        if (QString refusal = checkListing(names, totals, limits); !refusal.isEmpty())
+            return refusal;
+        QDir(target).removeRecursively();
+        if (!QDir().mkpath(target))
+            return QStringLiteral("cannot make %1").arg(target);
+        const int status = terminationStatusOfTaskWithLaunchPath(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-o"), QStringLiteral("-qq"), QStringLiteral("-d"), target, archivePath}, sandboxed,
+            limits.programTimeoutMs);
+        if (status != 0)
+            return QStringLiteral("unzip ended with status %1").arg(status);
+        return checkTreeStaysInside(target);
+    });
+}
+
+void BWUpdateImageMounter::mountPath(const QString& imagePath, bool sandboxed)
+{
+    const QString mountPoint = QFileInfo(imagePath).absolutePath() + QStringLiteral("/volume");
+    m_contentsPath = mountPoint;
+    const BWUpdateExtractorLimits limits = m_limits;
+    run([imagePath, mountPoint, sandboxed, limits]() -> QString {
+        if (!QDir().mkpath(mountPoint))
+            return QStringLiteral("cannot make %1").arg(mountPoint);
+        const int status = terminationStatusOfTaskWithLaunchPath(
+            QStringLiteral("squashfuse"), {QStringLiteral("-o"), QStringLiteral("ro"), imagePath, mountPoint},
+            sandboxed, limits.programTimeoutMs);
+        if (status != 0)
+            return QStringLiteral("squashfuse ended with status %1").arg(status);
+        if (QString refusal = checkTreeStaysInside(mountPoint); !refusal.isEmpty()) {
+            detach(mountPoint);
+            return refusal;
+        }
+        return {};
+    });
+}
+
+bool BWUpdateImageMounter::detach(const QString& mountPoint)
+{
+    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
+    const QString canonical = QFileInfo(mountPoint).canonicalFilePath();
+    if (canonical.isEmpty() || !mountInfo.open(QIODevice::ReadOnly))
+        return true;
+    // Mount points in mountinfo escape blanks; compare the escaped form.
+    QByteArray escaped = QFile::encodeName(canonical);
+    escaped.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012");
+    if (!mountInfo.readAll().contains(" " + escaped + " "))
+        return true;
+    return terminationStatusOfTaskWithLaunchPath(QStringLiteral("fusermount3"), {QStringLiteral("-u"), canonical},
+                                                 false, 60000)
+        == 0;
+}

@@ -1,0 +1,91 @@
+// quorvel-update-helper: the fixed helper the updater runs with its paths as arguments.
+//
+//   quorvel-update-helper install SOURCE DESTINATION OLD
+//       puts the program folder SOURCE in DESTINATION's place (run through pkexec when the
+//       installation folder is not writable); OLD is where the old folder waits meanwhile.
+//   quorvel-update-helper relaunch PID FOLDER TEMP
+//       waits (at most 600 s) until process PID has ended, removes TEMP, then starts FOLDER/quorvel.
+//
+// No shell is involved and no path is interpreted beyond being a path.
+
+#include "updater/BWFolderSwap.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quorvel-update-helper install SOURCE DESTINATION OLD\n"
+                         "       quorvel-update-helper relaunch PID FOLDER TEMP\n");
+    return 2;
+}
+
+bool isAbsolute(const char* path)
+{
+    return path[0] == '/';
+}
+
+int install(const char* source, const char* destination, const char* old)
+{
+    if (!isAbsolute(source) || !isAbsolute(destination) || !isAbsolute(old)) {
+        std::fprintf(stderr, "quorvel-update-helper: paths must be absolute\n");
+        return 2;
+    }
+    const bw::updater::swap::Result result = bw::updater::swap::replaceFolder(source, destination, old);
+    if (!result.ok) {
+        std::fprintf(stderr, "quorvel-update-helper: %s\n", result.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+bool processExists(pid_t pid)
+{
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+int relaunch(const char* pidText, const char* folder, const char* temp)
+{
+    long pid = 0;
+    const auto [end, error] = std::from_chars(pidText, pidText + std::strlen(pidText), pid);
+    if (error != std::errc() || *end != '\0' || pid <= 1 || !isAbsolute(folder) || !isAbsolute(temp))
+        return usage();
+    bool ended = false;
+    for (int round = 0; round < 3000; ++round) {
+        if (!processExists(pid_t(pid))) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+    if (!ended)
+        return 1;
+    const std::string program = std::string(folder) + "/quorvel";
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::fprintf(stderr, "quorvel-update-helper: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "install") == 0)
+        return install(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "relaunch") == 0)
+        return relaunch(argv[2], argv[3], argv[4]);
+    return usage();
+}
