@@ -741,7 +741,8 @@ void BWUpdater::installAndRestart()
         installed = BWUpdaterXPCService::movePathWithAuthentication(source, destination, &serviceError);
         if (serviceError)
             error = serviceError->localizedDescription;
-    } else if (canWriteInstallation(destination)) {
+    } else if (m_env.canWriteInstallation ? m_env.canWriteInstallation(destination)
+                                          : canWriteInstallation(destination)) {
         const auto result = bw::updater::swap::replaceFolder(QFile::encodeName(source).toStdString(),
                                                              QFile::encodeName(destination).toStdString(),
                                                              QFile::encodeName(oldPath).toStdString());

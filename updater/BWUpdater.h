@@ -39,6 +39,8 @@ struct BWUpdaterEnvironment {
     std::function<void()> terminate; // the application's normal quit
     // Runs the privileged install; true on success.
     std::function<bool(const QString& source, const QString& destination, const QString& oldPath)> privilegedInstall;
+    // Whether this user may replace the program folder itself (else the privileged install runs).
+    std::function<bool(const QString& installationPath)> canWriteInstallation;
 
     static BWUpdaterEnvironment forRunningProgram();
 };

@@ -10,6 +10,7 @@
 #include "app/welcome/AccountWindowLaunchSteps.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
+#include "updater/ui/UpdaterLaunchHooks.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     // The sheets and the send-money window; the download scheduling fills its hooks.
     QVDelegateSheetServices sheetServices(delegate);
     QVSheetServices::setCurrent(&sheetServices);
+    bw::updater::connectUpdaterToApplication(delegate);
     delegate.applicationDidFinishLaunching();
     // Once the window is up, say so when credentials cannot be kept.
     QTimer::singleShot(0, &application, [] { app::warnIfKeychainUnavailable(); });

@@ -1,0 +1,104 @@
+#include "updater/BWDiskImageStartupCheck.h"
+
+#include "kit/BWCustomizableAlert.h"
+#include "kit/BWStringFormat.h"
+#include "platform/Log.h"
+#include "updater/BWFolderSwap.h"
+#include "updater/BWReadOnlyImage.h"
+#include "updater/BWUpdaterTexts.h"
+#include "updater/BWUpdaterXPCService.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#include <unistd.h>
+
+using T = BWUpdaterTexts;
+
+QString BWDiskImageStartupCheck::applicationsFolder()
+{
+    // ~/.local/share is the data home; its sibling opt holds programs installed per user.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir::cleanPath(dataHome + QStringLiteral("/../opt"));
+}
+
+BWDiskImageStartupCheck::Environment BWDiskImageStartupCheck::environmentForRunningProgram()
+{
+    Environment env;
+    env.program = BWUpdaterEnvironment::forRunningProgram();
+    env.applicationsFolder = applicationsFolder();
+    env.isReadOnlyDiskImage = [](const QString& path) { return bw::updater::isReadOnlyDiskImageAtPath(path); };
+    return env;
+}
+
+void BWDiskImageStartupCheck::handleStartFromDiskImageIsSandboxed(bool sandboxed)
+{
+    handleStartFromDiskImage(environmentForRunningProgram(), sandboxed);
+}
+
+bool BWDiskImageStartupCheck::copyPathWithAuthentication(const QString& source, const QString& destination,
+                                                         bool sandboxed, const BWUpdaterEnvironment& program)
+{
+    if (sandboxed)
+        return BWUpdaterXPCService::copyPathWithAuthentication(source, destination, nullptr);
+    const QString parent = QFileInfo(destination).absolutePath();
+    QDir().mkpath(parent);
+    const QString oldPath = destination + QStringLiteral(".old");
+    if (access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0) {
+        const auto result = bw::updater::swap::replaceFolder(QFile::encodeName(source).toStdString(),
+                                                             QFile::encodeName(destination).toStdString(),
+                                                             QFile::encodeName(oldPath).toStdString());
+        if (!result.ok)
+            platform::logError(QString::fromStdString(result.error));
+        return result.ok;
+    }
+    if (QFileInfo::exists(oldPath))
+        return false;
+    return program.privilegedInstall && program.privilegedInstall(source, destination, oldPath);
+}
+
+bool BWDiskImageStartupCheck::performRestartAtPath(const QString& path, bool sandboxed,
+                                                   const BWUpdaterEnvironment& program)
+{
+    // The helper removes this empty folder once it has waited.
+    const QString temporary = QDir::tempPath() + QStringLiteral("/diskimagestartupcheck-")
+        + QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(temporary);
+    if (sandboxed) {
+        BWUpdaterXPCService::waitForApplicationWithProcessIDToQuit(qint32(QCoreApplication::applicationPid()), path,
+                                                                   temporary);
+        return true;
+    }
+    return program.relaunch && program.relaunch(QCoreApplication::applicationPid(), path, temporary);
+}
+
+bool BWDiskImageStartupCheck::handleStartFromDiskImage(const Environment& environment, bool sandboxed)
+{
+    const QString bundlePath = environment.program.installationPath;
+    if (!environment.isReadOnlyDiskImage || !environment.isReadOnlyDiskImage(bundlePath))
+        return false;
+    platform::logInfo(QStringLiteral("is running from disk image"));
+    const long answer = BWRunInformationalAlertPanel(
+        T::tr("Running from Disk Image"),
+        T::tr("You are about to start %@ from a disk image. If you intend to use it regularly, we recommend that you "
+              "copy the application to your hard drives 'Applications' directory."),
+        T::tr("Copy and Restart"), T::tr("Continue"), QString(), environment.program.displayName);
+    if (answer != kBWAlertFirstButtonReturn)
+        return false;
+    const QString destination = QDir(environment.applicationsFolder).filePath(QFileInfo(bundlePath).fileName());
+    platform::logInfo(bw::stringWithFormat(QStringLiteral("will copy myself to %@"), destination));
+    if (copyPathWithAuthentication(bundlePath, destination, sandboxed, environment.program)) {
+        platform::logInfo(bw::stringWithFormat(QStringLiteral("will restart at %@"), destination));
+        performRestartAtPath(destination, sandboxed, environment.program);
+        if (environment.program.terminate)
+            environment.program.terminate();
+        return true;
+    }
+    BWRunAlertPanel(T::tr("Update Error"), T::tr("You do not have permission to write to the /Applications directory."),
+                    T::tr("Continue"), QString(), QString());
+    platform::logError(bw::stringWithFormat(QStringLiteral("could not copy myself to %@"), destination));
+    return false;
+}

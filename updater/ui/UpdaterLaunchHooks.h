@@ -1,0 +1,11 @@
+#pragma once
+// Connects the updater to the application: the launch steps (the read-only image check, the
+// background check), its windows, and quitting through the delegate's normal quit handling.
+
+class QVAppDelegate;
+
+namespace bw::updater {
+
+void connectUpdaterToApplication(QVAppDelegate& delegate);
+
+} // namespace bw::updater
