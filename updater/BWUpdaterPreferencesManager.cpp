@@ -32,12 +32,13 @@ void BWUpdaterPreferencesManager::setCheckForUpdates(bool check)
     defaults().setBool(QStringLiteral("shouldCheckForUpdates"), check);
 }
 
-QString BWUpdaterPreferencesManager::updateURL()
+QString BWUpdaterPreferencesManager::updateURL(bool log)
 {
     const QString fromBundle = infoValue(kBWUpdaterURLKey);
     if (!fromBundle.isEmpty())
         return fromBundle;
-    platform::logInfo(bw::stringWithFormat(
+    if (log)
+        platform::logInfo(bw::stringWithFormat(
         QStringLiteral("Did not find BWUpdater URL in bundle, will fall back to preferences (please add the %@ key "
                        "to your info plist of the host application)"),
         kBWUpdaterURLKey));

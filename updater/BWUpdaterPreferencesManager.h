@@ -14,7 +14,8 @@ public:
     // Nothing when the user was never asked.
     static std::optional<bool> checkForUpdates();
     static void setCheckForUpdates(bool check);
-    static QString updateURL();
+    // The Info.plist's feed URL, else the user default; log: say when the Info.plist has none.
+    static QString updateURL(bool log = true);
     static QString updateDownloadWebsiteURL();
     static bool shouldIncludeSystemInformationForUpdates();
     static bool updaterDownloadInBackground();

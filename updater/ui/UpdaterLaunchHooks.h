@@ -2,10 +2,13 @@
 // Connects the updater to the application: the launch steps (the read-only image check, the
 // background check), its windows, and quitting through the delegate's normal quit handling.
 
+class QMainWindow;
 class QVAppDelegate;
 
 namespace bw::updater {
 
 void connectUpdaterToApplication(QVAppDelegate& delegate);
+// Adds "Check for Updates…" to the window's program menu (once).
+void addCheckForUpdatesCommand(QMainWindow* window);
 
 } // namespace bw::updater
