@@ -11,6 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -68,8 +69,11 @@ TEST(UpdateAlertWindow, ShowsTheReleaseAndAnswersWithTheButtonsTags)
             EXPECT_EQ(links.opened, QList<QUrl>{QUrl("https://quorvel.example/changes")});
             EXPECT_EQ(alert.releaseNotesView()->toHtml(), before);
             // Nothing is loaded from anywhere.
-            EXPECT_FALSE(alert.releaseNotesView()->loadResource(QTextDocument::ImageResource,
-                                                                 QUrl("https://tracker.example/pixel.png"))
+            const QVariant pixel = alert.releaseNotesView()->loadResource(QTextDocument::ImageResource,
+                                                                          QUrl("https://tracker.example/pixel.png"));
+            EXPECT_EQ(pixel.value<QImage>().size(), QSize(1, 1));
+            EXPECT_FALSE(alert.releaseNotesView()->loadResource(QTextDocument::StyleSheetResource,
+                                                                QUrl("file:///etc/passwd"))
                              .isValid());
         }
         // Buttons left to right: skip, later, install.

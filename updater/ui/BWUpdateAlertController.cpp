@@ -1,12 +1,15 @@
 #include "updater/ui/BWUpdateAlertController.h"
 
 #include "platform/Bundle.h"
+#include "app/style/QVIcons.h"
 #include "updater/BWUpdaterTexts.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -22,7 +25,16 @@ namespace {
 class ReleaseNotesBrowser : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
-    QVariant loadResource(int, const QUrl&) override { return {}; }
+    QVariant loadResource(int type, const QUrl&) override
+    {
+        // An image that is not loaded takes no room instead of showing a broken-image sign.
+        if (type == QTextDocument::ImageResource) {
+            QImage nothing(1, 1, QImage::Format_ARGB32);
+            nothing.fill(Qt::transparent);
+            return nothing;
+        }
+        return {};
+    }
 };
 
 QTextBrowser* makeBrowser(QWidget* parent)
@@ -48,9 +60,7 @@ BWUpdateAlertController::BWUpdateAlertController(BWUpdaterReleasePtr release, QW
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* icon = new QLabel(this);
-    const QIcon appIcon = QApplication::windowIcon().isNull()
-        ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
-        : QApplication::windowIcon();
+    const QIcon appIcon = app::style::icon(app::style::IconName::Application);
     icon->setPixmap(appIcon.pixmap(64, 64));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
@@ -69,7 +79,9 @@ BWUpdateAlertController::BWUpdateAlertController(BWUpdaterReleasePtr release, QW
     m_notes = makeBrowser(this);
     m_notes->setMinimumSize(460, 220);
     m_conditions = makeBrowser(this);
-    m_conditions->setMaximumHeight(90);
+    m_conditions->setMaximumHeight(56);
+    m_conditions->setFrameShape(QFrame::NoFrame);
+    m_conditions->viewport()->setAutoFillBackground(false);
 
     auto* skip = new QPushButton(BWUpdaterTexts::tr("Skip This Version"), this);
     auto* later = new QPushButton(BWUpdaterTexts::tr("Remind Me Later"), this);

@@ -1,5 +1,6 @@
 #include "updater/ui/BWUpdaterStatusPanelController.h"
 
+#include "app/style/QVIcons.h"
 #include "updater/BWUpdaterTexts.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,9 +22,7 @@ BWUpdaterStatusPanelController::BWUpdaterStatusPanelController(QWidget* parent) 
     setWindowTitle(BWUpdaterTexts::tr("Software Update"));
 
     auto* icon = new QLabel(this);
-    const QIcon appIcon = QApplication::windowIcon().isNull()
-        ? style()->standardIcon(QStyle::SP_BrowserReload)
-        : QApplication::windowIcon();
+    const QIcon appIcon = app::style::icon(app::style::IconName::Application);
     icon->setPixmap(appIcon.pixmap(48, 48));
 
     m_title = new QLabel(this);
