@@ -1,6 +1,7 @@
 // The updater against a real https server on 127.0.0.1 (cpp-httplib with a test CA), real unzip,
 // mksquashfs and squashfuse, and a scratch installation folder.
 #include "platform/AlertRunner.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/kit/GzipTestData.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
@@ -212,7 +213,14 @@ TEST_F(UpdaterEndToEnd, SignedZipReleaseIsInstalledAndTheProgramRelaunched)
     });
     offer(archive, "Quorvel-2.0.zip", publisher.sign(archive));
     download.contentDisposition = "attachment; filename=\"../Quorvel-2.0.zip.txt\"";
+    int willRestart = 0;
+    auto observation = platform::NotificationCenter::defaultCenter().observe(
+        kBWUpdaterWillRestartNotification, nullptr, [&](const platform::Notification&) {
+            EXPECT_EQ(terminations, 0); // before the program is asked to quit
+            ++willRestart;
+        });
     checkAndInstall();
+    EXPECT_EQ(willRestart, 1);
 
     EXPECT_EQ(errorTexts(), QStringList());
     ASSERT_EQ(windows->alerts.size(), 1u);
