@@ -18,11 +18,13 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +61,19 @@ Fixture& fixture()
     return f;
 }
 
+// After sync: the copies of earlier launches are on disk, not in the page cache, as days later.
+void forgetCachedCopies(const QString& folder)
+{
+    ::sync();
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const int fd = ::open(QFile::encodeName(QDir(folder).filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -93,7 +108,7 @@ void DatedCopyAndPruning(benchmark::State& state)
         // The copies pruned at a launch were written days before, long on disk: not dirty in the cache.
         state.PauseTiming();
         QVStoreCopies::waitForBackgroundDeletions();
-        ::sync();
+        forgetCachedCopies(f.folder() + QStringLiteral("/Backups"));
         state.ResumeTiming();
         QVStoreCopies copies(f.storePath(), &f.defaults, [&f] { return f.tick(); }, QVBackupDateFormatter(QTimeZone::utc()));
         copies.setDeletesInBackground(true); // as the program does
@@ -114,7 +129,7 @@ void OpenStoreWithCopy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QVStoreCopies::waitForBackgroundDeletions();
-        ::sync();
+        forgetCachedCopies(f.folder() + QStringLiteral("/Backups"));
         state.ResumeTiming();
         QVPreferencesManager preferences(&f.defaults);
         QVStoreStack::Environment env = QVStoreStack::standardEnvironment();
