@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# Folders each library may include, its own among them.
+# Folders each library may include, its own among them. <folder>/main/ holds executables, which are
+# not part of the library and link whatever they need.
 declare -A allowed=(
   [platform]="platform"
   [kit]="platform kit"
@@ -30,7 +31,7 @@ for folder in $layers; do
       *" $target "*) ;;
       *) echo "$file:$line: $folder/ must not include $target/ (a higher layer)"; status=1 ;;
     esac
-  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"/]+/' "$folder" --include='*.h' --include='*.cpp' --include='*.c' || true)
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"/]+/' "$folder" --include='*.h' --include='*.cpp' --include='*.c' --exclude-dir=main || true)
 done
 
 for folder in store sync; do
