@@ -466,6 +466,7 @@ void BWUpdater::startDownloadTask()
     // Progress goes to the panel through the main thread, at most once per percent.
     struct Progress : BWURLSessionDelegate {
         BWUpdater* updater;
+        std::weak_ptr<int> alive;
         quint64 generation;
         bw::updater::BackgroundTask* task;
         int lastPermille = -1;
@@ -478,8 +479,8 @@ void BWUpdater::startDownloadTask()
                 return;
             lastPermille = permille;
             platform::runOnMainThread(
-                [u = updater, g = generation, written, expected] {
-                    if (g != u->m_downloadGeneration || !u->m_statusPanel)
+                [u = updater, alive = alive, g = generation, written, expected] {
+                    if (alive.expired() || g != u->m_downloadGeneration || !u->m_statusPanel)
                         return;
                     u->m_statusPanel->setMaxProgressValue(double(expected));
                     u->m_statusPanel->setProgressValue(double(written));
@@ -497,10 +498,12 @@ void BWUpdater::startDownloadTask()
     const QByteArray trusted = m_env.additionalTrustedCertificates;
     const qint64 maximum = m_env.maximumArchiveBytes;
     const double idle = m_env.downloadTimeoutForRequest;
-    task->start([this, task, generation, url, signature, publicKey, trusted, maximum, idle,
-                 folder]() -> std::function<void()> {
+    const std::weak_ptr<int> lifetime = m_lifetime;
+    task->start([this, task, generation, url, signature, publicKey, trusted, maximum, idle, folder,
+                 lifetime]() -> std::function<void()> {
         auto progress = std::make_shared<Progress>();
         progress->updater = this;
+        progress->alive = lifetime;
         progress->generation = generation;
         progress->task = task;
         URLRequest request;

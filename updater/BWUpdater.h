@@ -134,4 +134,6 @@ private:
     std::unique_ptr<BWUpdateExtractor> m_extractor;
     std::unique_ptr<bw::updater::BackgroundTask> m_download;
     quint64 m_downloadGeneration = 0;
+    // Work posted to the main thread holds a weak reference and does nothing once the updater is gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
