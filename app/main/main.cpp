@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     accountServices.hooks().managedObjectContext = [&delegate] { return delegate.managedObjectContext(); };
     accountServices.hooks().save = [&delegate] { return bool(delegate.save()); };
     app::AccountServices::setCurrent(&accountServices);
-    // The sheets and the send-money window; the download scheduling fills its hooks.
+    // What the sheets and the send-money window ask of the program.
     QVDelegateSheetServices sheetServices(delegate);
     QVSheetServices::setCurrent(&sheetServices);
     bw::updater::connectUpdaterToApplication(delegate);

@@ -1,24 +1,26 @@
 #include "app/sheets/QVDelegateSheetServices.h"
 
 #include "app/QVAppDelegate.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
-#include "soap/BWPayPalConnector.h"
+#include "app/mainwindow/MainWindowController.h"
 #include "store/credentials/QVAccountManager.h"
+#include "store/entities/QVPayPalAccount.h"
 #include "store/preferences/QVPreferencesManager.h"
+#include "store/moneyreceivers/QVMoneyReceiverList.h"
+#include "sync/QVDownloadScheduler.h"
 #include "sync/QVPayPalConnectorConnection.h"
+#include "sync/QVPayPalTransactionFactory.h"
 
-std::shared_ptr<QVPayPalConnection> QVDelegateSheetServices::connectionForCredentials(const QVariantMap& credentials)
+std::vector<std::shared_ptr<QVPayPalAccount>> QVDelegateSheetServices::accountsForRange(
+    const std::vector<std::shared_ptr<QVPayPalAccount>>& activeAccounts, const QStringList& selectedAccountIDs,
+    bool selectedAccountsOnly)
 {
-    QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();
-    const QString url = credentials.value(kQVAccountIsSandboxKey).toBool() ? preferences.payPalSandboxAPIURL()
-                                                                           : preferences.payPalAPIURL();
-    auto connector = std::make_shared<BWPayPalConnector>(url, 216);
-    connector->setUsername(credentials.value(kQVAccountUsernameKey).toString());
-    connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
-    connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
-    connector->setLoggingEnabled(preferences.defaults().boolForKey(QStringLiteral("isXmlLoggingEnabled")));
-    return std::make_shared<QVPayPalConnectorConnection>(connector);
+    if (!selectedAccountsOnly || selectedAccountIDs.isEmpty())
+        return activeAccounts;
+    std::vector<std::shared_ptr<QVPayPalAccount>> accounts;
+    for (const auto& account : activeAccounts)
+        if (account && selectedAccountIDs.contains(account->uniqueID()))
+            accounts.push_back(account);
+    return accounts;
 }
 
 store::ManagedObjectContext* QVDelegateSheetServices::context()
@@ -34,45 +36,63 @@ bool QVDelegateSheetServices::save()
 void QVDelegateSheetServices::reloadSourceList()
 {
     m_delegate.reloadOutlineView();
-    m_delegate.handleArrayControllerPredicateDidUpdate(nullptr);
+    if (auto* controller = m_delegate.mainWindowController())
+        controller->outlineViewSelectionDidChange();
 }
 
 void QVDelegateSheetServices::updateTransactionsForAccount(const std::shared_ptr<QVPayPalAccount>& account,
                                                            store::Timestamp startDate,
                                                            std::optional<store::Timestamp> endDate)
 {
-    if (m_hooks.updateTransactionsForAccount)
-        m_hooks.updateTransactionsForAccount(account, startDate, endDate);
-    else
-        platform::logInfo(QStringLiteral("no download scheduling yet: the account's transactions are not downloaded"));
+    if (QVDownloadScheduler* scheduler = m_delegate.downloadScheduler())
+        scheduler->updateTransactionsForAccount(account, startDate, endDate);
 }
 
 void QVDelegateSheetServices::downloadTransactionsForRange(const QVDownloadRangeAnswer& answer)
 {
-    if (m_hooks.downloadTransactionsForRange)
-        m_hooks.downloadTransactionsForRange(answer);
-    else
-        platform::logInfo(QStringLiteral("no download scheduling yet: the chosen range is not downloaded"));
+    QVDownloadScheduler* scheduler = m_delegate.downloadScheduler();
+    if (!scheduler || answer.returnCode != 1)
+        return;
+    const QStringList selected =
+        m_delegate.mainWindowController() ? m_delegate.mainWindowController()->selectedAccountIDs() : QStringList();
+    for (const auto& account : accountsForRange(m_delegate.activeAccounts(), selected, answer.selectedAccountsOnly)) {
+        const store::Timestamp start = answer.sinceLastDownload
+                                           ? scheduler->sinceLastDownloadStartDateForAccount(*account)
+                                           : answer.startDate.value_or(scheduler->sinceLastDownloadStartDateForAccount(*account));
+        scheduler->updateBalanceForAccount(account);
+        scheduler->updateTransactionsForAccount(account, start, answer.endDate);
+    }
 }
 
 std::shared_ptr<QVPayPalConnection> QVDelegateSheetServices::connectionForAccount(const QString& accountUniqueID)
 {
-    // No credentials make a connector without user name and password; the operation then reports
-    // the refusal as PayPal's answer.
+    // No credentials make a connector without user name and password; PayPal's refusal then comes
+    // back as the operation's failure.
     const QVariantMap credentials =
         QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(accountUniqueID).value_or(QVariantMap());
-    if (m_hooks.connectorForCredentials)
-        return m_hooks.connectorForCredentials(credentials);
-    return connectionForCredentials(credentials);
+    if (QVDownloadScheduler* scheduler = m_delegate.downloadScheduler())
+        return std::make_shared<QVPayPalConnectorConnection>(scheduler->connectorForCredentials(credentials));
+    // Before the downloads are set up: the same rules, by hand.
+    QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();
+    auto connector = std::make_shared<BWPayPalConnector>(credentials.value(kQVAccountIsSandboxKey).toBool()
+                                                             ? preferences.payPalSandboxAPIURL()
+                                                             : preferences.payPalAPIURL(),
+                                                         QVDownloadScheduler::kConnectorAPIVersion);
+    connector->setUsername(credentials.value(kQVAccountUsernameKey).toString());
+    connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
+    connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
+    return std::make_shared<QVPayPalConnectorConnection>(connector);
 }
 
 void QVDelegateSheetServices::addMassPayInfo(const std::shared_ptr<QVMassPayInfo>& info)
 {
-    if (m_hooks.addMassPayInfo)
-        m_hooks.addMassPayInfo(info);
+    QVPayPalTransactionFactory::sharedInstance().addMassPayInfo(info);
 }
 
 QList<QVPayeeEntry> QVDelegateSheetServices::allMoneyReceivers() const
 {
-    return m_hooks.allMoneyReceivers ? m_hooks.allMoneyReceivers() : QList<QVPayeeEntry>();
+    QList<QVPayeeEntry> receivers;
+    for (const QVMoneyReceiver& receiver : m_delegate.moneyReceivers().allMoneyReceivers())
+        receivers.append({receiver.name(), receiver.email()});
+    return receivers;
 }

@@ -1,34 +1,21 @@
 #pragma once
-// The sheets' services in the running program. The store, saving, the source list and connectors
-// come from the application delegate, the account manager and the preferences; the download
-// scheduling, the payment records of the transaction factory and the money-receiver list are hooks
-// that their owners fill at launch. An unset hook is a service that is not there yet.
+// The sheets' services in the running program: the store, saving and the source list from the
+// application delegate; downloads through its download scheduler; payment records to the transaction
+// factory; the money receivers from the delegate's list; connectors from the keychain credentials.
 
 #include "app/sheets/QVSheetServices.h"
 
-#include <functional>
-
 class QVAppDelegate;
-
-struct QVSheetServiceHooks {
-    std::function<void(const std::shared_ptr<QVPayPalAccount>&, store::Timestamp, std::optional<store::Timestamp>)>
-        updateTransactionsForAccount;
-    std::function<void(const QVDownloadRangeAnswer&)> downloadTransactionsForRange;
-    std::function<void(const std::shared_ptr<QVMassPayInfo>&)> addMassPayInfo;
-    std::function<QList<QVPayeeEntry>()> allMoneyReceivers;
-    // A connection for a credential dictionary; unset: made here by the delegate's rules.
-    std::function<std::shared_ptr<QVPayPalConnection>(const QVariantMap& credentials)> connectorForCredentials;
-};
 
 class QVDelegateSheetServices : public QVSheetServices {
 public:
     explicit QVDelegateSheetServices(QVAppDelegate& delegate) : m_delegate(delegate) {}
 
-    QVSheetServiceHooks& hooks() { return m_hooks; }
-
-    // A connector for the credentials: the sandbox or live endpoint of the preferences, API version
-    // 216, logging as "isXmlLoggingEnabled" says.
-    static std::shared_ptr<QVPayPalConnection> connectionForCredentials(const QVariantMap& credentials);
+    // The accounts a range download covers: the active accounts, or those of them selected in the
+    // source list when the answer asks for the selected ones only and some are selected.
+    static std::vector<std::shared_ptr<QVPayPalAccount>> accountsForRange(
+        const std::vector<std::shared_ptr<QVPayPalAccount>>& activeAccounts, const QStringList& selectedAccountIDs,
+        bool selectedAccountsOnly);
 
     store::ManagedObjectContext* context() override;
     bool save() override;
@@ -42,5 +29,4 @@ public:
 
 private:
     QVAppDelegate& m_delegate;
-    QVSheetServiceHooks m_hooks;
 };

@@ -4,12 +4,16 @@
 #include "app/sendmoney/QVMassPayFees.h"
 #include "app/sendmoney/QVPayeeSearch.h"
 #include "app/sendmoney/QVSendPaymentForm.h"
+#include "app/sheets/QVDelegateSheetServices.h"
 #include "app/sheets/QVDownloadRange.h"
 #include "app/sheets/QVMoneyAmountInput.h"
 #include "app/sheets/QVRefundRequest.h"
 
 #include "platform/Log.h"
 #include "store/entities/CurrencyValues.h"
+#include "store/entities/QVEntities.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/PersistentStore.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "sync/QVMassPayInfo.h"
 #include "sync/QVPayPalRefundTransactionOperation.h"
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QLocale>
+#include <QtCore/QTemporaryDir>
 
 namespace {
 
@@ -360,4 +365,27 @@ TEST(SendPaymentForm, FailureListsEveryErrorOfTheAnswer)
     EXPECT_EQ(QVSendPaymentForm::failureMessage(response),
               QStringLiteral("PayPal responded with the following explanation:\n\nShort 1\n\nLong 1\n\nShort 2\n\nLong 2\n\n"));
     EXPECT_EQ(QVSendPaymentForm::failureMessage(nullptr), QStringLiteral("PayPal responded with the following explanation:\n\n"));
+}
+
+TEST(DelegateSheetServices, RangeDownloadsCoverTheSelectedActiveAccountsWhenAsked)
+{
+    QTemporaryDir dir;
+    auto opened = store::PersistentStore::open(dir.filePath(QStringLiteral("Quorvel.data")), qv::quorvelModel());
+    ASSERT_TRUE(opened);
+    store::ManagedObjectContext context(opened.value());
+    std::vector<std::shared_ptr<QVPayPalAccount>> active;
+    for (const char* id : {"A", "B", "C"}) {
+        active.push_back(context.insertNewObject<QVPayPalAccount>());
+        active.back()->setUniqueID(QString::fromLatin1(id));
+    }
+    const auto ids = [](const std::vector<std::shared_ptr<QVPayPalAccount>>& accounts) {
+        QStringList list;
+        for (const auto& a : accounts)
+            list << a->uniqueID();
+        return list.join(QLatin1Char(' '));
+    };
+    const QStringList selected{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("GONE")};
+    EXPECT_EQ(ids(QVDelegateSheetServices::accountsForRange(active, selected, true)), QStringLiteral("A C"));
+    EXPECT_EQ(ids(QVDelegateSheetServices::accountsForRange(active, selected, false)), QStringLiteral("A B C"));
+    EXPECT_EQ(ids(QVDelegateSheetServices::accountsForRange(active, {}, true)), QStringLiteral("A B C"));
 }
