@@ -240,7 +240,9 @@ void QVRefundWindowController::okButtonAction()
         return;
     }
     QVSheetServices* services = QVSheetServices::current();
-    if (!services || services->usesExampleDatabase()) {
+    if (!services)
+        return;
+    if (services->usesExampleDatabase()) {
         BWRunAlertPanel(tr("Example Database"),
                         tr("Since you're using the example database, I can't refund this transaction."), tr("OK"),
                         QString(), QString());
