@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QProcess>
 #include <QtCore/QTimeZone>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -241,3 +245,72 @@ TEST_F(MigrationTest, AFailedMigrationLeavesTheFileByteIdenticalAndSaysWhy)
 }
 
 } // namespace
+
+// A migration killed (SIGKILL) half-way: the file reads as before, byte for byte, once SQLite has
+// rolled back the hot journal. The child is this test binary run again with a filter.
+namespace {
+const char* const kMigrationChildVariable = "QUORVEL_MIGRATION_CHILD";
+}
+
+TEST_F(MigrationTest, ChildMigratesTheFileNamedInItsEnvironment)
+{
+    const QString childPath = qEnvironmentVariable(kMigrationChildVariable);
+    if (childPath.isEmpty())
+        GTEST_SKIP() << "runs as the child of AMigrationKilledHalfWayLeavesTheFileAsBefore";
+    auto observation = platform::NotificationCenter::defaultCenter().observe(
+        kQVEntityMigrationPolicyDidBeginNotification, nullptr, [](const platform::Notification& n) {
+            std::printf("mapping %s\n", qPrintable(n.userInfo.value(QStringLiteral("entityName")).toString()));
+            std::fflush(stdout);
+        });
+    auto opened = store::PersistentStore::open(childPath, qv::quorvelModel(), qv::migration::quorvelMigrationSteps());
+    std::printf("done %d\n", int(opened.ok()));
+    std::fflush(stdout);
+}
+
+TEST_F(MigrationTest, AMigrationKilledHalfWayLeavesTheFileAsBefore)
+{
+    {
+        auto db = makeVersion1File();
+        fillVersion1(*db);
+        // Enough records that the kill lands inside the migration.
+        exec(*db, QStringLiteral("INSERT INTO QVPayPalTransaction (transactionID, paymentDate, transactionType, "
+                                 "paymentStatus, grossAmount, account) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                                 "SELECT x + 1 FROM n WHERE x < 20000) SELECT 'B-' || x, x * 1000000, 'Payment', "
+                                 "'Completed', 1, 1 FROM n"));
+        exec(*db, QStringLiteral("INSERT INTO QVPayPalPayerName (firstName, lastName) WITH RECURSIVE n(x) AS (SELECT 1 "
+                                 "UNION ALL SELECT x + 1 FROM n WHERE x < 20000) SELECT 'F' || x, 'L' || x FROM n"));
+    }
+    const QByteArray before = bytesOf(path());
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kMigrationChildVariable), path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MigrationTest.ChildMigratesTheFileNamedInItsEnvironment")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed once the second entity mapping began: the transactions were already rewritten.
+    QByteArray seen;
+    while (!seen.contains("mapping QVPayPalPayerName") && !seen.contains("done")) {
+        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child stopped reporting: " << seen.toStdString();
+        seen += child.readAllStandardOutput();
+    }
+    ASSERT_FALSE(seen.contains("done")) << "the migration ended before the kill";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    EXPECT_TRUE(QFile::exists(path() + QStringLiteral("-journal"))) << "killed inside the transaction";
+    {
+        // A writer rolls the hot journal back.
+        auto db = Database::open(path(), Database::OpenMode::ReadWrite);
+        ASSERT_TRUE(db.ok());
+        auto check = db.value()->queryInt(QStringLiteral("SELECT count(*) FROM QVPayPalTransaction"));
+        ASSERT_TRUE(check.ok());
+        EXPECT_EQ(check.value(), 20009);
+    }
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-journal")));
+    EXPECT_EQ(bytesOf(path()), before);
+    // And the migration then runs to its end.
+    auto opened = store::PersistentStore::open(path(), qv::quorvelModel(), qv::migration::quorvelMigrationSteps());
+    ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+}
