@@ -82,14 +82,16 @@ QPointer<QVPreferencesWindowController>& sharedInstance()
 
 QVPreferencesWindowController* QVPreferencesWindowController::sharedPreferencesWindowController()
 {
-    if (!sharedInstance()) {
-        app::AccountServices* services = app::AccountServices::current();
-        if (!services) {
-            platform::logError(QStringLiteral("The preferences window needs the application's services"));
-            return nullptr;
-        }
-        sharedInstance() = new QVPreferencesWindowController(*services);
+    app::AccountServices* services = app::AccountServices::current();
+    if (!services) {
+        platform::logError(QStringLiteral("The preferences window needs the application's services"));
+        return nullptr;
     }
+    // One window per process; made again only when the services it was made for were replaced.
+    if (sharedInstance() && &sharedInstance()->m_services != services)
+        delete sharedInstance();
+    if (!sharedInstance())
+        sharedInstance() = new QVPreferencesWindowController(*services);
     return sharedInstance();
 }
 

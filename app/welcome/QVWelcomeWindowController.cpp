@@ -148,16 +148,18 @@ ZLVLinkedView* QVWelcomeWindowController::buildAccountPage()
 
 void QVWelcomeWindowController::runWelcomePanelForParentWindow(QWidget* mainWindow, Finished finished)
 {
-    if (!sharedInstance()) {
-        app::AccountServices* services = app::AccountServices::current();
-        if (!services) {
-            platform::logError(QStringLiteral("The welcome wizard needs the application's services"));
-            if (finished)
-                finished(false);
-            return;
-        }
-        sharedInstance() = new QVWelcomeWindowController(*services);
+    app::AccountServices* services = app::AccountServices::current();
+    if (!services) {
+        platform::logError(QStringLiteral("The welcome wizard needs the application's services"));
+        if (finished)
+            finished(false);
+        return;
     }
+    // One wizard per process; made again only when the services it was made for were replaced.
+    if (sharedInstance() && &sharedInstance()->m_services != services)
+        delete sharedInstance();
+    if (!sharedInstance())
+        sharedInstance() = new QVWelcomeWindowController(*services);
     QVWelcomeWindowController* wizard = sharedInstance();
     wizard->setMainWindow(mainWindow);
     wizard->setFinishedHandler(std::move(finished));

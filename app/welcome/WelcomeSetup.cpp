@@ -11,7 +11,6 @@
 #include "store/entities/QVPayPalAccount.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
@@ -121,8 +120,12 @@ void placeExampleDatabase(const QString& path)
         return;
     }
     platform::makePrivateFolder(QFileInfo(path).absolutePath()); // a failure shows in the copy
-    if (!QFile::copy(source, path))
+    if (!QFile::copy(source, path)) {
         platform::logError(QStringLiteral("The example database could not be copied to %1").arg(path));
+        return;
+    }
+    // The copy is changed in use like any store of the program: owner-only as they are.
+    platform::narrowFileToPrivate(path);
 }
 
 } // namespace app

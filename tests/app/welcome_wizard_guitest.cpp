@@ -229,6 +229,8 @@ TEST_F(WelcomeWizard, LoadingReplacesTheExampleDatabaseWithTheShippedCopy)
     QFile placed(services.exampleDatabasePath());
     ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
     EXPECT_EQ(placed.readAll(), QByteArray("<shipped/>"));
+    EXPECT_EQ(placed.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 TEST_F(WelcomeWizard, AKeyringThatRefusesTheCredentialsKeepsTheUserInTheWizard)
