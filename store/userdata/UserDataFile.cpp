@@ -162,12 +162,13 @@ std::optional<Record> readRecord(const Tagged& value, QString* error)
 
 QString dateToText(std::int64_t microseconds)
 {
+    // The calendar form has four year digits; any other date keeps its exact count.
+    constexpr std::int64_t kLastMicrosecondOf9999 = 253402300799999999LL;
+    if (microseconds < kDistantPast || microseconds > kLastMicrosecondOf9999)
+        return QLatin1Char('@') + QString::number(microseconds);
     const std::int64_t days = floorDiv(microseconds, kMicrosecondsPerDay);
     const std::int64_t inDay = microseconds - days * kMicrosecondsPerDay;
     const QDate date = QDate(1970, 1, 1).addDays(days);
-    // The calendar form has four year digits; any other date keeps its exact count.
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        return QLatin1Char('@') + QString::number(microseconds);
     const std::int64_t seconds = inDay / 1000000;
     const std::int64_t fraction = inDay % 1000000;
     return QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
