@@ -181,6 +181,16 @@ URLError BWURLSession::clientError(const QString& localizedDescription)
     return URLError{QString::fromLatin1(kBWURLSessionErrorDomain), 0, localizedDescription};
 }
 
+double BWURLSession::effectiveTimeoutForRequest(double seconds)
+{
+    return seconds > 0 && std::isfinite(seconds) ? seconds : kBWURLSessionDefaultTimeoutIntervalForRequest;
+}
+
+double BWURLSession::effectiveTimeoutForResource(double seconds)
+{
+    return seconds > 0 && std::isfinite(seconds) ? seconds : kBWURLSessionDefaultTimeoutIntervalForResource;
+}
+
 BWURLSessionConfiguration BWURLSession::apiSessionConfigurationWithTimeoutIntervalForRequest(
     double timeoutIntervalForRequest, double timeoutIntervalForResource)
 {
@@ -312,8 +322,9 @@ void BWURLSession::runTransfer(Transfer& t)
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quorvel");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers);
-    if (m_timeoutIntervalForResource > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(toMilliseconds(m_timeoutIntervalForResource).count()));
+    // 0 or less means the platform's default, never no limit at all.
+    const double resourceSeconds = effectiveTimeoutForResource(m_timeoutIntervalForResource);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(toMilliseconds(resourceSeconds).count()));
     const qint64 bodyLimit = t.toFile ? m_maximumFileLength : m_maximumDataLength;
     if (bodyLimit > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit));
@@ -347,7 +358,8 @@ void BWURLSession::runTransfer(Transfer& t)
         m_multi = t.multi;
     }
 
-    const double idleSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : m_timeoutIntervalForRequest;
+    const double requestSeconds = effectiveTimeoutForRequest(m_timeoutIntervalForRequest);
+    const double idleSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : requestSeconds;
     const bool hasIdleLimit = idleSeconds > 0;
     const Clock::duration idleLimit = hasIdleLimit ? Clock::duration(toMilliseconds(idleSeconds)) : Clock::duration::zero();
     const bool hasAbsoluteDeadline = m_absoluteTimeoutInterval > 0;

@@ -107,6 +107,10 @@ public:
                                                                bool disableCaching, bool allowRedirect,
                                                                URLError* error);
 
+    // The time-outs a run uses: 0 or less (or not a number) means the platform's default, 60 s for
+    // the request and 7 days for the resource, never no limit at all.
+    static double effectiveTimeoutForRequest(double seconds);
+    static double effectiveTimeoutForResource(double seconds);
     static BWURLSessionConfiguration apiSessionConfigurationWithTimeoutIntervalForRequest(
         double timeoutIntervalForRequest, double timeoutIntervalForResource);
 

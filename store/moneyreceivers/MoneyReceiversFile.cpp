@@ -1,11 +1,11 @@
 #include "store/moneyreceivers/MoneyReceiversFile.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 
 namespace qv::moneyreceivers {
 
@@ -64,21 +64,7 @@ DecodeResult decode(const QByteArray& bytes)
 
 bool writeOwnerOnlyFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // The temporary file gets the mode before any byte is in it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return platform::writePrivateFile(path, bytes, error);
 }
 
 } // namespace qv::moneyreceivers

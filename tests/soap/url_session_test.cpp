@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct RefusedCase {
@@ -47,5 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"header_name_with_colon", "http://127.0.0.1:9/", "GET", "A:B", "x"},
                       RefusedCase{"method_with_blank", "http://127.0.0.1:9/", "GET / HTTP/1.0\r\n", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A time-out of 0 or less is the platform's default, never no limit.
+TEST(BWURLSessionTimeouts, ZeroOrLessMeansThePlatformDefault)
+{
+    const struct {
+        double given, request, resource;
+    } cases[] = {{0, 60, 604800}, {-1, 60, 604800}, {std::nan(""), 60, 604800}, {0.5, 0.5, 0.5}, {90, 90, 90}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BWURLSession::effectiveTimeoutForRequest(c.given), c.request) << c.given;
+        EXPECT_EQ(BWURLSession::effectiveTimeoutForResource(c.given), c.resource) << c.given;
+    }
+}
 
 } // namespace
