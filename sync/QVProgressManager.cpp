@@ -99,6 +99,8 @@ QVProgressManager::QVProgressManager(QVAppDelegateServices* delegate, std::share
     const auto handler = [this](const platform::Notification& n) { handleOperationQueueChanged(n); };
     m_monitorObservation = center.observe(kQVOperationQueueMonitor_changed, nullptr, handler);
     m_progressObservation = center.observe(kQVGenericPayPalOperationNotification_progressChanged, nullptr, handler);
+    m_startObservation = center.observe(kQVGenericPayPalOperationNotification_started, nullptr,
+                                        [this](const platform::Notification&) { m_operationsSinceHide = true; });
 }
 
 QVProgressManager::~QVProgressManager() = default;
@@ -133,7 +135,8 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
     // 2. The end of a download: an operation has finished and nothing is left.
     const auto ended = QVGenericPayPalOperation::fromUserInfo(notification.userInfo);
     if (ended && ended->isFinished() && operations.empty()) {
-        hideProgressView();
+        if (m_operationsSinceHide || !m_accountProgresses.empty())
+            hideProgressView();
         return;
     }
 
@@ -235,6 +238,7 @@ void QVProgressManager::addCompletedOpsCount(quint64 count, const QString& accou
 
 void QVProgressManager::hideProgressView()
 {
+    m_operationsSinceHide = false;
     m_accountProgresses.clear();
     if (m_delegate)
         m_delegate->hideProgress();

@@ -83,4 +83,8 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<QVProgressManagerAccountProgress>>> m_accountProgresses;
     platform::NotificationCenter::Observation m_monitorObservation;
     platform::NotificationCenter::Observation m_progressObservation;
+    platform::NotificationCenter::Observation m_startObservation;
+    // An operation started since the line was last hidden: every operation's end finds the queue
+    // empty one second later, but a download ends once.
+    bool m_operationsSinceHide = false;
 };

@@ -220,9 +220,14 @@ protected:
 
 TEST_F(Download, TwoAccountsLandEveryTransactionOnceWithItsDetails)
 {
+    // A finished operation of an earlier test may still end its own download now.
+    spinFor(1200);
+    const int endsBefore = ended.count(kQVDatabaseDidChangeNotification);
+    const int hidesBefore = delegate.hideCalls;
     downloadAll();
-    EXPECT_EQ(ended.count(kQVDatabaseDidChangeNotification), 1);
-    EXPECT_EQ(delegate.hideCalls, 1);
+    spinFor(1200);
+    EXPECT_EQ(ended.count(kQVDatabaseDidChangeNotification), endsBefore + 1);
+    EXPECT_EQ(delegate.hideCalls, hidesBefore + 1);
     EXPECT_FALSE(delegate.progressState().visible());
     EXPECT_FALSE(delegate.isDownloadingTransaction());
     EXPECT_FALSE(db.context->hasChanges()) << "the finished download is saved";
