@@ -167,7 +167,10 @@ QString dateToText(std::int64_t microseconds)
     if (microseconds < kDistantPast || microseconds > kLastMicrosecondOf9999)
         return QLatin1Char('@') + QString::number(microseconds);
     const std::int64_t days = floorDiv(microseconds, kMicrosecondsPerDay);
-    const std::int64_t inDay = microseconds - days * kMicrosecondsPerDay;
+    // The remainder directly: days * kMicrosecondsPerDay overflows for the earliest counts.
+    std::int64_t inDay = microseconds % kMicrosecondsPerDay;
+    if (inDay < 0)
+        inDay += kMicrosecondsPerDay;
     const QDate date = QDate(1970, 1, 1).addDays(days);
     const std::int64_t seconds = inDay / 1000000;
     const std::int64_t fraction = inDay % 1000000;
