@@ -498,8 +498,10 @@ void MainWindowController::loadNoteOfTransaction(const std::shared_ptr<QVPayPalT
     if (!transaction) {
         notes->clear();
         notes->setReadOnly(true);
+        notes->setPlaceholderText(QCoreApplication::translate("MainWindow", "Select a transaction to write a note about it."));
         m_noteObjectID = 0;
     } else {
+        notes->setPlaceholderText(QCoreApplication::translate("MainWindow", "Write a note about this transaction."));
         std::optional<QVAttributedText> note;
         if (auto info = transaction->additionalInfo())
             note = info->note();

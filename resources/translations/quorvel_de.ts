@@ -71,6 +71,10 @@
         <translation>Notiz</translation>
     </message>
     <message>
+        <source>Write a note about this transaction.</source>
+        <translation>Schreiben Sie eine Notiz zu dieser Transaktion.</translation>
+    </message>
+    <message>
         <source>Select a transaction to write a note about it.</source>
         <translation>Wählen Sie eine Transaktion, um eine Notiz dazu zu schreiben.</translation>
     </message>

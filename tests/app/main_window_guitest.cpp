@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -435,4 +436,28 @@ TEST_F(MainWindow, LargeGeneratedStore)
     launch(100000);
     selectSourceRow(controller().sourceListModel().indexOfAccount(qv::testing::kGeneratedMainAccountID));
     testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-100000-transactions"));
+}
+
+TEST_F(MainWindow, ExampleDatabase)
+{
+    // The example database, as the first-run wizard places it.
+    QVPreferencesManager::sharedQVPreferencesManager().setUsesExampleDatabase(true);
+    const QString example = m_support + QStringLiteral("/QuorvelExampleDatabase.data");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/QuorvelExampleDatabase.xml"), example));
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+    QVPreferencesManager::sharedQVPreferencesManager().setUsesExampleDatabase(false);
+    ASSERT_TRUE(m_delegate->appLaunchComplete());
+    controller().window()->resize(1180, 720);
+    controller().window()->show();
+    auto& sources = controller().sourceListModel();
+    ASSERT_TRUE(sources.indexOfAccount(QStringLiteral("ExampleDatabase")).isValid());
+    selectSourceRow(sources.indexOfAccount(QStringLiteral("ExampleDatabase")));
+    EXPECT_GT(list().rowCount(), 0);
+    EXPECT_EQ(listedIDs(), evaluated(store::Predicate::andPredicate(
+                               {*app::transactions::accountPredicateForIDs({QStringLiteral("ExampleDatabase")}),
+                                app::transactions::hiddenTransactionsPredicate()})));
+    controller().window()->transactionsTableView()->selectRow(0);
+    QApplication::processEvents();
+    testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-example-database"));
 }
