@@ -57,11 +57,15 @@ void QVOperationResultHandlers::registerForOperationNotifications()
 std::shared_ptr<QVPayPalAccount> QVOperationResultHandlers::accountForID(const QString& accountID,
                                                                          store::ManagedObjectContext& context)
 {
+    if (const auto known = m_accounts.value(accountID).lock();
+        known && known->context() == &context && !known->isDeleted() && known->uniqueID() == accountID)
+        return known;
     auto account = QVPayPalAccount::accountWithUniqueID(accountID, context);
     if (!account) {
         platform::logError(QStringLiteral("could not find account %1: %2").arg(accountID, account.error().message));
         return nullptr;
     }
+    m_accounts.insert(accountID, account.value());
     return account.value();
 }
 

@@ -7,6 +7,8 @@
 #include "platform/NotificationCenter.h"
 #include "sync/QVDownloadScheduler.h"
 
+#include <QtCore/QHash>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -45,4 +47,6 @@ private:
     std::vector<platform::NotificationCenter::Observation> m_observations;
     std::unique_ptr<QTimer> m_refreshTimer;
     std::chrono::steady_clock::time_point m_lastRefresh{};
+    // Accounts by ID: a look-up in a context with many unsaved records scans them all.
+    QHash<QString, std::weak_ptr<QVPayPalAccount>> m_accounts;
 };

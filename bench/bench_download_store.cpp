@@ -1,0 +1,190 @@
+// A whole download of 10,000 transactions from the fake PayPal service at 10 ms per call, applied
+// by the result handlers into a store file and saved: wall time as a ratio to the ideal for that
+// latency (search pages one after another, details six at a time), main-thread CPU per stored
+// transaction, and the longest time the main thread was busy with one event while results arrived
+// (the save at the end is reported on its own).
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "store/delegate/QVAppNotifications.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/preferences/QVPreferencesManager.h"
+#include "store/userdata/QVUserDataBackup.h"
+#include "sync/QVDownloadScheduler.h"
+#include "sync/QVOperationManager.h"
+#include "sync/QVOperationResultHandlers.h"
+#include "sync/QVPayPalGetTransactionDetailOperation.h"
+#include "sync/QVPayPalTransactionFactory.h"
+#include "sync/QVProgressManager.h"
+#include "tests/support/soap/FakePayPalService.h"
+#include "tests/support/sync/NotificationRecorder.h"
+#include "tests/support/sync/QuorvelTestStore.h"
+#include "tests/support/sync/RecordingAppDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kTransactions = 10000;
+constexpr int kLatencyMs = 10;
+constexpr int kDetailWidth = QVPayPalGetTransactionDetailOperation::kConcurrentRequests;
+const QString kUser = QStringLiteral("bench_api1.example.com");
+const QString kPassword = QStringLiteral("BENCHPASSWORD0001");
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Times every event the main thread handles.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!measuring)
+            return QCoreApplication::notify(receiver, event);
+        const auto start = std::chrono::steady_clock::now();
+        const bool result = QCoreApplication::notify(receiver, event);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!measuring)
+            return result;
+        longestMs = std::max(longestMs, ms);
+        if (ms > 16)
+            ++over16ms;
+        return result;
+    }
+    bool measuring = false;
+    double longestMs = 0;
+    int over16ms = 0;
+};
+
+TimedApplication* g_app = nullptr;
+
+struct Figures {
+    double wall = 0, mainCpu = 0, saveSeconds = 0, longestMs = 0;
+    int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0;
+};
+Figures g_figures;
+
+void BM_DownloadIntoTheStore(benchmark::State& state)
+{
+    for (auto _ : state) {
+        testsupport::FakePayPalService paypal;
+        testsupport::FakePayPalAccount account;
+        account.username = kUser;
+        account.password = kPassword;
+        account.palID = QStringLiteral("BENCHPAL");
+        account.pageSize = 100;
+        paypal.addAccount(account);
+        const qint64 newest = testsupport::microsecondsOf(2024, 6, 1);
+        for (int i = 0; i < kTransactions; ++i) {
+            auto t = testsupport::FakeTransaction::example(QStringLiteral("BT%1").arg(i, 8, 10, QLatin1Char('0')),
+                                                           newest - qint64(i) * 60'000'000);
+            t.receiverID = account.palID;
+            paypal.addTransaction(kUser, t);
+        }
+        paypal.setLatency(std::chrono::milliseconds(kLatencyMs));
+        if (!paypal.start()) {
+            state.SkipWithError("the fake service did not start");
+            return;
+        }
+
+        quorvel::test::QuorvelTestStore db;
+        quorvel::test::RecordingAppDelegate delegate;
+        QTemporaryDir settingsDir;
+        platform::UserDefaults defaults(settingsDir.filePath(QStringLiteral("settings.plist")));
+        QVPreferencesManager preferences(&defaults);
+        QVUserDataBackup backup([&] { return settingsDir.filePath(QStringLiteral("QuorvelUserData.data")); });
+        QVPayPalTransactionFactory factory;
+        factory.setUserDataBackup(&backup);
+        QVDownloadEnvironment env;
+        env.context = [&] { return db.context.get(); };
+        env.delegate = &delegate;
+        env.preferences = &preferences;
+        env.factory = &factory;
+        env.credentials = [](const QString& id) -> std::optional<QVariantMap> {
+            return QVariantMap{{QStringLiteral("uniqueid"), id}, {QStringLiteral("username"), kUser},
+                               {QStringLiteral("password"), kPassword}};
+        };
+        env.apiURL = [&](bool) { return paypal.apiURL(); };
+        Figures* figures = &g_figures;
+        env.save = [&db, figures] {
+            // The one save at the end is timed on its own.
+            g_app->measuring = false;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = db.context->save().ok();
+            figures->saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return ok;
+        };
+        QVDownloadScheduler scheduler(env);
+        QVOperationResultHandlers handlers(scheduler);
+        handlers.registerForOperationNotifications();
+        delegate.setProgressManager(std::make_shared<QVProgressManager>(
+            &delegate, QVOperationManager::sharedQVOperationManager().monitor()));
+        auto made = QVPayPalAccount::accountWithUniqueID(QStringLiteral("BENCH"), *db.context);
+        (void)db.context->save();
+        quorvel::test::NotificationRecorder ended({kQVDatabaseDidChangeNotification});
+
+        g_app->longestMs = 0;
+        g_app->over16ms = 0;
+        g_app->measuring = true;
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        scheduler.updateTransactionsForAccount(made.value(), store::Timestamp{testsupport::microsecondsOf(2000, 1, 1)},
+                                               store::Timestamp{testsupport::microsecondsOf(2024, 6, 2)});
+        quorvel::test::spinUntil([&] { return ended.count(kQVDatabaseDidChangeNotification) > 0; }, 600000);
+        // The end of a download is seen one second after the last operation: not part of the work.
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - 1.0;
+        g_figures.mainCpu = threadCpuSeconds() - cpuStart;
+        g_app->measuring = false;
+        g_figures.wall = wall;
+        g_figures.longestMs = g_app->longestMs;
+        g_figures.over16ms = g_app->over16ms;
+        g_figures.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
+        g_figures.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
+        auto count = db.context->count(store::FetchRequest(QStringLiteral("QVPayPalTransaction")));
+        g_figures.stored = count ? int(count.value()) : -1;
+        if (g_figures.stored != kTransactions)
+            state.SkipWithError("not every transaction was stored");
+        const double ideal = (g_figures.searchCalls + (g_figures.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
+        state.counters["wall_s"] = wall;
+        state.counters["ideal_s"] = ideal;
+        state.counters["wall_to_ideal"] = wall / ideal;
+        state.counters["main_cpu_us_per_tx"] = g_figures.mainCpu / kTransactions * 1e6;
+        state.counters["longest_main_event_ms"] = g_figures.longestMs;
+        state.counters["save_s"] = g_figures.saveSeconds;
+    }
+}
+BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TimedApplication app(argc, argv);
+    g_app = &app;
+    QTemporaryDir defaultsDir;
+    platform::UserDefaults::useFileForTests(defaultsDir.filePath(QStringLiteral("bench.conf")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const Figures& f = g_figures;
+    const double ideal = (f.searchCalls + (f.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
+    std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls\n", f.stored,
+                kTransactions, kLatencyMs, f.searchCalls, f.detailCalls);
+    std::printf("wall %.2f s (save %.2f s included); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds, ideal,
+                f.wall / ideal);
+    std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms; %d events over 16 ms\n",
+                f.mainCpu / kTransactions * 1e6, f.longestMs, f.over16ms);
+    benchmark::Shutdown();
+    return 0;
+}
