@@ -77,7 +77,7 @@ QVLegacyDatabase::QVLegacyDatabase(Environment environment)
         m_env.terminate = [] { QCoreApplication::exit(0); };
     if (!m_env.presentError)
         m_env.presentError = [](const QString& message) {
-            BWRunCriticalAlertPanel(tr("The database could not be decrypted"), QStringLiteral("%@"), tr("OK"), QString(),
+            BWRunCriticalAlertPanel(tr("Encryption could not be removed"), QStringLiteral("%@"), tr("OK"), QString(),
                                     QString(), message);
         };
 }
