@@ -14,6 +14,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -274,10 +278,12 @@ TEST_F(LegacyDatabaseTest, FailuresOfTheCopyOutLeaveEverythingAsItWas)
         bool storeInside;
         bool bakExists;
         bool renamedExists;
+        bool fullDisk = false;
     } cases[] = {
         {"no store inside the image", false, false, false},
         {"an existing .bak stops the move", true, true, false},
         {"the image's new name is taken", true, false, true},
+        {"a full disk during the copy", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,14 +299,29 @@ TEST_F(LegacyDatabaseTest, FailuresOfTheCopyOutLeaveEverythingAsItWas)
         QVLegacyDatabase flow(env);
         ASSERT_EQ(flow.mountDiskImageAtStartupWithPassword(std::nullopt, true), QVLegacyDatabase::MountResult::Attached);
         if (c.storeInside)
-            writeFile(base + QStringLiteral("/Mountpoint/Quorvel.data"), "inside");
+            writeFile(base + QStringLiteral("/Mountpoint/Quorvel.data"), QByteArray(64 * 1024, 'i'));
         writeFile(base + QStringLiteral("/Quorvel.data"), "plain");
         if (c.bakExists)
             writeFile(base + QStringLiteral("/Quorvel.data.bak"), "older");
         if (c.renamedExists)
             QDir().mkpath(base + QStringLiteral("/_Database.sparseimage"));
 
+        // A file-size limit makes the copy's writes fail part-way, as a full disk does.
+        struct sigaction ignore {}, previousAction {};
+        rlimit previousLimit {};
+        if (c.fullDisk) {
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGXFSZ, &ignore, &previousAction);
+            ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+            rlimit small = previousLimit;
+            small.rlim_cur = 16 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
         EXPECT_FALSE(flow.removeEncryptionOfDatabaseShowWarning(false));
+        if (c.fullDisk) {
+            ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+            ::sigaction(SIGXFSZ, &previousAction, nullptr);
+        }
         EXPECT_EQ(m_presented.size(), 1);
         EXPECT_EQ(m_relaunches, 0);
         EXPECT_EQ(readFile(base + QStringLiteral("/Quorvel.data")), QByteArray("plain"));
