@@ -1,6 +1,6 @@
 #include "store/migration/QVEntityMigrationPolicy.h"
 
-#include "store/entities/QVDirectionRule.h"
+#include "store/entities/QVTransactionDirection.h"
 #include "store/entities/QVSecureValueTransformers.h"
 #include "store/entities/SubEntityValues.h"
 #include "store/entities/TransactionValues.h"
@@ -135,28 +135,31 @@ Value QVEntityMigrationPolicy::directionForTransaction(const QVMigrationSourceRe
     in.transactionType = transaction.stringValue(QStringLiteral("transactionType"));
     in.paymentStatus = transaction.stringValue(QStringLiteral("paymentStatus"));
     if (auto gross = transaction.toOne(QStringLiteral("grossAmount")))
-        in.grossAmount = gross->value(QStringLiteral("amount")).toOptionalDouble();
-    const QString parentID = transaction.stringValue(QStringLiteral("parentTransactionID"));
-    if (!parentID.isEmpty()) {
-        auto statement = manager.db.cached(
-            QStringLiteral("SELECT \"paymentStatus\" FROM \"QVPayPalTransaction\" WHERE \"transactionID\" = ? "
-                           "ORDER BY id LIMIT 1"));
-        if (statement) {
-            store::sqlite::Statement& s = *statement.value();
-            s.bind(1, parentID);
-            auto row = s.step();
-            if (row && row.value())
-                in.parentPaymentStatus = s.columnText(0);
-            s.reset();
-        }
-    }
+        in.gross = gross->value(QStringLiteral("amount")).toOptionalDouble();
+    in.parentTransactionID = transaction.stringValue(QStringLiteral("parentTransactionID"));
     if (auto receiver = transaction.toOne(QStringLiteral("receiver")))
         in.receiverID = receiver->stringValue(QStringLiteral("receiverID"));
     if (auto payer = transaction.toOne(QStringLiteral("payer")))
         in.payerID = payer->stringValue(QStringLiteral("payerID"));
     if (auto account = transaction.toOne(QStringLiteral("account")))
         in.accountPalID = account->stringValue(QStringLiteral("palID"));
-    return qv::direction::directionFor(in);
+    // The parent is read from the store being migrated, not from a context.
+    const auto parentStatus = [&manager](const QString& parentID) -> std::optional<QString> {
+        auto statement = manager.db.cached(
+            QStringLiteral("SELECT \"paymentStatus\" FROM \"QVPayPalTransaction\" WHERE \"transactionID\" = ? "
+                           "ORDER BY id LIMIT 1"));
+        if (!statement)
+            return std::nullopt;
+        store::sqlite::Statement& s = *statement.value();
+        s.bind(1, parentID);
+        std::optional<QString> status;
+        auto row = s.step();
+        if (row && row.value())
+            status = s.columnText(0);
+        s.reset();
+        return status;
+    };
+    return qv::direction::directionFor(in, parentStatus);
 }
 
 Value QVEntityMigrationPolicy::payerNameForTableViewForPayerName(const QVMigrationSourceRecord& payerName,
