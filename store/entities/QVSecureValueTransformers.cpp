@@ -77,12 +77,7 @@ std::optional<QVAttributedText> QVAttributedStringFromDataTransformer::attribute
 
 QByteArray QVAttributedStringFromDataTransformer::dataFromAttributedText(const std::optional<QVAttributedText>& text)
 {
-    if (!text)
-        return {};
-    QJsonObject object{{QStringLiteral("string"), text->string}};
-    if (!text->html.isEmpty())
-        object.insert(QStringLiteral("html"), text->html);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return encodeAttributedText(text);
 }
 
 QVariant QVAttributedStringFromDataTransformer::transformedValue(const QVariant& value) const
