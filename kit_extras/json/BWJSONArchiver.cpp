@@ -108,8 +108,12 @@ void BWJSONArchiver::encodeObject(const QVariant& object, const QString& key)
         m_dictionaryStack.last().insert(taggedKey, object.toString());
     } else if (isNumber(object)) {
         const QJsonValue number = QJsonValue::fromVariant(object);
+        if (!number.isDouble() && !number.isBool()) {
+            m_failed = true; // infinities and NaN: JSON has no such numbers
+            return;
+        }
         if (number.isDouble() && !std::isfinite(number.toDouble())) {
-            m_failed = true; // JSON has no such numbers
+            m_failed = true;
             return;
         }
         m_dictionaryStack.last().insert(taggedKey, number);
