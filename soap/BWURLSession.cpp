@@ -325,7 +325,7 @@ void BWURLSession::runTransfer(Transfer& t)
     // 0 or less means the platform's default, never no limit at all.
     const double resourceSeconds = effectiveTimeoutForResource(m_timeoutIntervalForResource);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(toMilliseconds(resourceSeconds).count()));
-    const qint64 bodyLimit = t.toFile ? m_maximumFileLength : m_maximumDataLength;
+    const qint64 bodyLimit = t.maximumDataLength;
     if (bodyLimit > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit));
 
@@ -441,7 +441,7 @@ void BWURLSession::runTransfer(Transfer& t)
                 qint64(Failed),
                 std::optional<URLError>(clientError(
                     tr("The answer is larger than %1 bytes; it was not kept.")
-                        .arg(t.toFile ? m_maximumFileLength : m_maximumDataLength))));
+                        .arg(t.maximumDataLength))));
         } else {
             outcome = std::make_pair(qint64(Failed), std::optional<URLError>(transportError(result, t.errorBuffer)));
         }

@@ -7,6 +7,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 
+#include "kit/DataZlib.h"
+
 #include <zlib.h>
 
 namespace bw::data {
@@ -20,8 +22,7 @@ bool startsWithGzipMagic(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(3);
-    return head.size() == 3 && head == QByteArray("\x1f\x8b\x08", 3);
+    return hasGzipMagic(file.read(3));
 }
 
 } // namespace

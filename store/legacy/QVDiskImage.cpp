@@ -1,5 +1,7 @@
 #include "store/legacy/QVDiskImage.h"
 
+#include "platform/PrivateFiles.h"
+
 #include "platform/DiskImageTool.h"
 #include "platform/Log.h"
 
@@ -83,9 +85,8 @@ std::optional<BWError> QVDiskImage::createDiskImage(const QString& dmgFilePath, 
         return diskImageError(kQVDiskImageErrorImageExists, QStringLiteral("%1 exists already.").arg(dmgFilePath));
     if (passphrase.isEmpty())
         return diskImageError(kQVDiskImageErrorEmptyPassphrase, QStringLiteral("The passphrase is empty."));
-    if (!QDir().mkpath(dmgFilePath))
+    if (!platform::makePrivateFolder(dmgFilePath))
         return diskImageError(kQVDiskImageErrorFolderMissing, QStringLiteral("Cannot create %1.").arg(dmgFilePath));
-    QFile::setPermissions(dmgFilePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QByteArray secret = passphrase.toUtf8();
     const platform::DiskImageToolRun run =
         (tool ? *tool : platform::DiskImageTool::current()).create(dmgFilePath, secret);
