@@ -112,11 +112,14 @@ def main():
         if kind == "purchase":
             gross, receiver_id, payer = -gross, "RCV%05d" % rng.randint(0, 99999), ACCOUNT_PAL_ID
         elif kind == "refund" and ids:
+            # Money the shop sends back: the shop pays, the buyer receives.
             ttype, gross, parent = "Refund", -gross, rng.choice(ids)
+            receiver_id, payer = "RCV%05d" % rng.randint(0, 99999), ACCOUNT_PAL_ID
         elif kind == "bill":
             ttype, status = "Bill", "Pending"
         elif kind == "transfer":
             ttype, gross = "Transfer", -money(rng.uniform(200, 900), currency)
+            receiver_id, payer = "RCV%05d" % rng.randint(0, 99999), ACCOUNT_PAL_ID
         elif kind == "denied":
             status = "Denied"
         elif kind == "subscription":
