@@ -2,7 +2,8 @@
 # Writes one PNG per window, sheet and panel of the program into OUTDIR.
 # The gui tests open every window with the example database or a generated store; with
 # QUORVEL_SCREENSHOT_DIR set they also save what they show. They run on Xvfb so that the
-# windows are drawn by the same platform plugin as on a desktop.
+# windows are drawn by the same platform plugin as on a desktop. QUORVEL_SCREENSHOT_PALETTE=dark
+# draws them in a dark palette.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:?usage: scripts/screenshots.sh OUTDIR}

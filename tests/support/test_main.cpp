@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleFactory>
 
 #include <cstring>
 #include <memory>
@@ -20,6 +22,25 @@ int main(int argc, char** argv)
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
+        // Screenshots in a dark desktop palette: the windows' named colours must read on both.
+        if (qEnvironmentVariable("QUORVEL_SCREENSHOT_PALETTE") == QLatin1String("dark")) {
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(45, 45, 48));
+            dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            dark.setColor(QPalette::Base, QColor(30, 30, 32));
+            dark.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+            dark.setColor(QPalette::Text, QColor(230, 230, 230));
+            dark.setColor(QPalette::Button, QColor(55, 55, 58));
+            dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+            dark.setColor(QPalette::Highlight, QColor(53, 132, 228));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+            dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+            dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+            dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+            QApplication::setPalette(dark);
+        }
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
