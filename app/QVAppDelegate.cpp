@@ -1,5 +1,7 @@
 #include "app/QVAppDelegate.h"
 
+#include "app/commands/CommandController.h"
+
 #include "app/launch/Startup.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -25,7 +27,8 @@ QVAppDelegate::~QVAppDelegate()
         m_downloadScheduler->cancelAllDownloads();
     m_resultHandlers.reset();
     m_downloadScheduler.reset();
-    // The window and its models go before the store they show.
+    // The window and its models go before the store they show; the commands before the window.
+    m_commandController.reset();
     m_mainWindowController.reset();
     m_storeStack.reset();
     if (QVAppDelegateServices::current() == this)

@@ -31,6 +31,9 @@ class PersistentStore;
 namespace app::mainwindow {
 class MainWindowController;
 }
+namespace app::commands {
+class CommandController;
+}
 
 class QVAppDelegate : public QVAppDelegateServices {
 public:
@@ -106,6 +109,8 @@ public:
     void cleanDatabase();
 
     app::mainwindow::MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+    // The menus, the toolbar and their commands; made with the main window.
+    app::commands::CommandController* commandController() const { return m_commandController.get(); }
 
     // The main window; the delegate does not own it.
     QMainWindow* window() const { return m_window; }
@@ -134,6 +139,7 @@ public:
 private:
     QPointer<QMainWindow> m_window;
     std::unique_ptr<app::mainwindow::MainWindowController> m_mainWindowController;
+    std::unique_ptr<app::commands::CommandController> m_commandController;
     std::vector<platform::NotificationCenter::Observation> m_observations;
     std::vector<std::shared_ptr<QVSmartFolder>> m_smartFolders;
     bool m_terminating = false;

@@ -4,6 +4,7 @@
 
 #include "sync/QVDownloadScheduler.h"
 
+#include "app/commands/CommandController.h"
 #include "app/launch/Startup.h"
 #include "app/legacy/QVPasswordDialogController.h"
 #include "app/mainwindow/MainWindowController.h"
@@ -47,14 +48,9 @@ void QVAppDelegate::awakeFromNib()
     app::mainwindow::QVMainWindow* window = m_mainWindowController->window();
     setWindow(window);
     adjustMainWindowTitle(QStringLiteral("Quorvel"));
-    // The legacy image's menu item comes with its window; the debug menu only with "debug".
-    if (!platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("debug")))
-        window->removeDebugMenu();
-    QObject::connect(window->quitAction(), &QAction::triggered, window, [this] { terminate(); });
-    QObject::connect(window->preferencesAction(), &QAction::triggered, window, [this] {
-        if (m_launchSteps.showPreferencesWindow)
-            m_launchSteps.showPreferencesWindow(m_window);
-    });
+    // The menus (the debug menu only with "debug", the legacy image's item only with an image) and
+    // the toolbar, with the rules that enable their commands.
+    m_commandController = std::make_unique<app::commands::CommandController>(*this, *window);
     // Undo and redo wait for an undo manager of the store's context.
     window->undoAction()->setEnabled(false);
     window->redoAction()->setEnabled(false);
@@ -127,8 +123,6 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     m_launchSteps.runOrderOutWelcomePanel();
     m_canOpenDatabase = true;
     m_mainWindowController->setContext(managedObjectContext());
-    if (auto* window = static_cast<app::mainwindow::QVMainWindow*>(m_window.data()))
-        window->preferencesAction()->setEnabled(bool(m_launchSteps.showPreferencesWindow));
     if (!m_downloadScheduler)
         setUpDownloads();
     loadMoneyReceivers();
@@ -146,6 +140,8 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     }
     m_downloadScheduler->handleOptionalsAtStartup();
     m_appLaunchComplete = true;
+    // The toolbar waited for the end of the launch.
+    m_commandController->revalidate();
     m_mainWindowController->prepareSearchIndex();
 }
 

@@ -1,6 +1,8 @@
 #include "app/mainwindow/QVMainWindow.h"
 
 #include "app/cells/QVTwoLinesCellDelegate.h"
+#include "app/commands/CommandCatalogue.h"
+#include "app/commands/MainMenus.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/style/QVIcons.h"
 #include "app/style/QVPalette.h"
@@ -14,6 +16,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QSplitter>
@@ -30,7 +34,6 @@ const QString kGeometryKey = QStringLiteral("NSWindow Frame MainWindow");
 const QString kHorizontalKey = QStringLiteral("NSSplitView Subview Frames HorizontalSplitView");
 const QString kVerticalKey = QStringLiteral("NSSplitView Subview Frames VerticalSplitView");
 const QString kNotesKey = QStringLiteral("NSSplitView Subview Frames NotesSplitView");
-constexpr int kDebugMenuTag = 999;
 
 void setBackground(QWidget* w, const QColor& color)
 {
@@ -150,50 +153,55 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     m_progress->setMaximumHeight(14);
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1000);
+    m_progressSpacer = new QWidget(this);
+    m_progressSpacer->setObjectName(QStringLiteral("progressSpacer"));
+    statusBar()->addWidget(m_progressSpacer);
     statusBar()->addWidget(m_progress);
     statusBar()->addWidget(m_progressText, 1);
     statusBar()->setSizeGripEnabled(true);
     m_progress->hide();
     m_progressText->hide();
 
-    buildMenus();
+    m_commands = new commands::CommandCatalogue(this);
 }
 
-void QVMainWindow::buildMenus()
+QMenu* QVMainWindow::quorvelMenu() const
 {
-    m_quorvelMenu = menuBar()->addMenu(QStringLiteral("&Quorvel"));
-    m_quorvelMenu->setObjectName(QStringLiteral("Quorvel"));
-    m_preferences = m_quorvelMenu->addAction(QCoreApplication::translate("MainWindow", "&Preferences…"));
-    m_preferences->setObjectName(QStringLiteral("preferencesAction"));
-    m_preferences->setShortcut(QKeySequence::Preferences);
-    m_preferences->setMenuRole(QAction::PreferencesRole);
-    m_quorvelMenu->addSeparator();
-    m_quit = m_quorvelMenu->addAction(QCoreApplication::translate("MainWindow", "&Quit Quorvel"));
-    m_quit->setShortcut(QKeySequence::Quit);
-    m_quit->setMenuRole(QAction::QuitRole);
+    return menuBar()->findChild<QMenu*>(QStringLiteral("Quorvel"));
+}
 
-    QMenu* edit = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Edit"));
-    m_undo = edit->addAction(QCoreApplication::translate("MainWindow", "&Undo"));
-    m_undo->setShortcut(QKeySequence::Undo);
-    m_redo = edit->addAction(QCoreApplication::translate("MainWindow", "&Redo"));
-    m_redo->setShortcut(QKeySequence::Redo);
-    edit->addSeparator();
-    QAction* find = edit->addAction(QCoreApplication::translate("MainWindow", "&Find"));
-    find->setShortcut(QKeySequence::Find);
-    connect(find, &QAction::triggered, this, [this] {
-        m_filterBar->setFocus();
-        if (auto* field = m_filterBar->findChild<QWidget*>(QStringLiteral("searchField")))
-            field->setFocus(Qt::ShortcutFocusReason);
-    });
+QAction* QVMainWindow::quitAction() const
+{
+    return m_commands->action(commands::Command::Quit);
+}
 
-    m_debugMenu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Debug"));
-    m_debugMenu->menuAction()->setData(kDebugMenuTag);
+QAction* QVMainWindow::preferencesAction() const
+{
+    return m_commands->action(commands::Command::Preferences);
+}
+
+QAction* QVMainWindow::undoAction() const
+{
+    return m_commands->action(commands::Command::Undo);
+}
+
+QAction* QVMainWindow::redoAction() const
+{
+    return m_commands->action(commands::Command::Redo);
+}
+
+void QVMainWindow::setProgressLineOffset(int x)
+{
+    // The status bar's own left margin is part of the offset.
+    const QLayout* layout = statusBar()->layout();
+    const int margin = layout ? layout->contentsMargins().left() + std::max(0, layout->spacing()) : 0;
+    m_progressSpacer->setFixedWidth(std::max(0, x - margin));
 }
 
 void QVMainWindow::removeDebugMenu()
 {
     for (QAction* a : menuBar()->actions())
-        if (a->data().toInt() == kDebugMenuTag)
+        if (a->data().toInt() == commands::kDebugMenuTag)
             menuBar()->removeAction(a);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's widgets: the source list over quick info on the left; the filter bar, the
 // transaction table and the note of the selected transaction on the right; the progress line at the
-// bottom; the menus. Layout only: MainWindowController fills and drives it.
+// bottom; the commands' actions (the command controller puts them into menus and the toolbar).
+// Layout only: MainWindowController fills and drives it.
 
 #include <QtWidgets/QMainWindow>
 
@@ -12,6 +13,9 @@ class QTableView;
 class QTextEdit;
 class QVFilterViewController;
 
+namespace app::commands {
+class CommandCatalogue;
+}
 namespace app::sourcelist {
 class QVOutlineView;
 }
@@ -37,14 +41,19 @@ public:
     QSplitter* verticalSplitView() const { return m_vertical; }
     QSplitter* notesSplitView() const { return m_notesSplit; }
 
-    QMenu* quorvelMenu() const { return m_quorvelMenu; }
-    QMenu* debugMenu() const { return m_debugMenu; }
-    QAction* quitAction() const { return m_quit; }
-    QAction* preferencesAction() const { return m_preferences; }
-    QAction* undoAction() const { return m_undo; }
-    QAction* redoAction() const { return m_redo; }
+    // One action per command, shared by the menu bar and the toolbar.
+    commands::CommandCatalogue& commandCatalogue() const { return *m_commands; }
+    // The program menu (object name "Quorvel") once the menus are installed; else null.
+    QMenu* quorvelMenu() const;
+    QAction* quitAction() const;
+    QAction* preferencesAction() const;
+    QAction* undoAction() const;
+    QAction* redoAction() const;
     // Removes the debug menu (the menu with tag 999) from the menu bar.
     void removeDebugMenu();
+
+    // The progress line starts this far from the window's left edge (below the list's column).
+    void setProgressLineOffset(int x);
 
     // Window geometry and splitter positions, stored in the settings under the autosave names.
     void saveLayout() const;
@@ -59,7 +68,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
 
     sourcelist::QVOutlineView* m_outline = nullptr;
     QTableView* m_quickInfo = nullptr;
@@ -72,12 +80,8 @@ private:
     QSplitter* m_horizontal = nullptr;
     QSplitter* m_vertical = nullptr;
     QSplitter* m_notesSplit = nullptr;
-    QMenu* m_quorvelMenu = nullptr;
-    QMenu* m_debugMenu = nullptr;
-    QAction* m_quit = nullptr;
-    QAction* m_preferences = nullptr;
-    QAction* m_undo = nullptr;
-    QAction* m_redo = nullptr;
+    QWidget* m_progressSpacer = nullptr;
+    commands::CommandCatalogue* m_commands = nullptr;
 };
 
 } // namespace app::mainwindow

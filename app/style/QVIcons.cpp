@@ -33,6 +33,12 @@ QIcon icon(IconName name)
     return {};
 }
 
+QIcon themedIcon(const QString& themeName, const QString& ownName)
+{
+    const QIcon own(resourcePath(ownName));
+    return themeName.isEmpty() ? own : QIcon::fromTheme(themeName, own);
+}
+
 QImage svgImage(const QString& name, qreal devicePixelRatio)
 {
     const QString path = resourcePath(name);

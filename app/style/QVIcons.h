@@ -11,6 +11,9 @@ enum class IconName { Application, Account, SmartFolder };
 
 QIcon icon(IconName name);
 
+// The desktop theme's icon of that name, else our SVG resources/icons/<ownName>.svg.
+QIcon themedIcon(const QString& themeName, const QString& ownName);
+
 // One of our SVG images ("In", "pending", ...) rendered at its own size times the ratio; null for
 // an unknown name.
 QImage svgImage(const QString& name, qreal devicePixelRatio);

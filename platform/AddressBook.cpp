@@ -1,0 +1,298 @@
+#include "platform/AddressBook.h"
+
+#include "platform/Bundle.h"
+#include "platform/PrivateFiles.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr qint64 kMaxCardBytes = 1 << 20; // larger files are no cards of ours
+const QByteArray kCrlf = QByteArrayLiteral("\r\n");
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The card's content lines with folded lines joined.
+QList<QByteArray> unfoldedLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if ((line.startsWith(' ') || line.startsWith('\t')) && !lines.isEmpty())
+            lines.last().append(line.mid(1));
+        else
+            lines.append(line);
+    }
+    return lines;
+}
+
+// Property name (upper case, without parameters) and value of a content line.
+std::pair<QByteArray, QByteArray> splitLine(const QByteArray& line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return {};
+    QByteArray name = line.left(colon);
+    if (const qsizetype semicolon = name.indexOf(';'); semicolon >= 0)
+        name.truncate(semicolon);
+    if (const qsizetype dot = name.indexOf('.'); dot >= 0) // group prefix "item1.EMAIL"
+        name = name.mid(dot + 1);
+    return {name.toUpper(), line.mid(colon + 1)};
+}
+
+QString unescapeText(const QByteArray& value)
+{
+    const QString text = QString::fromUtf8(value);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[++i];
+            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QByteArray contentLine(const QByteArray& nameAndParameters, const QString& value)
+{
+    return AddressBook::foldLine(nameAndParameters + ':' + value.toUtf8());
+}
+
+QString joinComponents(std::initializer_list<QString> parts)
+{
+    QStringList escaped;
+    for (const QString& p : parts)
+        escaped << AddressBook::escapeText(p);
+    return escaped.join(u';');
+}
+
+} // namespace
+
+AddressBook::AddressBook(QString folder) : m_folder(std::move(folder))
+{
+}
+
+QString AddressBook::defaultFolder()
+{
+    return QDir(Bundle::applicationSupportFolder()).filePath(QStringLiteral("AddressBook"));
+}
+
+QString AddressBook::escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' || c == u',' || c == u';') {
+            out += u'\\';
+            out += c;
+        } else if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QStringLiteral("\\n");
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            continue; // tabs and other controls have no place in a card's value
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray AddressBook::foldLine(const QByteArray& line)
+{
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 70 * 3 + 2);
+    qsizetype lineLength = 0;
+    for (qsizetype i = 0; i < line.size();) {
+        // One UTF-8 character: a lead byte and its continuation bytes.
+        qsizetype length = 1;
+        while (i + length < line.size() && (uchar(line[i + length]) & 0xC0) == 0x80)
+            ++length;
+        if (lineLength + length > 75) {
+            out += kCrlf;
+            out += ' ';
+            lineLength = 1;
+        }
+        out += line.mid(i, length);
+        lineLength += length;
+        i += length;
+    }
+    out += kCrlf;
+    return out;
+}
+
+QByteArray AddressBook::vCardForPerson(const VCardPerson& person, const QStringList& categories)
+{
+    QString fullName = QStringList({person.firstName, person.middleName, person.lastName}).filter(QRegularExpression(QStringLiteral("\\S"))).join(u' ');
+    if (fullName.isEmpty())
+        fullName = person.organization;
+    if (fullName.isEmpty() && !person.workEmails.isEmpty())
+        fullName = person.workEmails.front();
+
+    QByteArray card = QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    card += contentLine("UID", person.uid);
+    card += contentLine("FN", escapeText(fullName));
+    card += contentLine("N", joinComponents({person.lastName, person.firstName, person.middleName, person.title, person.suffix}));
+    if (!person.organization.isEmpty())
+        card += contentLine("ORG", escapeText(person.organization));
+    for (const QString& email : person.workEmails)
+        card += contentLine("EMAIL;TYPE=work", escapeText(email));
+    if (const auto& a = person.workAddress) {
+        QByteArray parameters = "ADR;TYPE=work";
+        if (!a->countryCode.isEmpty() && a->countryCode.size() <= 3
+            && std::all_of(a->countryCode.begin(), a->countryCode.end(), [](QChar c) { return c.isLetter() && c.unicode() < 0x80; }))
+            parameters += ";CC=" + a->countryCode.toLower().toLatin1();
+        card += contentLine(parameters, joinComponents({QString(), QString(), a->street, a->city, a->state, a->postalCode, a->country}));
+    }
+    for (const QString& phone : person.mainPhones)
+        card += contentLine("TEL;TYPE=voice", escapeText(phone));
+    if (!person.note.isEmpty())
+        card += contentLine("NOTE", escapeText(person.note));
+    if (!categories.isEmpty()) {
+        QStringList escaped;
+        for (const QString& c : categories)
+            escaped << escapeText(c);
+        card += contentLine("CATEGORIES", escaped.join(u','));
+    }
+    card += contentLine("REV", QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+    card += QByteArrayLiteral("END:VCARD\r\n");
+    return card;
+}
+
+void AddressBook::loadGroups()
+{
+    if (m_groupsLoaded)
+        return;
+    m_groupsLoaded = true;
+    const QDir dir(m_folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.size() > kMaxCardBytes || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = file.readAll();
+        bool isGroup = false;
+        Group group;
+        for (const QByteArray& line : unfoldedLines(text)) {
+            const auto [property, value] = splitLine(line);
+            if (property == "KIND")
+                isGroup = value.trimmed().compare("group", Qt::CaseInsensitive) == 0;
+            else if (property == "FN" && group.name.isEmpty())
+                group.name = unescapeText(value);
+            else if (property == "UID" && group.uid.isEmpty())
+                group.uid = QString::fromUtf8(value);
+            else if (property == "END")
+                break; // one card per file
+        }
+        if (isGroup && !group.uid.isEmpty()) {
+            group.path = file.fileName();
+            group.text = text;
+            m_groups.push_back(std::move(group));
+        }
+    }
+}
+
+AddressBook::Group* AddressBook::findGroup(const QString& uid)
+{
+    for (Group& g : m_groups)
+        if (g.uid == uid)
+            return &g;
+    return nullptr;
+}
+
+std::optional<QString> AddressBook::groupNamed(const QString& name)
+{
+    loadGroups();
+    for (const Group& g : m_groups)
+        if (g.name == name)
+            return g.uid;
+    return std::nullopt;
+}
+
+QString AddressBook::addGroup(const QString& name)
+{
+    loadGroups();
+    Group group;
+    group.uid = QStringLiteral("urn:uuid:") + newUuid();
+    group.name = name;
+    group.text = QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\n") + contentLine("UID", group.uid)
+        + contentLine("FN", escapeText(name)) + QByteArrayLiteral("END:VCARD\r\n");
+    group.dirty = true;
+    m_groups.push_back(std::move(group));
+    return m_groups.back().uid;
+}
+
+QString AddressBook::addPerson(VCardPerson person, const QString& groupUid)
+{
+    if (person.uid.isEmpty())
+        person.uid = QStringLiteral("urn:uuid:") + newUuid();
+    QStringList categories;
+    if (Group* group = groupUid.isEmpty() ? nullptr : findGroup(groupUid)) {
+        categories << group->name;
+        group->newMembers << person.uid;
+        group->dirty = true;
+    }
+    m_pending.push_back({person.uid, vCardForPerson(person, categories)});
+    return person.uid;
+}
+
+QString AddressBook::save()
+{
+    QString error;
+    auto failed = [&error](const QString& path) {
+        return error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(path) : error;
+    };
+    if (!makePrivateFolder(m_folder, &error))
+        return failed(m_folder);
+    const QDir dir(m_folder);
+    auto fileFor = [&dir](const QString& uid) {
+        QString base = uid;
+        base.remove(QStringLiteral("urn:uuid:"));
+        return dir.filePath(base + QStringLiteral(".vcf"));
+    };
+    // People first: a group never names a member whose card is missing.
+    while (!m_pending.empty()) {
+        if (!writePrivateFile(fileFor(m_pending.front().uid), m_pending.front().text, &error))
+            return failed(fileFor(m_pending.front().uid));
+        m_pending.erase(m_pending.begin());
+    }
+    for (Group& g : m_groups) {
+        if (!g.dirty)
+            continue;
+        QByteArray members;
+        for (const QString& uid : g.newMembers)
+            members += contentLine("MEMBER", uid);
+        QByteArray text = g.text;
+        qsizetype end = text.lastIndexOf("END:VCARD");
+        if (end < 0)
+            end = text.size();
+        text.insert(end, members);
+        const QString path = g.path.isEmpty() ? fileFor(g.uid) : g.path;
+        if (!writePrivateFile(path, text, &error))
+            return failed(path);
+        g.path = path;
+        g.text = text;
+        g.newMembers.clear();
+        g.dirty = false;
+    }
+    return {};
+}
+
+} // namespace platform

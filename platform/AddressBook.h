@@ -1,0 +1,87 @@
+#pragma once
+// The address book: a folder of vCard 4.0 files, one .vcf per contact and one per group. A group is
+// a card of kind "group" whose members are the cards' UIDs; its people also carry the group's name
+// as a category, which contact programs that know no group cards show instead. Main thread only.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+struct VCardAddress {
+    QString street; // lines joined by "\n"
+    QString city;
+    QString state;
+    QString postalCode;
+    QString country;     // the country's name
+    QString countryCode; // ISO 3166 code, written in lower case
+};
+
+struct VCardPerson {
+    QString uid; // empty: one is made when the person is added
+    QString firstName;
+    QString middleName;
+    QString lastName;
+    QString title;  // honorific prefix
+    QString suffix;
+    QString organization;
+    QStringList workEmails;
+    QString note;
+    std::optional<VCardAddress> workAddress;
+    QStringList mainPhones;
+};
+
+class AddressBook {
+public:
+    // The folder need not exist yet; it is made (owner-only) at the first save.
+    explicit AddressBook(QString folder);
+
+    // <Application Support>/AddressBook.
+    static QString defaultFolder();
+
+    const QString& folder() const { return m_folder; }
+
+    // The UID of the group card with this name, reading the folder's cards; nothing when none.
+    std::optional<QString> groupNamed(const QString& name);
+    // A new group card (written at the next save); its UID.
+    QString addGroup(const QString& name);
+    // A new person (written at the next save), in the group when groupUid is not empty; its UID.
+    QString addPerson(VCardPerson person, const QString& groupUid = QString());
+
+    // Writes every new or changed card, each atomically; the first error, empty when all were written.
+    QString save();
+
+    // The vCard text of a person (CRLF lines, folded at 75 octets); categories name its groups.
+    static QByteArray vCardForPerson(const VCardPerson& person, const QStringList& categories);
+    // Text of a vCard value with backslash, comma, semicolon and line breaks escaped and other
+    // control characters dropped.
+    static QString escapeText(const QString& text);
+    // Folds one content line into lines of at most 75 octets without splitting a character.
+    static QByteArray foldLine(const QByteArray& line);
+
+private:
+    struct Group {
+        QString uid;
+        QString name;
+        QString path;     // its file; empty for a new group
+        QByteArray text;  // the card as read (or made), kept so that other programs' lines survive
+        QStringList newMembers;
+        bool dirty = false;
+    };
+    struct Pending {
+        QString uid;
+        QByteArray text;
+    };
+    void loadGroups();
+    Group* findGroup(const QString& uid);
+
+    QString m_folder;
+    bool m_groupsLoaded = false;
+    std::vector<Group> m_groups;
+    std::vector<Pending> m_pending;
+};
+
+} // namespace platform

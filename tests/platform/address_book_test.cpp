@@ -1,0 +1,184 @@
+// The vCard folder behind the address-book command: the cards it writes and the group it keeps.
+#include "platform/AddressBook.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+using platform::AddressBook;
+using platform::VCardPerson;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList cards(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+}
+
+// The card's lines with folding undone.
+QList<QByteArray> lines(const QByteArray& card)
+{
+    QByteArray unfolded = card;
+    unfolded.replace("\r\n ", "");
+    QList<QByteArray> out = unfolded.split('\n');
+    for (auto& l : out)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    out.removeAll(QByteArray());
+    return out;
+}
+
+} // namespace
+
+TEST(AddressBook, EscapesValuesAndDropsControls)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Plain"), QStringLiteral("Plain")},
+        {QStringLiteral("a,b;c\\d"), QStringLiteral("a\\,b\\;c\\\\d")},
+        {QStringLiteral("one\ntwo\r\nthree\rfour"), QStringLiteral("one\\ntwo\\nthree\\nfour")},
+        {QString::fromUtf8("nul\0tab\tbell\a", 13), QStringLiteral("nultabbell")},
+        {QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u00e9"), QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u00e9")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddressBook::escapeText(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(AddressBook, FoldsLongLinesWithoutSplittingCharacters)
+{
+    const QByteArray line = "NOTE:" + QString(100, QChar(0x00e9)).toUtf8(); // 2 octets each
+    const QByteArray folded = AddressBook::foldLine(line);
+    for (const QByteArray& part : folded.split('\n')) {
+        QByteArray p = part;
+        if (p.endsWith('\r'))
+            p.chop(1);
+        EXPECT_LE(p.size(), 75);
+        // Every part is valid UTF-8 on its own.
+        EXPECT_EQ(QString::fromUtf8(p).toUtf8(), p);
+    }
+    EXPECT_TRUE(folded.endsWith("\r\n"));
+    QByteArray unfolded = folded;
+    unfolded.replace("\r\n ", "");
+    EXPECT_EQ(unfolded, line + "\r\n");
+    EXPECT_EQ(AddressBook::foldLine("FN:Short"), QByteArray("FN:Short\r\n"));
+}
+
+TEST(AddressBook, PersonCard)
+{
+    VCardPerson p;
+    p.uid = QStringLiteral("urn:uuid:1111");
+    p.firstName = QStringLiteral("Dmitri");
+    p.lastName = QStringLiteral("Northcott");
+    p.title = QStringLiteral("Dr.");
+    p.organization = QStringLiteral("Northcott, Ltd.");
+    p.workEmails << QStringLiteral("dmitri@example.com");
+    p.note = QStringLiteral("exported by Quorvel\n\n");
+    p.workAddress = platform::VCardAddress{QStringLiteral("101 Maple Avenue\nSuite 4"), QStringLiteral("Riverton"),
+                                           QStringLiteral("WY"), QStringLiteral("82501"), QStringLiteral("United States"),
+                                           QStringLiteral("us")};
+    p.mainPhones << QStringLiteral("+1 555 0100");
+    const QList<QByteArray> l = lines(AddressBook::vCardForPerson(p, {QStringLiteral("Quorvel Exported")}));
+    ASSERT_GE(l.size(), 4);
+    EXPECT_EQ(l.first(), "BEGIN:VCARD");
+    EXPECT_EQ(l[1], "VERSION:4.0");
+    EXPECT_EQ(l.last(), "END:VCARD");
+    EXPECT_TRUE(l.contains("UID:urn:uuid:1111"));
+    EXPECT_TRUE(l.contains("FN:Dmitri Northcott"));
+    EXPECT_TRUE(l.contains("N:Northcott;Dmitri;;Dr.;"));
+    EXPECT_TRUE(l.contains("ORG:Northcott\\, Ltd."));
+    EXPECT_TRUE(l.contains("EMAIL;TYPE=work:dmitri@example.com"));
+    EXPECT_TRUE(l.contains("ADR;TYPE=work;CC=us:;;101 Maple Avenue\\nSuite 4;Riverton;WY;82501;United States"));
+    EXPECT_TRUE(l.contains("TEL;TYPE=voice:+1 555 0100"));
+    EXPECT_TRUE(l.contains("NOTE:exported by Quorvel\\n\\n"));
+    EXPECT_TRUE(l.contains("CATEGORIES:Quorvel Exported"));
+
+    // A person known by the organisation or the address only is still named.
+    VCardPerson business;
+    business.organization = QStringLiteral("Acme");
+    EXPECT_TRUE(lines(AddressBook::vCardForPerson(business, {})).contains("FN:Acme"));
+    VCardPerson mailOnly;
+    mailOnly.workEmails << QStringLiteral("x@example.com");
+    EXPECT_TRUE(lines(AddressBook::vCardForPerson(mailOnly, {})).contains("FN:x@example.com"));
+    // A country code that is no code is left out rather than written into a parameter.
+    VCardPerson odd;
+    odd.workAddress = platform::VCardAddress{};
+    odd.workAddress->countryCode = QStringLiteral("u:s;x");
+    const QByteArray card = AddressBook::vCardForPerson(odd, {});
+    EXPECT_FALSE(card.contains("CC="));
+}
+
+TEST(AddressBook, GroupIsMadeOnceAndKeepsOtherProgramsLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("AddressBook"));
+    {
+        AddressBook book(folder);
+        EXPECT_FALSE(book.groupNamed(QStringLiteral("Quorvel Exported")));
+        const QString group = book.addGroup(QStringLiteral("Quorvel Exported"));
+        VCardPerson p;
+        p.firstName = QStringLiteral("Ann");
+        const QString ann = book.addPerson(p, group);
+        EXPECT_TRUE(ann.startsWith(QStringLiteral("urn:uuid:")));
+        EXPECT_EQ(book.save(), QString());
+        EXPECT_EQ(cards(folder).size(), 2);
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
+    // Another program adds a line of its own to the group card.
+    QString groupPath;
+    for (const QString& name : cards(folder)) {
+        const QString path = QDir(folder).filePath(name);
+        if (readFile(path).contains("KIND:group"))
+            groupPath = path;
+    }
+    ASSERT_FALSE(groupPath.isEmpty());
+    {
+        QByteArray text = readFile(groupPath);
+        text.replace("END:VCARD", "X-OTHER-APP:kept\r\nEND:VCARD");
+        QFile f(groupPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    {
+        AddressBook book(folder);
+        const auto group = book.groupNamed(QStringLiteral("Quorvel Exported"));
+        ASSERT_TRUE(group);
+        VCardPerson p;
+        p.firstName = QStringLiteral("Ben");
+        const QString ben = book.addPerson(p, *group);
+        EXPECT_EQ(book.save(), QString());
+        EXPECT_EQ(cards(folder).size(), 3);
+        const QList<QByteArray> l = lines(readFile(groupPath));
+        EXPECT_EQ(l.count("KIND:group"), 1);
+        EXPECT_TRUE(l.contains("X-OTHER-APP:kept"));
+        EXPECT_TRUE(l.contains("MEMBER:" + ben.toUtf8()));
+        EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const QByteArray& x) { return x.startsWith("MEMBER:"); }), 2);
+        EXPECT_EQ(l.last(), "END:VCARD");
+    }
+}
+
+TEST(AddressBook, SaveReportsAFolderThatCannotBeMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AddressBook book(dir.filePath(QStringLiteral("file/AddressBook")));
+    VCardPerson p;
+    p.firstName = QStringLiteral("Cy");
+    book.addPerson(p);
+    EXPECT_FALSE(book.save().isEmpty());
+}
