@@ -211,4 +211,147 @@
         <translation>%1 Transaktionen</translation>
     </message>
 </context>
+<context>
+    <name>Commands</name>
+    <message>
+        <source>&amp;Quorvel</source>
+        <translation>&amp;Quorvel</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Ablage</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Transactions</source>
+        <translation>&amp;Transaktionen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About Quorvel</source>
+        <translation>Über Quorvel</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Remove Encryption from Database</source>
+        <translation>Verschlüsselung der Datenbank entfernen</translation>
+    </message>
+    <message>
+        <source>Quit Quorvel</source>
+        <translation>Quorvel beenden</translation>
+    </message>
+    <message>
+        <source>New Smart Folder…</source>
+        <translation>Neuer intelligenter Ordner…</translation>
+    </message>
+    <message>
+        <source>Smart Folder</source>
+        <translation>Intelligenter Ordner</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Export as CSV…</source>
+        <translation>Als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Widerrufen</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Download Transactions…</source>
+        <translation>Transaktionen laden…</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Refund…</source>
+        <translation>Rückerstatten…</translation>
+    </message>
+    <message>
+        <source>Refund</source>
+        <translation>Rückerstatten</translation>
+    </message>
+    <message>
+        <source>Send Money…</source>
+        <translation>Geld senden…</translation>
+    </message>
+    <message>
+        <source>Send Money</source>
+        <translation>Geld senden</translation>
+    </message>
+    <message>
+        <source>Send Mail</source>
+        <translation>E-Mail schreiben</translation>
+    </message>
+    <message>
+        <source>Mail</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Add to Address Book</source>
+        <translation>Zum Adressbuch hinzufügen</translation>
+    </message>
+    <message>
+        <source>Address Book</source>
+        <translation>Adressbuch</translation>
+    </message>
+    <message>
+        <source>Remove Transaction…</source>
+        <translation>Transaktion entfernen…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Quorvel Website</source>
+        <translation>Quorvel-Website</translation>
+    </message>
+    <message>
+        <source>API Credentials Help</source>
+        <translation>Hilfe zu API-Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Symbolleiste</translation>
+    </message>
+    <message>
+        <source>exported by Quorvel</source>
+        <translation>exportiert von Quorvel</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
+    </message>
+</context>
 </TS>
