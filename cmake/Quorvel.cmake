@@ -5,15 +5,23 @@ set(QUORVEL_PCH_HEADERS
   <QtCore/QVariant> <QtCore/QObject> <QtCore/QDateTime> <QtCore/QDebug>
   <memory> <functional> <string> <vector> <optional>)
 
-# quorvel_add_library(<folder> DEPS ...): a static library quorvel_<folder> of every source below <folder>/,
-# except <folder>/main/ (executables) .
+# quorvel_add_library(<folder> [NAME <name>] [EXCLUDE <subfolder>...] DEPS ...): a static library
+# quorvel_<name> (name defaults to the folder) of every source below <folder>/, except <folder>/main/
+# (executables) and the excluded subfolders (libraries of their own).
 function(quorvel_add_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c ${PROJECT_SOURCE_DIR}/${folder}/*.h
     ${PROJECT_SOURCE_DIR}/${folder}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
-  set(target quorvel_${folder})
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${folder}/${sub}/")
+  endforeach()
+  if(ARG_NAME)
+    set(target quorvel_${ARG_NAME})
+  else()
+    set(target quorvel_${folder})
+  endif()
   list(FILTER sources INCLUDE REGEX "\\.(cpp|c|qrc)$")
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
