@@ -62,7 +62,7 @@ QDialog* makeAboutPanel(QWidget* parent)
     auto* browser = new RichTextBrowser(panel);
     browser->setObjectName(QStringLiteral("creditsView"));
     browser->setHtml(credits);
-    browser->setMinimumSize(440, 260);
+    browser->setMinimumSize(460, 310);
     layout->addWidget(browser, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, panel);

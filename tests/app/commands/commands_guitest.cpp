@@ -194,6 +194,32 @@ TEST_F(Commands, DebugMenuOnlyWithTheSetting)
               QStringList({QStringLiteral("Show Intro Panel"), QStringLiteral("Delete All Transactions"), QStringLiteral("Save as XML…")}));
 }
 
+TEST_F(Commands, LegacyImageAddsTheDecryptionItemAfterThePreferences)
+{
+    QFile image(m_support + QStringLiteral("/Database.sparseimage"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.close();
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->awakeFromNib(); // the menus are made while waking; the launch would mount the image
+    QStringList items;
+    QMenu* menu = static_cast<app::mainwindow::QVMainWindow*>(m_delegate->window())->quorvelMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, QStringList({QStringLiteral("Preferences…"), QStringLiteral("Remove Encryption from Database"),
+                                  QStringLiteral("-"), QStringLiteral("Quit Quorvel")}));
+}
+
+TEST_F(Commands, FindPutsTheCursorIntoTheSearchField)
+{
+    launch();
+    commands().perform(Command::Find);
+    settle();
+    auto* field = window()->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(window()->focusWidget(), field);
+}
+
 TEST_F(Commands, ToolbarWaitsForTheLaunch)
 {
     ASSERT_EQ(qv::testing::writeGeneratedStore(m_support + QStringLiteral("/Quorvel.data"), {}), QString());
