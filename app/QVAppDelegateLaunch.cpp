@@ -51,9 +51,6 @@ void QVAppDelegate::awakeFromNib()
     // The menus (the debug menu only with "debug", the legacy image's item only with an image) and
     // the toolbar, with the rules that enable their commands.
     m_commandController = std::make_unique<app::commands::CommandController>(*this, *window);
-    // Undo and redo wait for an undo manager of the store's context.
-    window->undoAction()->setEnabled(false);
-    window->redoAction()->setEnabled(false);
     QObject::connect(window, &app::mainwindow::QVMainWindow::windowWillClose, window, [this] { windowWillClose(); });
 
     auto& center = platform::NotificationCenter::defaultCenter();
