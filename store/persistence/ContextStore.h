@@ -53,6 +53,7 @@ public:
     Result<std::shared_ptr<ManagedObject>> load(const EntityDescription& e, qint64 id);
     Result<qint64> allocateID(const EntityDescription& e);
     void noteChanged(ManagedObject& object);
+    void forgetChanged(const ManagedObject& object);
     Result<void> loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into);
     Result<void> loadLazy(ManagedObject& object);
     Result<void> writeChanges();

@@ -2,6 +2,7 @@
 
 #include "store/persistence/ContextStore.h"
 #include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/UndoManager.h"
 
 #include <QtCore/QDebug>
 
@@ -88,6 +89,8 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
     Value& slot = values_[size_t(attributeIndex)];
     if (slot == *v)
         return;
+    if (UndoManager* undo = undoRecorder())
+        undo->recordAttribute(*this, attributeIndex, slot, *v);
     slot = std::move(*v);
     markUpdated();
     didChangeValue(a);
@@ -157,9 +160,17 @@ void ManagedObject::markUpdated()
 
 // --- relationships ---------------------------------------------------------------------------
 
+UndoManager* ManagedObject::undoRecorder() const
+{
+    return context_ && context_->undo_->isRegistering() ? context_->undo_.get() : nullptr;
+}
+
 void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target)
 {
     ToOneLink& link = toOne_[size_t(r.slot)];
+    if (link.id != id)
+        if (UndoManager* undo = undoRecorder())
+            undo->recordToOne(*this, r.slot, link.id, id);
     link.id = id;
     link.cached = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
 }
@@ -223,7 +234,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
             if (old && old.value() && !old.value()->isDeleted()) {
                 ManagedObject& o = *old.value();
                 if (inv->toMany) {
-                    o.toManySet(*inv).remove(id_);
+                    o.toManyRemove(*inv, id_);
                     o.markUpdated();
                 } else if (o.toOne_[size_t(inv->slot)].id == id_) {
                     o.setToOneRaw(*inv, 0, nullptr);
@@ -233,7 +244,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
         }
         if (target) {
             if (inv->toMany) {
-                target->toManySet(*inv).insert(id_);
+                target->toManyInsert(*inv, id_);
             } else {
                 qint64 previous = target->toOne_[size_t(inv->slot)].id;
                 if (previous && previous != id_) {
@@ -266,6 +277,26 @@ IdSet& ManagedObject::toManySet(const RelationshipDescription& r) const
     return *set;
 }
 
+void ManagedObject::toManyInsert(const RelationshipDescription& r, qint64 id)
+{
+    IdSet& set = toManySet(r);
+    if (set.contains(id))
+        return;
+    if (UndoManager* undo = undoRecorder())
+        undo->recordToMany(*this, r.slot, id, true);
+    set.insert(id);
+}
+
+void ManagedObject::toManyRemove(const RelationshipDescription& r, qint64 id)
+{
+    IdSet& set = toManySet(r);
+    if (!set.contains(id))
+        return;
+    if (UndoManager* undo = undoRecorder())
+        undo->recordToMany(*this, r.slot, id, false);
+    set.remove(id);
+}
+
 std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(QStringView name) const
 {
     std::vector<std::shared_ptr<ManagedObject>> out;
@@ -296,7 +327,7 @@ void ManagedObject::addToManyLinked(const RelationshipDescription& r, ManagedObj
     if (r.inverse) {
         target->linkToOne(*r.inverse, this);
     } else {
-        toManySet(r).insert(target->id_);
+        toManyInsert(r, target->id_);
         markUpdated();
     }
 }
@@ -307,7 +338,7 @@ void ManagedObject::removeToManyLinked(const RelationshipDescription& r, Managed
         if (target->toOne_[size_t(r.inverse->slot)].id == id_)
             target->linkToOne(*r.inverse, nullptr);
     } else if (toManySet(r).contains(target->id_)) {
-        toManySet(r).remove(target->id_);
+        toManyRemove(r, target->id_);
         markUpdated();
     }
 }

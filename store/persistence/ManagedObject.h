@@ -20,6 +20,7 @@ namespace store {
 
 class ManagedObjectContext;
 class IdSet;
+class UndoManager;
 
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
@@ -86,6 +87,7 @@ protected:
 private:
     friend class ManagedObjectContext;
     friend class ContextStore;
+    friend class UndoManager;
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.
@@ -93,6 +95,10 @@ private:
     void setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target);
     std::shared_ptr<ManagedObject> resolveToOne(const RelationshipDescription& r) const;
     IdSet& toManySet(const RelationshipDescription& r) const; // loads when needed
+    // Membership changes of a to-many set, registered for undo while an edit is open.
+    void toManyInsert(const RelationshipDescription& r, qint64 id);
+    void toManyRemove(const RelationshipDescription& r, qint64 id);
+    UndoManager* undoRecorder() const;
     void linkToOne(const RelationshipDescription& r, ManagedObject* target); // with inverses
     void addToManyLinked(const RelationshipDescription& r, ManagedObject* target);
     void removeToManyLinked(const RelationshipDescription& r, ManagedObject* target);

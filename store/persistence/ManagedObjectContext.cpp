@@ -1,4 +1,5 @@
 #include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/UndoManager.h"
 
 #include "store/persistence/ContextStore.h"
 #include "store/predicate/PredicateEvaluator.h"
@@ -165,6 +166,11 @@ Result<qint64> ContextStore::allocateID(const EntityDescription& e)
 void ContextStore::noteChanged(ManagedObject& object)
 {
     changed.push_back(object.shared_from_this());
+}
+
+void ContextStore::forgetChanged(const ManagedObject& object)
+{
+    std::erase_if(changed, [&](const std::shared_ptr<ManagedObject>& o) { return o.get() == &object; });
 }
 
 Result<void> ContextStore::loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into)
@@ -378,12 +384,14 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
 // ManagedObjectContext
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStore> store)
-    : store_(std::move(store)), d_(std::make_unique<ContextStore>(*this, *store_))
+    : store_(std::move(store)), d_(std::make_unique<ContextStore>(*this, *store_)),
+      undo_(std::make_unique<UndoManager>(*d_))
 {
 }
 
 ManagedObjectContext::~ManagedObjectContext()
 {
+    undo_.reset();
     d_->detachAll();
 }
 
@@ -416,6 +424,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(QStringView
         set = std::make_unique<IdSet>();
     d_->state(*e).registered.insert(o->id_, o);
     d_->changed.push_back(o);
+    if (undo_->isRegistering())
+        undo_->recordInsert(*o);
     return o;
 }
 
@@ -451,6 +461,10 @@ Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObj
                     if (!inDoomed.count(t.get()))
                         return StoreError{QStringLiteral("%1 cannot be deleted while its \"%2\" is not empty.")
                                               .arg(o->entity().name(), r.name)};
+    const bool registering = undo_->isRegistering();
+    if (registering)
+        for (auto& o : doomed)
+            UndoManager::keepRestorable(*o);
     // Unlink the survivors, then mark.
     for (auto& o : doomed) {
         for (const RelationshipDescription& r : o->entity().relationships()) {
@@ -460,7 +474,7 @@ Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObj
                 if (inDoomed.count(t.get()))
                     continue;
                 if (r.inverse->toMany) {
-                    t->toManySet(*r.inverse).remove(o->id_);
+                    t->toManyRemove(*r.inverse, o->id_);
                     t->markUpdated();
                 } else if (t->toOne_[size_t(r.inverse->slot)].id == o->id_) {
                     t->setToOneRaw(*r.inverse, 0, nullptr);
@@ -470,6 +484,10 @@ Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObj
         }
     }
     for (auto& o : doomed) {
+        if (registering)
+            undo_->recordDelete(*o);
+        else
+            undo_->objectDeletedUnregistered(*o);
         if (!(o->state_ & (ManagedObject::Inserted | ManagedObject::Updated)))
             d_->changed.push_back(o);
         o->state_ = quint8((o->state_ & ~ManagedObject::Updated) | ManagedObject::Deleted);

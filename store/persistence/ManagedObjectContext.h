@@ -17,6 +17,7 @@
 namespace store {
 
 class ContextStore;
+class UndoManager;
 
 class ManagedObjectContext {
 public:
@@ -74,14 +75,19 @@ public:
     // pending and the error says why.
     Result<void> save();
 
-    // Emits objectsDidChange after each save that wrote something.
+    // Emits objectsDidChange after each save that wrote something and after each undo or redo
+    // (whose changes are pending until the next save).
     ContextNotifier& notifier() { return notifier_; }
+
+    // The user's edits made inside an UndoableEdit, to undo and redo (store/persistence/UndoManager.h).
+    UndoManager& undoManager() { return *undo_; }
 
 private:
     friend class ManagedObject;
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<ContextStore> d_;
     ContextNotifier notifier_;
+    std::unique_ptr<UndoManager> undo_;
 };
 
 } // namespace store

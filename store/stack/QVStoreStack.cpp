@@ -3,6 +3,7 @@
 #include "store/copies/QVStoreCopies.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppDelegateServices.h"
+#include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QuorvelModel.h"
@@ -10,6 +11,7 @@
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/stack/QVExampleDatabase.h"
 #include "store/stack/QVSecureCodingModelMigrator.h"
+#include "store/persistence/UndoManager.h"
 #include "store/userdata/QVUserDataBackup.h"
 
 #include "kit/BWCustomizableAlert.h"
@@ -174,6 +176,12 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
         m_store = std::move(empty.value());
     }
     m_context = std::make_unique<store::ManagedObjectContext>(m_store);
+    QObject::connect(&m_context->undoManager(), &store::UndoManager::changesApplied, [this](const store::ChangedObjects& changes) {
+        for (const auto* list : {&changes.inserted, &changes.updated})
+            for (const auto& o : *list)
+                if (o->entity().name() == QLatin1String(QVAdditionalTransactionInfo::entityName))
+                    m_undoneUserData.push_back(o);
+    });
     return *m_context;
 }
 
@@ -203,6 +211,12 @@ store::Result<void> QVStoreStack::save()
             u"additionalInfo.noteChangeDate > %@ OR additionalInfo.stageChangeDate > %@", {newest, newest});
         if (predicate) {
             auto changed = QVPayPalTransaction::transactionsWithPredicate(predicate.value(), context);
+            if (changed) {
+                for (const auto& o : m_undoneUserData)
+                    if (auto transaction = std::static_pointer_cast<QVAdditionalTransactionInfo>(o)->transaction())
+                        changed.value().push_back(transaction);
+            }
+            m_undoneUserData.clear();
             if (changed && !changed.value().empty()) {
                 backup.addUserDataForTransactions(changed.value());
                 QString error;

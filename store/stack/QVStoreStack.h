@@ -83,8 +83,9 @@ public:
     // The path that was opened (fixed at the first request).
     const QString& openedPath() const { return m_openedPath; }
 
-    // Saves the context, then copies notes and stages changed since the backup's newest date into
-    // the user-data backup and writes it, also when the context's save failed. The result is the
+    // Saves the context, then copies notes and stages changed since the backup's newest date, and
+    // those an undo or redo put back, into the user-data backup and writes it, also when the
+    // context's save failed. The result is the
     // context's; a backup failure is only logged.
     store::Result<void> save();
 
@@ -103,6 +104,9 @@ private:
 
     Environment m_env;
     std::unique_ptr<store::ManagedObjectContext> m_context;
+    // Notes an undo or redo changed since the last save: their restored change dates are older than
+    // the backup's newest, so the date rule alone would keep the undone text in the backup.
+    std::vector<std::shared_ptr<store::ManagedObject>> m_undoneUserData;
     std::shared_ptr<store::PersistentStore> m_store;
     store::StoreError m_openingError;
     QString m_openedPath;
