@@ -9,6 +9,8 @@
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/entities/QVPayPalAccount.h"
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/UndoManager.h"
 #include "store/entities/QVPayPalTransaction.h"
 
 #include <QtCore/QTimer>
@@ -76,6 +78,10 @@ void QVAccountsEditor::setSelectedAccountName(const QString& name)
 {
     if (!m_previouslySelectedAccount || m_previouslySelectedAccount->name() == name)
         return;
+    std::optional<store::UndoableEdit> edit;
+    if (store::ManagedObjectContext* context = m_previouslySelectedAccount->context())
+        // Typing a name is one undo step per account.
+        edit.emplace(*context, tr("Rename Account"), QStringLiteral("accountName:%1").arg(m_previouslySelectedAccount->objectID()));
     m_previouslySelectedAccount->setName(name);
     emit accountChanged(rowOfAccount(m_previouslySelectedAccount));
 }

@@ -26,6 +26,7 @@
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QVSmartFolder.h"
 #include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/UndoManager.h"
 #include "store/preferences/QVPreferencesManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,6 +34,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -127,6 +129,11 @@ MainWindowController::MainWindowController(QVAppDelegate& delegate, QObject* par
     m_textDidChangeTimer->setInterval(kNotesDebounceMilliseconds);
     connect(m_textDidChangeTimer, &QTimer::timeout, this, &MainWindowController::handleTextDidChangeTimer);
     connect(m_window->userNotesTextView(), &QTextEdit::textChanged, this, &MainWindowController::textDidChange);
+
+    // Undo and redo.
+    connect(m_window->undoAction(), &QAction::triggered, this, &MainWindowController::undo);
+    connect(m_window->redoAction(), &QAction::triggered, this, &MainWindowController::redo);
+    updateUndoActions();
 }
 
 MainWindowController::~MainWindowController()
@@ -143,9 +150,54 @@ void MainWindowController::setContext(store::ManagedObjectContext* context)
     m_sourceList->setContext(context);
     m_transactions->setContext(context);
     invalidateSearchIndex();
-    if (m_context)
+    disconnect(m_undoStateConnection);
+    if (m_context) {
         connect(&m_context->notifier(), &store::ContextNotifier::objectsDidChange, this,
                 [this] { invalidateSearchIndex(); prepareSearchIndex(); });
+        m_undoStateConnection = connect(&m_context->undoManager(), &store::UndoManager::stateChanged, this,
+                                        &MainWindowController::updateUndoActions);
+    }
+    updateUndoActions();
+}
+
+// --- undo ---
+
+void MainWindowController::updateUndoActions()
+{
+    QAction* undo = m_window->undoAction();
+    QAction* redo = m_window->redoAction();
+    if (!m_context) {
+        undo->setEnabled(false);
+        redo->setEnabled(false);
+        return;
+    }
+    const store::UndoManager& manager = m_context->undoManager();
+    undo->setEnabled(manager.canUndo());
+    undo->setText(manager.undoMenuItemTitle());
+    redo->setEnabled(manager.canRedo());
+    redo->setText(manager.redoMenuItemTitle());
+}
+
+void MainWindowController::undo()
+{
+    if (m_context && m_context->undoManager().undo())
+        showUndoneChanges();
+}
+
+void MainWindowController::redo()
+{
+    if (m_context && m_context->undoManager().redo())
+        showUndoneChanges();
+}
+
+void MainWindowController::showUndoneChanges()
+{
+    // The list followed the changed records already; folders and the note are shown anew.
+    m_textDidChangeTimer->stop();
+    reloadOutlineView();
+    handleArrayControllerPredicateDidUpdate();
+    const auto selected = selectedTransactions();
+    loadNoteOfTransaction(selected.empty() ? nullptr : selected.front());
 }
 
 void MainWindowController::invalidateSearchIndex()
@@ -357,8 +409,13 @@ void MainWindowController::removeSelectedSourceListItems()
     }
     if (folders.empty() || !m_context)
         return;
-    for (const auto& f : folders)
-        (void)m_context->deleteObject(f);
+    {
+        store::UndoableEdit edit(*m_context, folders.size() == 1
+                                                 ? QCoreApplication::translate("MainWindow", "Delete Smart Folder")
+                                                 : QCoreApplication::translate("MainWindow", "Delete Smart Folders"));
+        for (const auto& f : folders)
+            (void)m_context->deleteObject(f);
+    }
     (void)m_delegate.save(); // a failed save is not reported here
     reloadOutlineView();
 }
@@ -495,6 +552,9 @@ void MainWindowController::loadNoteOfTransaction(const std::shared_ptr<QVPayPalT
 {
     QTextEdit* notes = m_window->userNotesTextView();
     m_loadingNote = true;
+    // Typing into another note (or into this one again later) is an undo step of its own.
+    if (m_context)
+        m_context->undoManager().breakCoalescing();
     if (!transaction) {
         notes->clear();
         notes->setReadOnly(true);
@@ -568,6 +628,8 @@ bool MainWindowController::commitEditing()
     const std::optional<QVAttributedText> next = text.string.isEmpty() && text.html.isEmpty() ? std::nullopt : std::optional(text);
     if (current == next || (!current && !next))
         return true;
+    store::UndoableEdit edit(*m_context, QCoreApplication::translate("MainWindow", "Typing"),
+                             QStringLiteral("note:%1").arg(m_noteObjectID));
     if (!info) {
         info = m_context->insertNewObject<QVAdditionalTransactionInfo>();
         if (!info)

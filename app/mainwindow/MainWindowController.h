@@ -93,6 +93,12 @@ public:
     // Writes what the note editor holds into the selected transaction now (quit commits edits).
     bool commitEditing();
 
+    // --- undo ---
+    // Undoes (redoes) the last edit made through the store's context and shows the result: the Edit
+    // menu's Undo and Redo. The actions' texts and enabled state follow the context's undo manager.
+    void undo();
+    void redo();
+
     // --- progress line ---
     void showProgress(const QString& message, double progress);
     void hideProgress();
@@ -116,6 +122,8 @@ private:
     void sortIndicatorChanged(int column, Qt::SortOrder order);
     void sizeQuickInfoColumnsToFit();
     void loadNoteOfTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction);
+    void updateUndoActions();
+    void showUndoneChanges();
 
     // IDs for a search typed in the filter field, from the prepared texts; nullopt: ask the store.
     std::optional<std::vector<qint64>> searchWithIndex();
@@ -142,6 +150,7 @@ private:
     quickinfo::QuickInfoModel* m_quickInfo = nullptr;
     cells::QVQuickInfoOblongDelegate* m_bubbleDelegate = nullptr;
     QTimer* m_textDidChangeTimer = nullptr;
+    QMetaObject::Connection m_undoStateConnection;
 
     std::optional<store::Predicate> m_accountPredicate;
     std::optional<store::Predicate> m_smartFolderPredicate;

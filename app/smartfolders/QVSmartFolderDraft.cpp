@@ -6,9 +6,11 @@ QVSmartFolderDraft::QVSmartFolderDraft(const QString& uniqueID, store::ManagedOb
     auto existing = QVSmartFolder::existingSmartFolderWithUniqueID(uniqueID, context);
     if (existing && existing.value()) {
         m_smartFolder = existing.value();
+        m_edit.emplace(context, tr("Edit Smart Folder"));
         return;
     }
     const QString name = freeUntitledName(context);
+    m_edit.emplace(context, tr("New Smart Folder"));
     m_smartFolder = context.insertNewObject<QVSmartFolder>();
     if (m_smartFolder) {
         m_smartFolder->setUniqueID(uniqueID);
@@ -44,4 +46,5 @@ void QVSmartFolderDraft::finish(bool ok, const QString& name, const std::optiona
         (void)m_context.deleteObject(m_smartFolder); // an object of this context can always be deleted
     }
     m_smartFolder.reset();
+    m_edit.reset();
 }

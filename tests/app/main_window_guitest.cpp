@@ -22,11 +22,13 @@
 #include "store/persistence/PersistentStore.h"
 #include "store/predicate/PredicateEvaluator.h"
 #include "store/preferences/QVPreferencesManager.h"
+#include "store/userdata/QVUserDataBackup.h"
 #include "tests/support/platform/Screenshot.h"
 #include "tests/support/store/GeneratedStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QAction>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtCore/QFile>
 #include <QtCore/QSet>
@@ -318,6 +320,67 @@ TEST_F(MainWindow, EditingANoteSavesItAtQuitAndLoadingOneStampsNothing)
     ASSERT_EQ(t.value().size(), 1u);
     EXPECT_TRUE(t.value().front()->additionalInfo()->note()->string.endsWith(QStringLiteral("call back")));
     EXPECT_TRUE(t.value().front()->additionalInfo()->noteChangeDate());
+}
+
+TEST_F(MainWindow, UndoPutsAnEditedNoteBackAndTheBackupAgrees)
+{
+    launch();
+    auto* window = controller().window();
+    auto* table = window->transactionsTableView();
+    int noted = -1;
+    for (int row = 0; row < list().rowCount() && noted < 0; ++row)
+        if (auto info = list().transactionAtRow(row)->additionalInfo(); info && info->note())
+            noted = row;
+    ASSERT_GE(noted, 0);
+    table->selectRow(noted);
+    QApplication::processEvents();
+    const auto transaction = list().transactionAtRow(noted);
+    const QString id = transaction->transactionID();
+    const QString original = transaction->additionalInfo()->note()->string;
+    EXPECT_FALSE(window->undoAction()->isEnabled());
+
+    auto* notes = window->userNotesTextView();
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    QTest::keyClicks(notes, QStringLiteral(" - call back"));
+    const QString edited = original + QStringLiteral(" - call back");
+    ASSERT_EQ(transaction->additionalInfo()->note()->string, edited);
+    ASSERT_TRUE(m_delegate->save()) << "the edit is in the file and the backup before it is undone";
+    EXPECT_TRUE(window->undoAction()->isEnabled());
+    EXPECT_EQ(window->undoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Undo Typing")) << "the keystrokes are one step";
+
+    // The keys go to the window's actions from the list (the note editor keeps its own undo).
+    window->activateWindow();
+    table->setFocus();
+    QApplication::processEvents();
+    QTest::keySequence(table, QKeySequence::Undo);
+    QApplication::processEvents();
+    EXPECT_EQ(transaction->additionalInfo()->note()->string, original);
+    EXPECT_EQ(notes->toPlainText(), original) << "the editor shows the note that came back";
+    EXPECT_TRUE(context().hasChanges());
+    EXPECT_FALSE(window->undoAction()->isEnabled());
+    EXPECT_EQ(window->redoAction()->text().remove(QLatin1Char('&')), QStringLiteral("Redo Typing"));
+    QTest::keySequence(table, QKeySequence::Redo);
+    QApplication::processEvents();
+    EXPECT_EQ(notes->toPlainText(), edited);
+    QTest::keySequence(table, QKeySequence::Undo);
+    QApplication::processEvents();
+    EXPECT_EQ(notes->toPlainText(), original);
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1) << "the selection stays";
+
+    ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+    m_delegate.reset();
+    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
+    ASSERT_TRUE(reopened);
+    store::ManagedObjectContext check(reopened.value());
+    auto t = QVPayPalTransaction::transactionsWithPredicate(
+        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
+    ASSERT_TRUE(t && t.value().size() == 1);
+    EXPECT_EQ(t.value().front()->additionalInfo()->note()->string, original);
+    QVUserDataBackup backup([] { return QVUserDataBackup::defaultPathToUserDataBackup(); });
+    const auto record = backup.transactionDictForTransactionID(id);
+    ASSERT_TRUE(record && record->note);
+    EXPECT_EQ(record->note->string, original) << "the backup agrees with the store";
 }
 
 TEST_F(MainWindow, QuitWithAPendingNoteEditCommitsItFirst)
