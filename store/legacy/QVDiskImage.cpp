@@ -3,17 +3,15 @@
 #include "platform/PrivateFiles.h"
 
 #include "platform/DiskImageTool.h"
+#include "platform/FileMoves.h"
 #include "platform/Log.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -212,11 +210,9 @@ QString QVDiskImage::moveImage()
 {
     const QString target = m_pathAfterDetaching;
     m_pathAfterDetaching.clear();
-    const QByteArray from = QFile::encodeName(m_diskImageFilePath);
-    const QByteArray to = QFile::encodeName(target);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+    if (const int error = platform::renameNoReplace(m_diskImageFilePath, target); error != 0)
         return QStringLiteral("Cannot rename %1 to %2: %3")
-            .arg(m_diskImageFilePath, target, QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(m_diskImageFilePath, target, QString::fromLocal8Bit(std::strerror(error)));
     m_diskImageFilePath = target;
     if (m_status == kQVDiskImageStatusDetached || m_status == kQVDiskImageStatusMissing)
         m_status = QFileInfo::exists(target) ? kQVDiskImageStatusDetached : kQVDiskImageStatusMissing;

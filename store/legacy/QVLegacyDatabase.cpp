@@ -10,6 +10,7 @@
 #include "kit/BWCustomizableAlert.h"
 #include "platform/Bundle.h"
 #include "platform/DiskImageTool.h"
+#include "platform/FileMoves.h"
 #include "platform/Log.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Relaunch.h"
@@ -21,11 +22,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -39,10 +36,10 @@ QString tr(const char* text)
 // Moves without ever replacing what is at the target.
 QString moveExclusively(const QString& from, const QString& to)
 {
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                    RENAME_NOREPLACE) == 0)
+    const int error = platform::renameNoReplace(from, to);
+    if (error == 0)
         return {};
-    return tr("Could not move “%1” to “%2”: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+    return tr("Could not move “%1” to “%2”: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
