@@ -93,13 +93,17 @@ QVStoreCopyResult QVStoreCopies::backupCurrentDatabase() const
         return result;
     }
     result.copyPath = target;
-    result.deleted = removeOldBackupsWithDateFormatter(formatter);
+    result.deleted = removeOldBackups(folder, formatter);
     return result;
 }
 
 QStringList QVStoreCopies::removeOldBackupsWithDateFormatter(const QVBackupDateFormatter& formatter) const
 {
-    const QString folderPath = backupFolderPath();
+    return removeOldBackups(backupFolderPath(), formatter);
+}
+
+QStringList QVStoreCopies::removeOldBackups(const QString& folderPath, const QVBackupDateFormatter& formatter) const
+{
     const QDir folder(folderPath);
     std::vector<QVStoreCopyEntry> copies;
     // Only the folder's own entries: files in sub-folders are never counted or deleted.

@@ -55,6 +55,8 @@ public:
     const QString& storeFilePath() const { return m_storeFilePath; }
 
 private:
+    QStringList removeOldBackups(const QString& folderPath, const QVBackupDateFormatter& formatter) const;
+
     QString m_storeFilePath;
     platform::UserDefaults* m_defaults;
     Clock m_clock;
