@@ -1,12 +1,12 @@
 #include "app/cells/QVAccountCellDelegate.h"
 
+#include "app/cells/CellBackground.h"
 #include "app/cells/QVTwoLinesCellDelegate.h"
 #include "app/sourcelist/SourceListModel.h"
 #include "app/style/QVPalette.h"
 #include "app/style/QVIcons.h"
 
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 
 namespace app::cells {
 
@@ -37,12 +37,8 @@ void QVAccountCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const bool selected = opt.state & QStyle::State_Selected;
-    opt.text.clear();
-    opt.icon = QIcon();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     if (kind != ItemKind::Group)
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        drawItemBackground(painter, opt);
 
     painter->save();
     QRect frame = option.rect.adjusted(2, 0, -4, 0);

@@ -1,12 +1,12 @@
 #include "app/cells/QVTwoLinesCellDelegate.h"
 
+#include "app/cells/CellBackground.h"
 #include "app/cells/CellColors.h"
 #include "app/transactions/TransactionListModel.h"
 #include "store/entities/QVTwoLinesData.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 
 #include <cmath>
 
@@ -40,12 +40,7 @@ void QVTwoLinesCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const bool selected = opt.state & QStyle::State_Selected;
-    // Background and focus as the style draws them, without text or icon.
-    opt.text.clear();
-    opt.icon = QIcon();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    drawItemBackground(painter, opt);
 
     painter->save();
     const QRect frame = option.rect.adjusted(4, 0, -4, 0);
