@@ -5,6 +5,7 @@
 #include "store/persistence/ManagedObject.h"
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
+#include "store/persistence/UnsavedIndex.h"
 
 #include <QtCore/QHash>
 
@@ -44,6 +45,7 @@ public:
     sqlite::Database& db;
     std::vector<EntityState> entities;
     std::vector<std::shared_ptr<ManagedObject>> changed; // inserted, updated or deleted, in order
+    UnsavedIndex unsaved;                                // `changed` by entity and looked-up value
 
     EntityState& state(const EntityDescription& e) { return entities[size_t(e.index())]; }
 

@@ -93,6 +93,8 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
         undo->recordAttribute(*this, attributeIndex, slot, *v);
     slot = std::move(*v);
     markUpdated();
+    if (context_)
+        context_->d_->unsaved.valueDidChange(*this, attributeIndex);
     didChangeValue(a);
 }
 

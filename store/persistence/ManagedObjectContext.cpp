@@ -18,7 +18,7 @@ using sqlite::quoteIdentifier;
 // ContextStore
 
 ContextStore::ContextStore(ManagedObjectContext& c, PersistentStore& s)
-    : context(c), store(s), model(s.model()), db(s.database())
+    : context(c), store(s), model(s.model()), db(s.database()), unsaved(s.model().entities().size())
 {
     entities.resize(model.entities().size());
     for (const auto& ep : model.entities()) {
@@ -538,13 +538,12 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
     enum class Mode { Sql, Merge, Flush } mode = Mode::Sql;
     size_t changedOfEntity = 0;
     if (!d_->changed.empty()) {
+        d_->unsaved.sync(d_->changed);
         mode = Mode::Merge;
-        for (auto& o : d_->changed) {
-            if (pathEntities.contains(&o->entity()))
+        for (const EntityDescription* related : pathEntities)
+            if (!d_->unsaved.changedOf(*related).empty())
                 mode = Mode::Flush;
-            if (&o->entity() == e)
-                ++changedOfEntity;
-        }
+        changedOfEntity = d_->unsaved.changedOf(*e).size();
     }
     int sqlLimit = request.limit;
     if (mode == Mode::Merge && sqlLimit > 0)
@@ -574,13 +573,22 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
 
     if (mode == Mode::Merge) {
         bool added = false;
-        for (auto& o : d_->changed) {
-            if (&o->entity() != e || o->isDeleted())
-                continue;
-            if (!request.predicate || evaluatePredicate(*request.predicate, *o)) {
-                result.push_back(o);
+        auto consider = [&](ManagedObject& o) {
+            if (o.isDeleted() || !(o.state_ & (ManagedObject::Inserted | ManagedObject::Updated)))
+                return;
+            if (!request.predicate || evaluatePredicate(*request.predicate, o)) {
+                result.push_back(o.shared_from_this());
                 added = true;
             }
+        };
+        // Only the unsaved objects that can match: by the looked-up value when the index answers.
+        auto candidates = request.predicate ? d_->unsaved.candidates(*e, *request.predicate) : std::nullopt;
+        if (candidates) {
+            for (ManagedObject* o : *candidates)
+                consider(*o);
+        } else {
+            for (const auto& o : d_->unsaved.changedOf(*e))
+                consider(*o);
         }
         if (added) {
             const auto& sorts = request.sortDescriptors;
@@ -755,6 +763,7 @@ Result<void> ManagedObjectContext::save()
         }
     }
     d_->changed.clear();
+    d_->unsaved.reset();
     emit notifier_.objectsDidChange(changes);
     return {};
 }
