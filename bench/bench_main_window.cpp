@@ -8,6 +8,8 @@
 //   SelectAccount       selecting an account of half the transactions to the list painted (<= 200 ms)
 //   BaselineProcess     the same process start that opens the store file and reads every ID with raw
 //                       SQLite in date order; every figure also has "ratio" against it.
+// "--child launch <folder>" runs one launch over a store that "--child generate <folder> <count>"
+// wrote (for perf).
 #include "app/QVAppDelegate.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -80,6 +83,9 @@ void useStoreFolder(const QString& folder)
     platform::Bundle::setApplicationSupportFolderForTests(folder);
     platform::UserDefaults::useFileForTests(folder + QStringLiteral("/settings.ini"));
     platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+    // Only versions up to 56 clean lost amounts with sqlite3 at launch; this executable has no bundle
+    // version, so it is told what the installed program's version tells it.
+    platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("deletedLostCurrencyAmounts"), true);
     QVPayPalAccount::setCredentialsLookup([](const QString& id) -> std::optional<QVariantMap> {
         return QVariantMap{{QStringLiteral("uniqueid"), id}};
     });
@@ -89,6 +95,17 @@ int runChild(int argc, char** argv)
 {
     const std::string what = argv[2];
     const QString folder = QString::fromLocal8Bit(argv[3]);
+    if (what == "generate") {
+        // For profiling one step by hand: --child generate <folder> <transactions>; copy the folder
+        // before each run, since a first launch changes it.
+        qv::testing::GeneratedStoreOptions options;
+        options.transactions = argc > 4 ? std::atoi(argv[4]) : 100000;
+        options.noteEvery = 50;
+        QDir().mkpath(folder);
+        const QString error = qv::testing::writeGeneratedStore(folder + QStringLiteral("/Quorvel.data"), options);
+        std::printf("%s\n", error.isEmpty() ? "generated" : error.toUtf8().constData());
+        return error.isEmpty() ? 0 : 1;
+    }
     if (what == "baseline") {
         sqlite3* db = nullptr;
         sqlite3_open_v2((folder + QStringLiteral("/Quorvel.data")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);

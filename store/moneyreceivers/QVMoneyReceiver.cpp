@@ -54,10 +54,36 @@ QVMoneyReceiver QVMoneyReceiver::withNameAndEmail(const QString& name, const QSt
     return receiver;
 }
 
+QVMoneyReceiver QVMoneyReceiver::fromStoredPayer(qint64 objectID, const QString& displayName, const QString& email)
+{
+    QVMoneyReceiver receiver;
+    receiver.m_type = Payer;
+    receiver.m_objectID = objectID;
+    static const QString entityName = QString::fromLatin1(QVPayPalPayer::entityName); // shared, not copied
+    receiver.m_entityName = entityName;
+    receiver.m_name = displayName;
+    receiver.m_email = email;
+    receiver.prepareDisplayName();
+    return receiver;
+}
+
+QVMoneyReceiver QVMoneyReceiver::fromStoredReceiver(qint64 objectID, const QString& address)
+{
+    QVMoneyReceiver receiver;
+    receiver.m_type = Receiver;
+    receiver.m_objectID = objectID;
+    static const QString entityName = QString::fromLatin1(QVPayPalReceiver::entityName);
+    receiver.m_entityName = entityName;
+    receiver.m_name = address;
+    receiver.m_email = address;
+    receiver.prepareDisplayName();
+    return receiver;
+}
+
 void QVMoneyReceiver::prepareDisplayName()
 {
     if (!m_name.isEmpty() && !m_email.isEmpty())
-        m_displayName = QStringLiteral("%1 <%2>").arg(m_name, m_email);
+        m_displayName = m_name + QLatin1String(" <") + m_email + QLatin1Char('>');
     else if (!m_name.isEmpty())
         m_displayName = m_name;
     else

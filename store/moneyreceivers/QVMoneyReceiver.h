@@ -26,6 +26,10 @@ public:
     static QVMoneyReceiver withEmail(const QString& email);
     // As read back from the file: type Payer and no object.
     static QVMoneyReceiver withNameAndEmail(const QString& name, const QString& email);
+    // What the constructor makes of a stored payer (its name's display name, its e-mail) or receiver
+    // (its address), from the texts read without building the object.
+    static QVMoneyReceiver fromStoredPayer(qint64 objectID, const QString& displayName, const QString& email);
+    static QVMoneyReceiver fromStoredReceiver(qint64 objectID, const QString& receiver);
 
     qint32 type() const { return m_type; }
     const QString& email() const { return m_email; }

@@ -6,6 +6,7 @@
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/moneyreceivers/MoneyReceiversFile.h"
 #include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/Sqlite.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -23,10 +24,12 @@ void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& rec
 void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 {
     // An empty text completes nothing.
-    if (receiver.displayName().isEmpty() || m_displayNames.contains(receiver.displayName()))
+    if (receiver.displayName().isEmpty())
         return;
+    const qsizetype known = m_displayNames.size();
     m_displayNames.insert(receiver.displayName());
-    m_receivers.append(receiver);
+    if (m_displayNames.size() != known)
+        m_receivers.append(receiver);
 }
 
 void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* context)
@@ -76,7 +79,61 @@ void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* co
     setAllMoneyReceivers({});
     if (!context)
         return;
-    auto payers = context->fetch<QVPayPalPayer>([] {
+    // A first launch over 100,000 payers built every payer and name object only to read two texts.
+    if (!context->hasChanges() && renewAllMoneyReceiversFromStoreFile(*context))
+        return;
+    setAllMoneyReceivers({});
+    renewAllMoneyReceiversFromObjects(*context);
+}
+
+bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context)
+{
+    using store::sqlite::quoteIdentifier;
+    store::sqlite::Database& db = context.persistentStore().database();
+    // The payer's own link column, as the object follows it; a link to a missing name reads as no name.
+    const QString payers = QStringLiteral("SELECT p.id, n.%1, p.%2 FROM %3 p LEFT JOIN %4 n ON n.id = p.%5 ORDER BY p.id")
+                               .arg(quoteIdentifier(QStringLiteral("displayName")), quoteIdentifier(QStringLiteral("payerEmail")),
+                                    quoteIdentifier(QString::fromLatin1(QVPayPalPayer::entityName)),
+                                    quoteIdentifier(QString::fromLatin1(QVPayPalPayerName::entityName)),
+                                    quoteIdentifier(QStringLiteral("payerName")));
+    const QString receivers = QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id")
+                                  .arg(quoteIdentifier(QStringLiteral("receiver")),
+                                       quoteIdentifier(QString::fromLatin1(QVPayPalReceiver::entityName)));
+    // Room for every row at once instead of growing a hash of 100,000 texts step by step.
+    if (auto rows = db.queryInt(QStringLiteral("SELECT (SELECT count(*) FROM %1) + (SELECT count(*) FROM %2)")
+                                    .arg(quoteIdentifier(QString::fromLatin1(QVPayPalPayer::entityName)),
+                                         quoteIdentifier(QString::fromLatin1(QVPayPalReceiver::entityName))))) {
+        m_displayNames.reserve(qsizetype(rows.value()));
+        m_receivers.reserve(qsizetype(rows.value()));
+    }
+    for (const bool payerRows : {true, false}) {
+        auto statement = db.prepare(payerRows ? payers : receivers);
+        if (!statement) {
+            platform::logError(QStringLiteral("could not read the money receivers from the store: %1").arg(statement.error().message));
+            return false;
+        }
+        for (;;) {
+            auto step = statement->step();
+            if (!step) {
+                platform::logError(QStringLiteral("could not read the money receivers from the store: %1").arg(step.error().message));
+                return false;
+            }
+            if (!step.value())
+                break;
+            const qint64 id = statement->columnInt(0);
+            if (payerRows)
+                add(QVMoneyReceiver::fromStoredPayer(id, statement->columnText(1), statement->columnText(2)));
+            else
+                add(QVMoneyReceiver::fromStoredReceiver(id, statement->columnText(1)));
+        }
+    }
+    return true;
+}
+
+void QVMoneyReceiverList::renewAllMoneyReceiversFromObjects(store::ManagedObjectContext& context)
+{
+    setAllMoneyReceivers({});
+    auto payers = context.fetch<QVPayPalPayer>([] {
         store::FetchRequest request(QString::fromLatin1(QVPayPalPayer::entityName));
         request.prefetchKeyPaths = {QStringLiteral("payerName")};
         return request;
@@ -87,7 +144,7 @@ void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* co
     } else {
         platform::logError(QStringLiteral("could not read the payers: %1").arg(payers.error().message));
     }
-    auto receivers = context->fetch<QVPayPalReceiver>(store::FetchRequest(QString::fromLatin1(QVPayPalReceiver::entityName)));
+    auto receivers = context.fetch<QVPayPalReceiver>(store::FetchRequest(QString::fromLatin1(QVPayPalReceiver::entityName)));
     if (receivers) {
         for (const auto& receiver : receivers.value())
             add(QVMoneyReceiver(*receiver));

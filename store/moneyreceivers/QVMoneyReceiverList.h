@@ -32,8 +32,11 @@ public:
     void loadMoneyReceivers(store::ManagedObjectContext* context);
     // Reads the file; a missing or empty file leaves the list as it was.
     void onlyLoadMoneyReceivers();
-    // Empties the list and adds every stored payer, then every stored receiver.
+    // Empties the list and adds every stored payer, then every stored receiver (each in record
+    // order). With nothing unsaved the texts are read by one query each, without building objects.
     void renewAllMoneyReceivers(store::ManagedObjectContext* context);
+    // The same from the objects (what the query must equal; used while changes are unsaved).
+    void renewAllMoneyReceiversFromObjects(store::ManagedObjectContext& context);
     void addManagedObjectIDToMoneyReceivers(const QString& entityName, qint64 objectID,
                                             store::ManagedObjectContext& context);
     // The transaction's payer, then its receiver, each unless its display text is already listed.
@@ -43,6 +46,7 @@ public:
 
 private:
     void add(const QVMoneyReceiver& receiver);
+    bool renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context);
 
     QString m_path;
     QList<QVMoneyReceiver> m_receivers;

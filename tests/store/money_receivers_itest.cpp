@@ -1,0 +1,111 @@
+// The money-receiver list rebuilt from a store file: read by query it equals the list built from the
+// payer and receiver objects, awkward records included; unsaved changes are seen as well.
+#include "store/entities/QVPayPalPayer.h"
+#include "store/entities/QVPayPalReceiver.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/moneyreceivers/QVMoneyReceiverList.h"
+#include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/Sqlite.h"
+#include "tests/support/store/GeneratedStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+namespace {
+
+QStringList described(const QList<QVMoneyReceiver>& receivers)
+{
+    QStringList out;
+    for (const QVMoneyReceiver& r : receivers)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(r.type())
+                   .arg(r.objectID())
+                   .arg(r.entityName(), r.name(), r.email(), r.displayName());
+    return out;
+}
+
+struct Rebuilt {
+    QStringList byQuery;
+    QStringList fromObjects;
+};
+
+Rebuilt rebuild(store::ManagedObjectContext& context)
+{
+    QVMoneyReceiverList byQuery(QString{});
+    byQuery.renewAllMoneyReceivers(&context);
+    QVMoneyReceiverList fromObjects(QString{});
+    fromObjects.renewAllMoneyReceiversFromObjects(context);
+    return {described(byQuery.allMoneyReceivers()), described(fromObjects.allMoneyReceivers())};
+}
+
+template <typename T>
+std::shared_ptr<T> make(store::ManagedObjectContext& c)
+{
+    auto o = c.insertNewObject<T>();
+    EXPECT_TRUE(o);
+    return o;
+}
+
+} // namespace
+
+TEST(MoneyReceiversFromTheStore, QueryEqualsTheObjectsOverAGeneratedStore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quorvel.data"));
+    qv::testing::GeneratedStoreOptions options;
+    options.transactions = 300;
+    ASSERT_EQ(qv::testing::writeGeneratedStore(path, options), QString());
+
+    auto opened = store::PersistentStore::open(path, qv::quorvelModel());
+    ASSERT_TRUE(opened);
+    {
+        store::ManagedObjectContext context(opened.value());
+        // Awkward payers and receivers: no name record, a name without a display name, no e-mail,
+        // a text a payer already has, an empty receiver, a name link to a record that is gone.
+        auto bare = make<QVPayPalPayer>(context);
+        bare->setPayerEmail(QStringLiteral("bare@example.com"));
+        auto unnamed = make<QVPayPalPayer>(context);
+        unnamed->setPayerName(make<QVPayPalPayerName>(context));
+        unnamed->setPayerEmail(QStringLiteral("unnamed@example.com"));
+        auto nameOnly = make<QVPayPalPayer>(context);
+        auto name = make<QVPayPalPayerName>(context);
+        name->setDisplayName(QStringLiteral("Name Only"));
+        nameOnly->setPayerName(name);
+        make<QVPayPalReceiver>(context)->setReceiver(QStringLiteral("bare@example.com"));
+        make<QVPayPalReceiver>(context);
+        make<QVPayPalPayer>(context);
+        auto orphaned = make<QVPayPalPayer>(context);
+        auto gone = make<QVPayPalPayerName>(context);
+        gone->setDisplayName(QStringLiteral("Gone"));
+        orphaned->setPayerName(gone);
+        orphaned->setPayerEmail(QStringLiteral("orphan@example.com"));
+        ASSERT_TRUE(context.save());
+    }
+    // The name record removed behind the payer's back, as a damaged or older file may have it.
+    {
+        auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadWrite);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db.value()->exec(QStringLiteral("DELETE FROM \"QVPayPalPayerName\" WHERE \"displayName\" = 'Gone'")));
+    }
+
+    store::ManagedObjectContext context(opened.value());
+    const Rebuilt saved = rebuild(context);
+    EXPECT_GT(saved.byQuery.size(), 100);
+    EXPECT_EQ(saved.byQuery, saved.fromObjects);
+    const QStringList orphan = saved.byQuery.filter(QStringLiteral("orphan@example.com"));
+    ASSERT_EQ(orphan.size(), 1);
+    EXPECT_EQ(orphan.front().section(u'|', 3, 3), QString()) << "a link to a missing name reads as no name";
+    // Hundreds of receivers with two addresses, one more and an empty one: each display text once.
+    EXPECT_EQ(saved.byQuery.filter(QStringLiteral("|QVPayPalReceiver|")).size(), 3);
+
+    // With changes not saved yet the list shows them too.
+    auto newcomer = make<QVPayPalPayer>(context);
+    newcomer->setPayerEmail(QStringLiteral("new@example.com"));
+    const Rebuilt unsaved = rebuild(context);
+    EXPECT_EQ(unsaved.byQuery, unsaved.fromObjects);
+    EXPECT_EQ(unsaved.byQuery.filter(QStringLiteral("new@example.com")).size(), 1);
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(rebuild(context).byQuery, unsaved.byQuery);
+}
