@@ -1,0 +1,439 @@
+#include "app/csv/QVCSVExport.h"
+
+#include "app/csv/QVCSVTransactionColumns.h"
+#include "kit/StringExtensions.h"
+#include "platform/UserDefaults.h"
+#include "store/entities/Localized.h"
+#include "store/entities/QVEntities.h"
+#include "sync/QVPayPalTransactionFactory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QIODevice>
+#include <QtCore/QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+using FieldKind = QVCSVExport::FieldKind;
+using qv::csv::RelatedObjects;
+
+// More groups than any order holds; a tampered defaults file must not make a file of gigabytes.
+constexpr qint64 kMaxItemGroups = 999;
+// Text is handed to the device in pieces of about this size, never as the whole file.
+constexpr qsizetype kChunkBytes = 256 * 1024;
+// Progress is reported after this many lines (and at the end).
+constexpr qsizetype kProgressStep = 256;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("QVCSVExport", text);
+}
+
+bool isGuardCharacter(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+// A plain decimal number such as "-12.50" or "3": what amount and number columns may hold as is.
+bool isPlainNumber(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    bool digits = false;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+            ++i;
+            digits = true;
+        }
+    }
+    return digits && i == text.size();
+}
+
+// One column of a line, resolved once per export from its key path.
+struct CompiledColumn {
+    enum class Source : quint8 { Own, TransactionAttribute, Related, None };
+    Source source = Source::None;
+    qv::csv::OwnKey ownKey = qv::csv::OwnKey::PaymentDateString;
+    RelatedObjects::Path path = RelatedObjects::Path::Payer;
+    QString key;
+    FieldKind kind = FieldKind::Text;
+};
+
+CompiledColumn compileTransactionColumn(const QString& keyPath)
+{
+    CompiledColumn column;
+    if (const auto own = qv::csv::ownKeyForName(keyPath)) {
+        column.source = CompiledColumn::Source::Own;
+        column.ownKey = *own;
+        column.kind = qv::csv::ownKeyIsValue(*own) ? FieldKind::Value : FieldKind::Text;
+        return column;
+    }
+    const qsizetype dot = keyPath.lastIndexOf(u'.');
+    if (dot < 0) {
+        // A stored attribute of the transaction that the catalogue does not offer.
+        column.source = CompiledColumn::Source::TransactionAttribute;
+        column.key = keyPath;
+        return column;
+    }
+    const auto path = RelatedObjects::pathForName(QStringView(keyPath).left(dot));
+    if (!path)
+        return column;
+    column.source = CompiledColumn::Source::Related;
+    column.path = *path;
+    column.key = keyPath.mid(dot + 1);
+    column.kind = RelatedObjects::keyIsValue(*path, column.key) ? FieldKind::Value : FieldKind::Text;
+    return column;
+}
+
+void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction)
+{
+    if (transaction && transaction->context())
+        QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
+}
+
+} // namespace
+
+// --- settings ---
+
+QVCSVExportSettings QVCSVExportSettings::fromUserDefaults(const platform::UserDefaults& defaults)
+{
+    QVCSVExportSettings settings;
+    settings.separatorTag = defaults.integerForKey(kQVCSVValueSeparatorTagKey);
+    settings.fixedItemCount = defaults.boolForKey(kQVFixedAutomaticItemTagKey);
+    settings.fixedCount = defaults.integerForKey(kQVFixedItemCountKey);
+    settings.exportOnlyUnexported = defaults.boolForKey(kQVExportOnlyUnexportedKey);
+    return settings;
+}
+
+// --- compiled columns of one export ---
+
+struct QVCSVExport::Columns {
+    std::vector<CompiledColumn> transactionColumns;
+    QStringList itemKeys;
+    std::vector<FieldKind> itemKinds;
+    QString separator;
+};
+
+QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
+                         QVCSVTransactionList transactions, QVCSVExportSettings settings)
+    : m_allProperties(std::move(allProperties))
+    , m_allItemProperties(std::move(allItemProperties))
+    , m_transactions(std::move(transactions))
+    , m_settings(settings)
+{
+}
+
+QVCSVExport::~QVCSVExport() = default;
+
+const QVCSVExport::Columns& QVCSVExport::columns() const
+{
+    if (!m_columns) {
+        auto columns = std::make_unique<Columns>();
+        for (const QString& keyPath : nonCartItemKeyPaths())
+            columns->transactionColumns.push_back(compileTransactionColumn(keyPath));
+        for (const QVCSVColumnEntry& entry : m_allItemProperties) {
+            if (!entry.enabled)
+                continue;
+            columns->itemKeys.append(entry.keyPath);
+            columns->itemKinds.push_back(RelatedObjects::itemKeyIsValue(entry.keyPath) ? FieldKind::Value
+                                                                                         : FieldKind::Text);
+        }
+        columns->separator = csvValueSeparator();
+        m_columns = std::move(columns);
+    }
+    return *m_columns;
+}
+
+// --- catalogue ---
+
+QString QVCSVExport::keyForKeys()
+{
+    return QStringLiteral("fullKeys");
+}
+
+const QStringList& QVCSVExport::entityKeyValuePaths()
+{
+    return RelatedObjects::pathNames();
+}
+
+QVCSVColumnEntryList QVCSVExport::allDescriptionsForKeyPathsWithTransaction(const QVPayPalTransaction& transaction)
+{
+    QVCSVColumnEntryList entries;
+    for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
+        entries.append({column.name, qv::localized(column.header), true});
+    const RelatedObjects related(transaction);
+    for (const QString& pathName : RelatedObjects::pathNames()) {
+        const auto path = RelatedObjects::pathForName(pathName);
+        if (!related.has(*path))
+            continue;
+        const qv::values::CsvColumns& catalogue = RelatedObjects::columns(*path);
+        for (const QString& key : catalogue.fullKeys)
+            entries.append({pathName + u'.' + key, qv::localized(catalogue.headerNames.value(key)), true});
+    }
+    return entries;
+}
+
+QVCSVColumnEntryList QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(const QVPayPalTransaction& transaction)
+{
+    QVCSVColumnEntryList entries;
+    if (!transaction.paymentItemInfo())
+        return entries;
+    const QMap<QString, QString>& headers = QVPayPalPaymentItemInfo::headerNamesItem();
+    for (const QString& key : QVPayPalPaymentItemInfo::fullKeysItem())
+        entries.append({key, headers.value(key), true});
+    return entries;
+}
+
+// --- separator, item count, key paths ---
+
+QString QVCSVExport::csvValueSeparator(qint64 separatorTag)
+{
+    switch (separatorTag) {
+    case 1:
+        return QStringLiteral("\t");
+    case 2:
+        return QStringLiteral(";");
+    default:
+        return QStringLiteral(",");
+    }
+}
+
+QString QVCSVExport::csvValueSeparator() const
+{
+    return csvValueSeparator(m_settings.separatorTag);
+}
+
+quint64 QVCSVExport::itemCount() const
+{
+    if (!m_itemCount) {
+        qint64 count = 0;
+        if (m_settings.fixedItemCount) {
+            count = m_settings.fixedCount;
+        } else {
+            for (const auto& transaction : m_transactions)
+                if (transaction)
+                    if (const auto info = transaction->paymentItemInfo())
+                        count = std::max<qint64>(count, info->itemCount());
+        }
+        m_itemCount = quint64(std::clamp<qint64>(count, 0, kMaxItemGroups));
+    }
+    return *m_itemCount;
+}
+
+QStringList QVCSVExport::nonCartItemKeyPaths() const
+{
+    QStringList keyPaths;
+    for (const QVCSVColumnEntry& entry : m_allProperties)
+        if (entry.enabled)
+            keyPaths.append(entry.keyPath);
+    return keyPaths;
+}
+
+// --- fields and lines ---
+
+QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
+{
+    QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
+    // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
+    out.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0 || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+    if (!out.isEmpty() && isGuardCharacter(out.front()) && (kind == FieldKind::Text || !isPlainNumber(out)))
+        out.prepend(u'\'');
+    return out;
+}
+
+QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
+{
+    const QString separator = csvValueSeparator();
+    QString line;
+    for (const QVCSVColumnEntry& entry : m_allProperties) {
+        if (!entry.enabled)
+            continue;
+        line += entry.description;
+        line += separator;
+    }
+    for (quint64 i = 1; i <= count; ++i) {
+        for (const QVCSVColumnEntry& entry : m_allItemProperties) {
+            if (!entry.enabled)
+                continue;
+            line += qv::localized(entry.description);
+            line += u' ';
+            line += QString::number(i);
+            line += separator;
+        }
+    }
+    line += u'\n';
+    return line;
+}
+
+QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count) const
+{
+    const Columns& compiled = columns();
+    const QString& separator = compiled.separator;
+    const RelatedObjects related(transaction);
+    qv::csv::OwnValues own(transaction);
+    QString line;
+    for (const CompiledColumn& column : compiled.transactionColumns) {
+        QString value;
+        switch (column.source) {
+        case CompiledColumn::Source::Own:
+            value = own.value(column.ownKey);
+            break;
+        case CompiledColumn::Source::TransactionAttribute:
+            value = qv::csv::storedString(transaction, column.key);
+            break;
+        case CompiledColumn::Source::Related:
+            value = related.value(column.path, column.key);
+            break;
+        case CompiledColumn::Source::None:
+            break;
+        }
+        line += csvFieldString(value, column.kind);
+        line += separator;
+    }
+    if (count > 0 && !compiled.itemKeys.isEmpty()) {
+        const auto info = related.paymentItemInfo();
+        const auto items = info ? info->paymentItems() : std::vector<std::shared_ptr<QVPayPalPaymentItem>>();
+        for (quint64 i = 0; i < count; ++i) {
+            const QVPayPalPaymentItem* item = i < items.size() ? items[size_t(i)].get() : nullptr;
+            for (qsizetype k = 0; k < compiled.itemKeys.size(); ++k) {
+                if (item)
+                    line += csvFieldString(RelatedObjects::itemValue(*item, compiled.itemKeys[k]),
+                                           compiled.itemKinds[size_t(k)]);
+                line += separator;
+            }
+        }
+    }
+    line += u'\n';
+    return line;
+}
+
+// --- whole text and streaming ---
+
+QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transactions) const
+{
+    if (!m_transactions.empty())
+        completeTransaction(m_transactions.front());
+    const quint64 count = itemCount();
+    QString text = csvHeaderWithItemCount(count);
+    for (const auto& transaction : transactions) {
+        if (!transaction)
+            continue;
+        completeTransaction(transaction);
+        text += csvValuesWithTransaction(*transaction, count);
+    }
+    return text;
+}
+
+QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionList& transactions, QIODevice& device,
+                                                        const QVCSVProgressHandler& progress) const
+{
+    QVCSVExportResult result;
+    const auto fail = [&](const QString& message) {
+        result.status = QVCSVExportResult::Status::Failed;
+        result.errorMessage = message;
+        return result;
+    };
+    if (!device.isOpen() || !device.isWritable())
+        return fail(tr("The CSV file could not be written because it is not open for writing."));
+
+    QByteArray chunk;
+    chunk.reserve(kChunkBytes + 64 * 1024);
+    const auto flushChunk = [&]() -> bool {
+        if (chunk.isEmpty())
+            return true;
+        const qint64 written = device.write(chunk);
+        if (written != chunk.size())
+            return false;
+        result.byteCount += written;
+        chunk.clear();
+        return true;
+    };
+    const auto writeError = [&]() {
+        const QString reason = device.errorString();
+        return fail(reason.isEmpty() ? tr("The CSV file could not be written.")
+                                     : tr("The CSV file could not be written: %1").arg(reason));
+    };
+
+    if (!m_transactions.empty())
+        completeTransaction(m_transactions.front());
+    const quint64 count = itemCount();
+    const qsizetype total = qsizetype(transactions.size());
+    if (progress && !progress(0, total)) {
+        result.status = QVCSVExportResult::Status::Cancelled;
+        return result;
+    }
+    chunk += csvHeaderWithItemCount(count).toUtf8();
+    for (const auto& transaction : transactions) {
+        if (transaction) {
+            completeTransaction(transaction);
+            chunk += csvValuesWithTransaction(*transaction, count).toUtf8();
+        }
+        ++result.transactionCount;
+        if (chunk.size() >= kChunkBytes && !flushChunk())
+            return writeError();
+        if (progress && (result.transactionCount % kProgressStep == 0 || result.transactionCount == total)
+            && !progress(result.transactionCount, total)) {
+            result.status = QVCSVExportResult::Status::Cancelled;
+            return result;
+        }
+    }
+    if (!flushChunk())
+        return writeError();
+    return result;
+}
+
+QVCSVTransactionList QVCSVExport::transactionsToExport() const
+{
+    QVCSVTransactionList collected;
+    collected.reserve(m_transactions.size());
+    for (const auto& transaction : m_transactions) {
+        if (!transaction)
+            continue;
+        if (m_settings.exportOnlyUnexported) {
+            const auto info = transaction->additionalInfo();
+            if (info && info->isAlreadyCSVExported())
+                continue;
+        }
+        collected.push_back(transaction);
+    }
+    return collected;
+}
+
+QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSVProgressHandler& progress)
+{
+    const QVCSVTransactionList collected = transactionsToExport();
+    QSaveFile file(filePath);
+    // Never write in place: a failure must leave the chosen name as it was.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        QVCSVExportResult result;
+        result.status = QVCSVExportResult::Status::Failed;
+        result.errorMessage = tr("The CSV file \"%1\" could not be created: %2").arg(filePath, file.errorString());
+        return result;
+    }
+    QVCSVExportResult result = writeCSVFromTransactions(collected, file, progress);
+    if (!result.ok()) {
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.status = QVCSVExportResult::Status::Failed;
+        result.errorMessage = tr("The CSV file \"%1\" could not be written: %2").arg(filePath, file.errorString());
+        return result;
+    }
+    // Marked only now: a file that was not written leaves every transaction to be exported again.
+    for (const auto& transaction : collected)
+        if (const auto info = transaction->additionalInfo())
+            info->setIsAlreadyCSVExported(true);
+    return result;
+}

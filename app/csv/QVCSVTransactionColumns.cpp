@@ -1,0 +1,483 @@
+#include "app/csv/QVCSVTransactionColumns.h"
+
+#include "store/entities/CurrencyValues.h"
+#include "store/entities/QVEntities.h"
+#include "store/entities/QVLocaleFormatting.h"
+#include "store/persistence/Model.h"
+
+#include <QtCore/QHash>
+
+#include <charconv>
+
+namespace qv::csv {
+
+namespace {
+
+// "%.{precision}f" with a point under every locale; width pads on the left with blanks like printf.
+QString fixedNumber(double value, int precision, int width = 0)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    if (result.ec != std::errc())
+        return {};
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), u' '));
+    return text;
+}
+
+QString amountOf(const std::shared_ptr<QVPayPalCurrencyAmount>& amount)
+{
+    return amount ? amount->csvAmount() : QString();
+}
+
+QString currencyOf(const std::shared_ptr<QVPayPalCurrencyAmount>& amount)
+{
+    return amount ? amount->currencyID() : QString();
+}
+
+std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
+{
+    std::int64_t quotient = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0)))
+        --quotient;
+    return quotient;
+}
+
+template <typename T>
+QString catalogueValue(const store::ManagedObject* object, const QString& key)
+{
+    const auto* typed = static_cast<const T*>(object);
+    if (T::fullKeys().contains(key))
+        return typed->csvValueForKey(key);
+    return storedString(*object, key);
+}
+
+} // namespace
+
+const std::vector<OwnColumn>& ownColumns()
+{
+    static const std::vector<OwnColumn> columns = {
+        {OwnKey::PaymentDateString, QStringLiteral("paymentDateString"), QT_TRANSLATE_NOOP("Localizable", "date"), true},
+        {OwnKey::PaymentDateDesciption, QStringLiteral("paymentDateDesciption"),
+         QT_TRANSLATE_NOOP("Localizable", "international date"), true},
+        {OwnKey::DateOnlyDescription, QStringLiteral("dateOnlyDescription"), QT_TRANSLATE_NOOP("Localizable", "date only"),
+         true},
+        {OwnKey::TimeOnlyDescription, QStringLiteral("timeOnlyDescription"), QT_TRANSLATE_NOOP("Localizable", "time only"),
+         true},
+        {OwnKey::LocalizedDateOnlyDescription, QStringLiteral("localizedDateOnlyDescription"),
+         QT_TRANSLATE_NOOP("Localizable", "date only localized"), true},
+        {OwnKey::LocalizedTimeOnlyDescription, QStringLiteral("localizedTimeOnlyDescription"),
+         QT_TRANSLATE_NOOP("Localizable", "time only localized"), true},
+        {OwnKey::YearString, QStringLiteral("yearString"), QT_TRANSLATE_NOOP("Localizable", "date year"), true},
+        {OwnKey::Quarter, QStringLiteral("quarter"), QT_TRANSLATE_NOOP("Localizable", "date quarter"), true},
+        {OwnKey::Month, QStringLiteral("month"), QT_TRANSLATE_NOOP("Localizable", "date month"), true},
+        {OwnKey::Day, QStringLiteral("day"), QT_TRANSLATE_NOOP("Localizable", "date day"), true},
+        {OwnKey::Hour, QStringLiteral("hour"), QT_TRANSLATE_NOOP("Localizable", "date hour"), true},
+        {OwnKey::Minute, QStringLiteral("minute"), QT_TRANSLATE_NOOP("Localizable", "date minute"), true},
+        {OwnKey::Second, QStringLiteral("second"), QT_TRANSLATE_NOOP("Localizable", "date second"), true},
+        {OwnKey::TransactionID, QStringLiteral("transactionID"), QT_TRANSLATE_NOOP("Localizable", "transaction id"),
+         false},
+        {OwnKey::ParentTransactionID, QStringLiteral("parentTransactionID"),
+         QT_TRANSLATE_NOOP("Localizable", "parent transaction id"), false},
+        {OwnKey::ReceiptID, QStringLiteral("receiptID"), QT_TRANSLATE_NOOP("Localizable", "receipt id"), false},
+        {OwnKey::PaymentType, QStringLiteral("paymentType"), QT_TRANSLATE_NOOP("Localizable", "payment type"), false},
+        {OwnKey::TransactionType, QStringLiteral("transactionType"), QT_TRANSLATE_NOOP("Localizable", "transaction type"),
+         false},
+        {OwnKey::PaymentStatus, QStringLiteral("paymentStatus"), QT_TRANSLATE_NOOP("Localizable", "payment status"),
+         false},
+        {OwnKey::PendingReason, QStringLiteral("pendingReason"), QT_TRANSLATE_NOOP("Localizable", "pending reason"),
+         false},
+        {OwnKey::StatusDescription, QStringLiteral("statusDescription"),
+         QT_TRANSLATE_NOOP("Localizable", "status description"), false},
+        {OwnKey::TransactionTypeDescription, QStringLiteral("transactionTypeDescription"),
+         QT_TRANSLATE_NOOP("Localizable", "transaction type description"), false},
+        {OwnKey::Net, QStringLiteral("net"), QT_TRANSLATE_NOOP("Localizable", "net amount"), true},
+        {OwnKey::Gross, QStringLiteral("gross"), QT_TRANSLATE_NOOP("Localizable", "gross amount"), true},
+        {OwnKey::Fee, QStringLiteral("fee"), QT_TRANSLATE_NOOP("Localizable", "fee amount"), true},
+        {OwnKey::Tax, QStringLiteral("tax"), QT_TRANSLATE_NOOP("Localizable", "tax amount"), true},
+        {OwnKey::CurrencyCode, QStringLiteral("currencyCode"), QT_TRANSLATE_NOOP("Localizable", "currency code"), false},
+        {OwnKey::Settle, QStringLiteral("settle"), QT_TRANSLATE_NOOP("Localizable", "conversion settle amount"), true},
+        {OwnKey::SettleCurrencyCode, QStringLiteral("settleCurrencyCode"),
+         QT_TRANSLATE_NOOP("Localizable", "conversion settle currency code"), false},
+        {OwnKey::ExchangeRateCSVDescription, QStringLiteral("exchangeRateCSVDescription"),
+         QT_TRANSLATE_NOOP("Localizable", "conversion exchange rate"), true},
+        {OwnKey::ReasonCode, QStringLiteral("reasonCode"), QT_TRANSLATE_NOOP("Localizable", "reason code"), false},
+        {OwnKey::Direction, QStringLiteral("direction"), QT_TRANSLATE_NOOP("Localizable", "direction"), false},
+        {OwnKey::EBayTransactionID, QStringLiteral("eBayTransactionID"),
+         QT_TRANSLATE_NOOP("Localizable", "eBay transaction id"), false},
+        {OwnKey::Insurance, QStringLiteral("insurance"), QT_TRANSLATE_NOOP("Localizable", "insurance"), true},
+        {OwnKey::Ship, QStringLiteral("ship"), QT_TRANSLATE_NOOP("Localizable", "shipping"), true},
+        {OwnKey::ShipHandle, QStringLiteral("shipHandle"), QT_TRANSLATE_NOOP("Localizable", "ship handling"), true},
+        {OwnKey::CsvShipDiscount, QStringLiteral("csvShipDiscount"), QT_TRANSLATE_NOOP("Localizable", "ship discount"),
+         true},
+        {OwnKey::ProtectionEligibility, QStringLiteral("protectionEligibility"),
+         QT_TRANSLATE_NOOP("Localizable", "protection eligibility"), false},
+        {OwnKey::Subject, QStringLiteral("subject"), QT_TRANSLATE_NOOP("Localizable", "subject"), false},
+    };
+    return columns;
+}
+
+std::optional<OwnKey> ownKeyForName(const QString& name)
+{
+    static const QHash<QString, OwnKey> keys = [] {
+        QHash<QString, OwnKey> map;
+        for (const OwnColumn& column : ownColumns())
+            map.insert(column.name, column.key);
+        return map;
+    }();
+    const auto it = keys.constFind(name);
+    if (it == keys.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool ownKeyIsValue(OwnKey key)
+{
+    return ownColumns()[size_t(key)].isValue;
+}
+
+QString storedString(const store::ManagedObject& object, const QString& name)
+{
+    const int index = object.entity().attributeIndex(name);
+    if (index < 0)
+        return {};
+    const store::Value value = object.value(index);
+    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
+}
+
+// --- own values ---
+
+bool OwnValues::loadDate()
+{
+    if (!m_dateLoaded) {
+        m_dateLoaded = true;
+        if (const auto date = m_transaction.paymentDate()) {
+            m_microseconds = date->microseconds;
+            m_local = QDateTime::fromMSecsSinceEpoch(floorDiv(date->microseconds, 1000), Qt::LocalTime);
+        }
+    }
+    return m_microseconds.has_value();
+}
+
+QString OwnValues::value(OwnKey key)
+{
+    const QVPayPalTransaction& t = m_transaction;
+    switch (key) {
+    case OwnKey::PaymentDateString:
+        if (!loadDate())
+            return {};
+        return qv::format::shortDateString(*m_microseconds) + u' ' + qv::format::mediumTimeString(*m_microseconds);
+    case OwnKey::PaymentDateDesciption:
+        if (!loadDate())
+            return {};
+        return m_local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+    case OwnKey::DateOnlyDescription:
+        return loadDate() ? m_local.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    case OwnKey::TimeOnlyDescription:
+        return loadDate() ? m_local.toString(QStringLiteral("HH:mm:ss")) : QString();
+    case OwnKey::LocalizedDateOnlyDescription:
+        return loadDate() ? qv::format::shortDateString(*m_microseconds) : QString();
+    case OwnKey::LocalizedTimeOnlyDescription:
+        return loadDate() ? qv::format::mediumTimeString(*m_microseconds) : QString();
+    case OwnKey::YearString:
+        return loadDate() ? QString::number(m_local.date().year()) : QString();
+    case OwnKey::Quarter:
+        return loadDate() ? QStringLiteral("q%1").arg((m_local.date().month() - 1) / 3 + 1) : QString();
+    case OwnKey::Month:
+        return t.month();
+    case OwnKey::Day:
+        return loadDate() ? QString::number(m_local.date().day()) : QString();
+    case OwnKey::Hour:
+        return loadDate() ? QString::number(m_local.time().hour()) : QString();
+    case OwnKey::Minute:
+        return loadDate() ? QString::number(m_local.time().minute()) : QString();
+    case OwnKey::Second:
+        return loadDate() ? QString::number(m_local.time().second()) : QString();
+    case OwnKey::TransactionID:
+        return t.transactionID();
+    case OwnKey::ParentTransactionID:
+        return t.parentTransactionID();
+    case OwnKey::ReceiptID:
+        return t.receiptID();
+    case OwnKey::PaymentType:
+        return t.paymentType();
+    case OwnKey::TransactionType:
+        return t.transactionType();
+    case OwnKey::PaymentStatus:
+        return t.paymentStatus();
+    case OwnKey::PendingReason:
+        return t.pendingReason();
+    case OwnKey::StatusDescription:
+        return t.statusDescription();
+    case OwnKey::TransactionTypeDescription:
+        return t.transactionTypeDescription();
+    case OwnKey::Net:
+        return amountOf(t.netAmount());
+    case OwnKey::Gross:
+        return amountOf(t.grossAmount());
+    case OwnKey::Fee:
+        return amountOf(t.feeAmount());
+    case OwnKey::Tax:
+        return amountOf(t.taxAmount());
+    case OwnKey::CurrencyCode:
+        return currencyOf(t.grossAmount());
+    case OwnKey::Settle:
+        return amountOf(t.settleAmount());
+    case OwnKey::SettleCurrencyCode:
+        return currencyOf(t.settleAmount());
+    case OwnKey::ExchangeRateCSVDescription:
+        return fixedNumber(t.exchangeRate().value_or(0.0), 4, 6);
+    case OwnKey::ReasonCode:
+        return t.reasonCode();
+    case OwnKey::Direction:
+        return t.direction();
+    case OwnKey::EBayTransactionID:
+        return t.eBayTransactionID();
+    case OwnKey::Insurance:
+        return fixedNumber(t.insuranceAmount().value_or(0.0), 2);
+    case OwnKey::Ship:
+        return fixedNumber(t.shipAmount().value_or(0.0), 2);
+    case OwnKey::ShipHandle:
+        return fixedNumber(t.shipHandleAmount().value_or(0.0), 2);
+    case OwnKey::CsvShipDiscount:
+        return fixedNumber(t.shipDiscount().value_or(0.0), 2);
+    case OwnKey::ProtectionEligibility:
+        return t.protectionEligibility();
+    case OwnKey::Subject:
+        return t.subject();
+    }
+    return {};
+}
+
+// --- related objects ---
+
+const QStringList& RelatedObjects::pathNames()
+{
+    static const QStringList names = {
+        QStringLiteral("payer.payerName"), QStringLiteral("payer.address"),      QStringLiteral("payer"),
+        QStringLiteral("receiver"),        QStringLiteral("additionalInfo"),     QStringLiteral("giftInfo"),
+        QStringLiteral("userSelectedOption"), QStringLiteral("paymentItemInfo"),
+        QStringLiteral("paymentItemInfo.auctionInfo"),
+    };
+    return names;
+}
+
+std::optional<RelatedObjects::Path> RelatedObjects::pathForName(QStringView name)
+{
+    const qsizetype index = pathNames().indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return Path(index);
+}
+
+const qv::values::CsvColumns& RelatedObjects::columns(Path path)
+{
+    switch (path) {
+    case Path::PayerName:
+        return qv::values::payerNameColumns();
+    case Path::Address:
+        return qv::values::addressColumns();
+    case Path::Payer:
+        return qv::values::payerColumns();
+    case Path::Receiver:
+        return qv::values::receiverColumns();
+    case Path::AdditionalInfo:
+        return qv::values::additionalInfoColumns();
+    case Path::GiftInfo:
+        return qv::values::giftInfoColumns();
+    case Path::UserSelectedOption:
+        return qv::values::userSelectedOptionsColumns();
+    case Path::PaymentItemInfo:
+        return qv::values::paymentItemInfoColumns();
+    case Path::AuctionInfo:
+        return qv::values::auctionInfoColumns();
+    }
+    return qv::values::payerColumns();
+}
+
+bool RelatedObjects::keyIsValue(Path path, const QString& key)
+{
+    switch (path) {
+    case Path::GiftInfo:
+        return key == u"giftWrapAmountCSVDescription";
+    case Path::UserSelectedOption:
+        return key == u"csvShippingOptionAmount" || key == u"csvInsuranceOptionSelected"
+            || key == u"csvShippingOptionIsDefault";
+    case Path::AuctionInfo:
+        return key == u"closingDateDescription";
+    default:
+        return false;
+    }
+}
+
+bool RelatedObjects::itemKeyIsValue(const QString& key)
+{
+    return key == u"quantity" || key == u"salesTax" || key == u"csvAmount" || key == u"shippingAmount"
+        || key == u"handlingAmount";
+}
+
+QString RelatedObjects::itemValue(const QVPayPalPaymentItem& item, const QString& key)
+{
+    if (key == u"csvAmount")
+        return item.csvAmount();
+    return storedString(item, key);
+}
+
+const store::ManagedObject* RelatedObjects::object(Path path) const
+{
+    auto& slot = m_objects[size_t(path)];
+    if (!slot) {
+        std::shared_ptr<store::ManagedObject> found;
+        switch (path) {
+        case Path::PayerName:
+            if (const auto payer = m_transaction.payer())
+                found = payer->payerName();
+            break;
+        case Path::Address:
+            if (const auto payer = m_transaction.payer())
+                found = payer->address();
+            break;
+        case Path::Payer:
+            found = m_transaction.payer();
+            break;
+        case Path::Receiver:
+            found = m_transaction.receiver();
+            break;
+        case Path::AdditionalInfo:
+            found = m_transaction.additionalInfo();
+            break;
+        case Path::GiftInfo:
+            found = m_transaction.giftInfo();
+            break;
+        case Path::UserSelectedOption:
+            found = m_transaction.userSelectedOption();
+            break;
+        case Path::PaymentItemInfo:
+            found = m_transaction.paymentItemInfo();
+            break;
+        case Path::AuctionInfo:
+            if (const auto info = m_transaction.paymentItemInfo())
+                found = info->auctionInfo();
+            break;
+        }
+        slot = std::move(found);
+    }
+    return slot->get();
+}
+
+bool RelatedObjects::has(Path path) const
+{
+    return object(path) != nullptr;
+}
+
+std::shared_ptr<QVPayPalPaymentItemInfo> RelatedObjects::paymentItemInfo() const
+{
+    return std::static_pointer_cast<QVPayPalPaymentItemInfo>(
+        object(Path::PaymentItemInfo) ? *m_objects[size_t(Path::PaymentItemInfo)] : nullptr);
+}
+
+QString RelatedObjects::value(Path path, const QString& key) const
+{
+    const store::ManagedObject* found = object(path);
+    if (!found)
+        return {};
+    switch (path) {
+    case Path::PayerName:
+        return catalogueValue<QVPayPalPayerName>(found, key);
+    case Path::Address:
+        return catalogueValue<QVPayPalAddress>(found, key);
+    case Path::Payer:
+        return catalogueValue<QVPayPalPayer>(found, key);
+    case Path::Receiver:
+        return catalogueValue<QVPayPalReceiver>(found, key);
+    case Path::AdditionalInfo:
+        return catalogueValue<QVAdditionalTransactionInfo>(found, key);
+    case Path::GiftInfo:
+        return catalogueValue<QVPayPalGiftInfo>(found, key);
+    case Path::UserSelectedOption:
+        return catalogueValue<QVPayPalUserSelectedOptions>(found, key);
+    case Path::PaymentItemInfo:
+        return catalogueValue<QVPayPalPaymentItemInfo>(found, key);
+    case Path::AuctionInfo:
+        return catalogueValue<QVPayPalAuctionInfo>(found, key);
+    }
+    return {};
+}
+
+} // namespace qv::csv
+
+// --- the transaction's own columns as named functions ---
+
+namespace QVPayPalTransactionCSVExport {
+
+using qv::csv::OwnKey;
+using qv::csv::OwnValues;
+
+const QStringList& fullKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
+            list.append(column.name);
+        return list;
+    }();
+    return keys;
+}
+
+const QMap<QString, QString>& headerNames()
+{
+    static const QMap<QString, QString> names = [] {
+        QMap<QString, QString> map;
+        for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
+            map.insert(column.name, QString::fromLatin1(column.header));
+        return map;
+    }();
+    return names;
+}
+
+#define QV_OWN_VALUE(function, key)                                                                          \
+    QString function(const QVPayPalTransaction& transaction) { return OwnValues(transaction).value(OwnKey::key); }
+
+QV_OWN_VALUE(second, Second)
+QV_OWN_VALUE(minute, Minute)
+QV_OWN_VALUE(hour, Hour)
+QV_OWN_VALUE(day, Day)
+QV_OWN_VALUE(quarter, Quarter)
+QV_OWN_VALUE(fee, Fee)
+QV_OWN_VALUE(gross, Gross)
+QV_OWN_VALUE(net, Net)
+QV_OWN_VALUE(tax, Tax)
+QV_OWN_VALUE(settle, Settle)
+QV_OWN_VALUE(insurance, Insurance)
+QV_OWN_VALUE(ship, Ship)
+QV_OWN_VALUE(shipHandle, ShipHandle)
+QV_OWN_VALUE(csvShipDiscount, CsvShipDiscount)
+QV_OWN_VALUE(currencyCode, CurrencyCode)
+QV_OWN_VALUE(settleCurrencyCode, SettleCurrencyCode)
+QV_OWN_VALUE(paymentDateString, PaymentDateString)
+QV_OWN_VALUE(paymentDateDesciption, PaymentDateDesciption)
+QV_OWN_VALUE(dateOnlyDescription, DateOnlyDescription)
+QV_OWN_VALUE(timeOnlyDescription, TimeOnlyDescription)
+QV_OWN_VALUE(localizedDateOnlyDescription, LocalizedDateOnlyDescription)
+QV_OWN_VALUE(localizedTimeOnlyDescription, LocalizedTimeOnlyDescription)
+QV_OWN_VALUE(exchangeRateCSVDescription, ExchangeRateCSVDescription)
+
+#undef QV_OWN_VALUE
+
+std::optional<qint64> year(const QVPayPalTransaction& transaction)
+{
+    const QString text = OwnValues(transaction).value(OwnKey::YearString);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+QString csvValueForKey(const QVPayPalTransaction& transaction, const QString& key)
+{
+    if (const auto own = qv::csv::ownKeyForName(key))
+        return OwnValues(transaction).value(*own);
+    return qv::csv::storedString(transaction, key);
+}
+
+} // namespace QVPayPalTransactionCSVExport

@@ -1,0 +1,135 @@
+#pragma once
+// What the CSV export reads from a transaction: its own 39 columns with their value formatters, and
+// the columns of its related objects reached by key paths such as "payer.address.cityName".
+// Numbers and amounts are written with a point under every locale; dates of the "localized"
+// columns follow the current locale, the others have fixed forms.
+
+#include "store/entities/SubEntityValues.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVPayPalTransaction;
+class QVPayPalPayer;
+class QVPayPalPayerName;
+class QVPayPalAddress;
+class QVPayPalReceiver;
+class QVAdditionalTransactionInfo;
+class QVPayPalGiftInfo;
+class QVPayPalUserSelectedOptions;
+class QVPayPalPaymentItemInfo;
+class QVPayPalPaymentItem;
+class QVPayPalAuctionInfo;
+namespace store {
+class ManagedObject;
+}
+
+// The transaction's own CSV columns, as functions of the transaction.
+namespace QVPayPalTransactionCSVExport {
+
+const QStringList& fullKeys();
+// Key -> English header text (the strings-table key).
+const QMap<QString, QString>& headerNames();
+
+QString second(const QVPayPalTransaction& transaction);
+QString minute(const QVPayPalTransaction& transaction);
+QString hour(const QVPayPalTransaction& transaction);
+QString day(const QVPayPalTransaction& transaction);
+QString quarter(const QVPayPalTransaction& transaction); // "q1".."q4" from the payment date
+std::optional<qint64> year(const QVPayPalTransaction& transaction);
+QString fee(const QVPayPalTransaction& transaction);
+QString gross(const QVPayPalTransaction& transaction);
+QString net(const QVPayPalTransaction& transaction);
+QString tax(const QVPayPalTransaction& transaction);
+QString settle(const QVPayPalTransaction& transaction);
+QString insurance(const QVPayPalTransaction& transaction);
+QString ship(const QVPayPalTransaction& transaction);
+QString shipHandle(const QVPayPalTransaction& transaction);
+QString csvShipDiscount(const QVPayPalTransaction& transaction);
+QString currencyCode(const QVPayPalTransaction& transaction);
+QString settleCurrencyCode(const QVPayPalTransaction& transaction);
+QString paymentDateString(const QVPayPalTransaction& transaction);
+QString paymentDateDesciption(const QVPayPalTransaction& transaction);
+QString dateOnlyDescription(const QVPayPalTransaction& transaction);
+QString timeOnlyDescription(const QVPayPalTransaction& transaction);
+QString localizedDateOnlyDescription(const QVPayPalTransaction& transaction);
+QString localizedTimeOnlyDescription(const QVPayPalTransaction& transaction);
+QString exchangeRateCSVDescription(const QVPayPalTransaction& transaction);
+
+// The value of a key of fullKeys(), else of a stored text attribute, else empty.
+QString csvValueForKey(const QVPayPalTransaction& transaction, const QString& key);
+
+} // namespace QVPayPalTransactionCSVExport
+
+namespace qv::csv {
+
+enum class OwnKey : quint8 {
+    PaymentDateString, PaymentDateDesciption, DateOnlyDescription, TimeOnlyDescription,
+    LocalizedDateOnlyDescription, LocalizedTimeOnlyDescription, YearString, Quarter, Month, Day, Hour, Minute,
+    Second, TransactionID, ParentTransactionID, ReceiptID, PaymentType, TransactionType, PaymentStatus,
+    PendingReason, StatusDescription, TransactionTypeDescription, Net, Gross, Fee, Tax, CurrencyCode, Settle,
+    SettleCurrencyCode, ExchangeRateCSVDescription, ReasonCode, Direction, EBayTransactionID, Insurance, Ship,
+    ShipHandle, CsvShipDiscount, ProtectionEligibility, Subject,
+};
+
+struct OwnColumn {
+    OwnKey key;
+    QString name;
+    const char* header; // English, the strings-table key
+    bool isValue;       // a date, amount or number column (no formula guard for plain numbers)
+};
+const std::vector<OwnColumn>& ownColumns();
+std::optional<OwnKey> ownKeyForName(const QString& name);
+bool ownKeyIsValue(OwnKey key);
+
+// A stored text attribute of any store object by name; empty for other kinds or unknown names.
+QString storedString(const store::ManagedObject& object, const QString& name);
+
+// The own values of one transaction; the payment date is converted once for all date columns.
+class OwnValues {
+public:
+    explicit OwnValues(const QVPayPalTransaction& transaction) : m_transaction(transaction) {}
+    QString value(OwnKey key);
+
+private:
+    bool loadDate();
+    const QVPayPalTransaction& m_transaction;
+    bool m_dateLoaded = false;
+    std::optional<qint64> m_microseconds;
+    QDateTime m_local;
+};
+
+// The related objects of one transaction, looked up once each when first asked.
+class RelatedObjects {
+public:
+    enum class Path : quint8 { PayerName, Address, Payer, Receiver, AdditionalInfo, GiftInfo, UserSelectedOption,
+                               PaymentItemInfo, AuctionInfo };
+    // The paths in catalogue order: "payer.payerName", "payer.address", "payer", ...
+    static const QStringList& pathNames();
+    static std::optional<Path> pathForName(QStringView name);
+    static const qv::values::CsvColumns& columns(Path path);
+    static bool keyIsValue(Path path, const QString& key);
+    static bool itemKeyIsValue(const QString& key);
+    // The value of an item key: a key of fullKeysItem or a stored text of the item.
+    static QString itemValue(const QVPayPalPaymentItem& item, const QString& key);
+
+    explicit RelatedObjects(const QVPayPalTransaction& transaction) : m_transaction(transaction) {}
+    bool has(Path path) const;
+    // The object's value for a catalogue key, else for a stored text attribute; empty when missing.
+    QString value(Path path, const QString& key) const;
+    std::shared_ptr<QVPayPalPaymentItemInfo> paymentItemInfo() const;
+
+private:
+    const store::ManagedObject* object(Path path) const;
+    const QVPayPalTransaction& m_transaction;
+    mutable std::vector<std::optional<std::shared_ptr<store::ManagedObject>>> m_objects =
+        std::vector<std::optional<std::shared_ptr<store::ManagedObject>>>(9);
+};
+
+} // namespace qv::csv
