@@ -1,0 +1,184 @@
+// CSV export of 100,000 transactions with every column of the catalogue and three item groups,
+// streamed to a file that replaces the target when complete. Reported as a ratio to writing the
+// same bytes with a plain buffered file write (and the same flush to disk) in the same run, and
+// the peak memory the export adds over what the process held before it, next to the file size.
+#include "app/csv/QVCSVExport.h"
+#include "store/entities/QVEntities.h"
+#include "sync/QVPayPalTransactionFactory.h"
+#include "tests/support/sync/QuorvelTestStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int transactionCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUORVEL_BENCH_CSV_TRANSACTIONS", &ok);
+    return ok && n > 0 ? n : 100000;
+}
+
+// kB from /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Lets VmHWM start again from the current size (Linux 4.0 and later).
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear);
+}
+
+struct Data {
+    quorvel::test::QuorvelTestStore db;
+    QVCSVTransactionList transactions;
+
+    Data()
+    {
+        auto& context = *db.context;
+        auto& factory = QVPayPalTransactionFactory::sharedInstance();
+        const qint64 start = QDateTime(QDate(2023, 1, 1), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch() * 1000;
+        const int n = transactionCount();
+        transactions.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            auto t = context.insertNewObject<QVPayPalTransaction>();
+            t->setTransactionID(QStringLiteral("%1TX%2").arg(i % 97).arg(i, 10, 10, QLatin1Char('0')));
+            factory.addAllSubObjectsToTransaction(t, context);
+            t->setPaymentDate(store::Timestamp{start + qint64(i) * 317'000'000});
+            t->setTransactionType(QStringLiteral("cart"));
+            t->setPaymentType(QStringLiteral("instant"));
+            t->setPaymentStatus(QStringLiteral("Completed"));
+            t->setDirection(QStringLiteral("incoming"));
+            t->setSubject(QStringLiteral("Order %1").arg(i));
+            const double gross = 10.0 + (i % 1000) * 0.37;
+            t->setGrossAmount(QVPayPalCurrencyAmount::amountForAmount(gross, QStringLiteral("EUR"), nullptr, context));
+            t->setFeeAmount(QVPayPalCurrencyAmount::amountForAmount(-0.35 - gross * 0.019, QStringLiteral("EUR"), nullptr, context));
+            t->setNetAmount(QVPayPalCurrencyAmount::amountForAmount(gross * 0.981 - 0.35, QStringLiteral("EUR"), nullptr, context));
+            t->setShipAmount(4.9);
+            const auto payer = t->payer();
+            payer->setPayerEmail(QStringLiteral("buyer%1@example.com").arg(i));
+            payer->setPayerStatus(QStringLiteral("verified"));
+            payer->payerName()->setFirstName(QStringLiteral("Maria"));
+            payer->payerName()->setLastName(QStringLiteral("Example-%1").arg(i % 500));
+            const auto address = payer->address();
+            address->setName(QStringLiteral("Maria Example"));
+            address->setStreet1(QStringLiteral("Hauptstrasse %1").arg(i % 200));
+            address->setCityName(QStringLiteral("Berlin"));
+            address->setPostalCode(QStringLiteral("10115"));
+            address->setCountryCode(QStringLiteral("DE"));
+            t->receiver()->setBusiness(QStringLiteral("shop@example.com"));
+            t->additionalInfo()->setNote(QVAttributedText{QStringLiteral("Packed, sent on Monday; \"fragile\""), {}});
+            const auto info = t->paymentItemInfo();
+            info->setInvoiceID(QStringLiteral("INV-%1").arg(i));
+            for (int k = 0; k < 3; ++k) {
+                auto item = context.insertNewObject<QVPayPalPaymentItem>();
+                item->setName(QStringLiteral("Article %1").arg((i + k) % 300));
+                item->setNumber(QStringLiteral("A-%1").arg(k));
+                item->setQuantity(QStringLiteral("1"));
+                item->setAmount(QVPayPalCurrencyAmount::amountForAmount(gross / 3, QStringLiteral("EUR"), nullptr, context));
+                info->addPaymentItemsObject(item);
+            }
+            transactions.push_back(std::move(t));
+        }
+    }
+};
+
+Data& data()
+{
+    static Data d;
+    return d;
+}
+
+struct Figures {
+    double exportSeconds = 0, plainSeconds = 0;
+    qint64 bytes = 0;
+    long rssBeforeKb = 0, peakKb = 0;
+};
+Figures g_figures;
+
+void BM_CsvExportOfAllColumns(benchmark::State& state)
+{
+    Data& d = data();
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("export.csv"));
+    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
+    const QVCSVColumnEntryList itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
+    for (auto _ : state) {
+        for (const auto& t : d.transactions)
+            t->additionalInfo()->setIsAlreadyCSVExported(false);
+        QVCSVExportSettings settings;
+        settings.fixedItemCount = true;
+        settings.fixedCount = 3;
+        QVCSVExport csv(columns, itemColumns, d.transactions, settings);
+
+        const bool peakReset = resetPeak();
+        g_figures.rssBeforeKb = statusKb("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        const QVCSVExportResult result = csv.exportToFile(target);
+        g_figures.exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_figures.peakKb = peakReset ? statusKb("VmHWM") : -1;
+        if (!result.ok()) {
+            state.SkipWithError(result.errorMessage.toStdString().c_str());
+            return;
+        }
+        g_figures.bytes = result.byteCount;
+
+        // The baseline: the same bytes, written with a plain buffered write and flushed to disk.
+        QFile written(target);
+        written.open(QIODevice::ReadOnly);
+        const QByteArray bytes = written.readAll();
+        const std::string plainPath = folder.filePath(QStringLiteral("plain.csv")).toStdString();
+        const auto plainStart = std::chrono::steady_clock::now();
+        std::FILE* file = std::fopen(plainPath.c_str(), "wb");
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fflush(file);
+        ::fsync(fileno(file));
+        std::fclose(file);
+        g_figures.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+        state.SetIterationTime(g_figures.exportSeconds);
+    }
+    state.counters["ratio_to_plain_write"] = g_figures.exportSeconds / g_figures.plainSeconds;
+    state.counters["file_MB"] = double(g_figures.bytes) / 1e6;
+    state.counters["peak_extra_MB"] = g_figures.peakKb < 0 ? -1 : double(g_figures.peakKb - g_figures.rssBeforeKb) / 1e3;
+}
+BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    data(); // built before timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Figures& f = g_figures;
+    std::printf("%d transactions, %.1f MB: export %.3f s, plain write %.3f s -> ratio %.2f\n", transactionCount(),
+                double(f.bytes) / 1e6, f.exportSeconds, f.plainSeconds, f.exportSeconds / f.plainSeconds);
+    std::printf("memory: %.1f MB before the export, at most %.1f MB more while it ran (file %.1f MB)\n",
+                double(f.rssBeforeKb) / 1e3, f.peakKb < 0 ? -1.0 : double(f.peakKb - f.rssBeforeKb) / 1e3,
+                double(f.bytes) / 1e6);
+    return 0;
+}
