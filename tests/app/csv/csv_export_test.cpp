@@ -17,6 +17,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
 
 #include <unistd.h>
 
