@@ -119,6 +119,7 @@ struct QVCSVExport::Columns {
     QStringList itemKeys;
     std::vector<FieldKind> itemKinds;
     QString separator;
+    mutable qv::csv::ShortDateCache dateCache;
 };
 
 QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
@@ -240,6 +241,13 @@ QStringList QVCSVExport::nonCartItemKeyPaths() const
 
 QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
 {
+    // Most values need no change: hand them back shared, without a copy.
+    const bool clean = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == u',' || u == u'"' || u == u';' || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+    if (clean && (value.isEmpty() || !isGuardCharacter(value.front())))
+        return value;
     QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
     // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
     out.removeIf([](QChar c) {
@@ -280,7 +288,7 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
     const Columns& compiled = columns();
     const QString& separator = compiled.separator;
     const RelatedObjects related(transaction);
-    qv::csv::OwnValues own(transaction);
+    qv::csv::OwnValues own(transaction, &compiled.dateCache);
     QString line;
     for (const CompiledColumn& column : compiled.transactionColumns) {
         QString value;

@@ -44,6 +44,48 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
     return quotient;
 }
 
+// Fixed-width decimal digits, faster than a format string per field.
+void appendDigits(QString& text, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = unsigned(value < 0 ? 0 : value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 && n < 11);
+    for (int i = n; i < width; ++i)
+        text += u'0';
+    while (n > 0)
+        text += QChar(u'0' + (digits[--n] - '0'));
+}
+
+QString isoDate(const QDate& date)
+{
+    if (date.year() < 0 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text;
+    text.reserve(10);
+    appendDigits(text, date.year(), 4);
+    text += u'-';
+    appendDigits(text, date.month(), 2);
+    text += u'-';
+    appendDigits(text, date.day(), 2);
+    return text;
+}
+
+QString isoTime(const QTime& time)
+{
+    QString text;
+    text.reserve(8);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+    return text;
+}
+
 template <typename T>
 QString catalogueValue(const store::ManagedObject* object, const QString& key)
 {
@@ -160,26 +202,49 @@ bool OwnValues::loadDate()
     return m_microseconds.has_value();
 }
 
+QString OwnValues::shortDate()
+{
+    if (m_shortDate.isNull()) {
+        const QDate day = m_local.date();
+        if (m_cache && m_cache->day == day && !m_cache->text.isNull()) {
+            m_shortDate = m_cache->text;
+        } else {
+            m_shortDate = qv::format::shortDateString(*m_microseconds);
+            if (m_cache)
+                *m_cache = {day, m_shortDate};
+        }
+    }
+    return m_shortDate;
+}
+
+QString OwnValues::mediumTime()
+{
+    if (m_mediumTime.isNull())
+        m_mediumTime = qv::format::mediumTimeString(*m_microseconds);
+    return m_mediumTime;
+}
+
 QString OwnValues::value(OwnKey key)
 {
     const QVPayPalTransaction& t = m_transaction;
     switch (key) {
     case OwnKey::PaymentDateString:
-        if (!loadDate())
-            return {};
-        return qv::format::shortDateString(*m_microseconds) + u' ' + qv::format::mediumTimeString(*m_microseconds);
+        return loadDate() ? shortDate() + u' ' + mediumTime() : QString();
     case OwnKey::PaymentDateDesciption:
         if (!loadDate())
             return {};
-        return m_local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+        {
+            const QDateTime utc = m_local.toUTC();
+            return isoDate(utc.date()) + u' ' + isoTime(utc.time()) + QStringLiteral(" +0000");
+        }
     case OwnKey::DateOnlyDescription:
-        return loadDate() ? m_local.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        return loadDate() ? isoDate(m_local.date()) : QString();
     case OwnKey::TimeOnlyDescription:
-        return loadDate() ? m_local.toString(QStringLiteral("HH:mm:ss")) : QString();
+        return loadDate() ? isoTime(m_local.time()) : QString();
     case OwnKey::LocalizedDateOnlyDescription:
-        return loadDate() ? qv::format::shortDateString(*m_microseconds) : QString();
+        return loadDate() ? shortDate() : QString();
     case OwnKey::LocalizedTimeOnlyDescription:
-        return loadDate() ? qv::format::mediumTimeString(*m_microseconds) : QString();
+        return loadDate() ? mediumTime() : QString();
     case OwnKey::YearString:
         return loadDate() ? QString::number(m_local.date().year()) : QString();
     case OwnKey::Quarter:

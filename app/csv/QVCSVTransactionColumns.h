@@ -91,18 +91,32 @@ bool ownKeyIsValue(OwnKey key);
 // A stored text attribute of any store object by name; empty for other kinds or unknown names.
 QString storedString(const store::ManagedObject& object, const QString& name);
 
+// The short date of the last day seen: lines in date order share it, so one export formats each
+// day once. Valid for one export (the locale stays as it was).
+struct ShortDateCache {
+    QDate day;
+    QString text;
+};
+
 // The own values of one transaction; the payment date is converted once for all date columns.
 class OwnValues {
 public:
-    explicit OwnValues(const QVPayPalTransaction& transaction) : m_transaction(transaction) {}
+    explicit OwnValues(const QVPayPalTransaction& transaction, ShortDateCache* cache = nullptr)
+        : m_transaction(transaction), m_cache(cache)
+    {
+    }
     QString value(OwnKey key);
 
 private:
     bool loadDate();
+    QString shortDate();
+    QString mediumTime();
     const QVPayPalTransaction& m_transaction;
+    ShortDateCache* m_cache;
     bool m_dateLoaded = false;
     std::optional<qint64> m_microseconds;
     QDateTime m_local;
+    QString m_shortDate, m_mediumTime;
 };
 
 // The related objects of one transaction, looked up once each when first asked.

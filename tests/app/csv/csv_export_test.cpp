@@ -15,6 +15,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
@@ -441,6 +442,20 @@ TEST_F(CsvExportFile, AFailedOrCancelledExportLeavesTheChosenFileAndTheMarksAsTh
     const QVCSVExportResult missing = csv.exportToFile(folder.filePath(QStringLiteral("no/such/folder/x.csv")));
     EXPECT_EQ(missing.status, QVCSVExportResult::Status::Failed);
     EXPECT_TRUE(missing.errorMessage.contains(QStringLiteral("x.csv"))) << missing.errorMessage.toStdString();
+    EXPECT_EQ(marks(list), (std::vector<bool>{false, false, false}));
+
+    // A "folder" that is a file, and a target that is a folder (the file is written, then cannot
+    // take the name): failures even for root.
+    const QVCSVExportResult notAFolder = csv.exportToFile(target + QStringLiteral("/x.csv"));
+    EXPECT_EQ(notAFolder.status, QVCSVExportResult::Status::Failed);
+    const QString folderTarget = folder.filePath(QStringLiteral("taken.csv"));
+    ASSERT_TRUE(QDir().mkdir(folderTarget));
+    const QVCSVExportResult taken = csv.exportToFile(folderTarget);
+    EXPECT_EQ(taken.status, QVCSVExportResult::Status::Failed);
+    EXPECT_TRUE(taken.errorMessage.contains(QStringLiteral("taken.csv"))) << taken.errorMessage.toStdString();
+    EXPECT_TRUE(QFileInfo(folderTarget).isDir());
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("export.csv")});
+    EXPECT_EQ(contents(target), "old contents\n");
     EXPECT_EQ(marks(list), (std::vector<bool>{false, false, false}));
 
     // A folder without write permission (root may write anyway).
