@@ -1,5 +1,6 @@
 #include "app/preferences/PreferenceIcons.h"
 
+#include "app/style/GlyphIcon.h"
 #include "platform/Bundle.h"
 
 #include <QtCore/QHash>
@@ -18,7 +19,9 @@ QIcon preferenceIcon(const QString& name)
     };
     const QString path = platform::Bundle::mainBundle().pathForResource(QStringLiteral("icons/") + name,
                                                                         QStringLiteral("svg"));
-    const QIcon own = path.isEmpty() ? QIcon() : QIcon(path);
+    // The list buttons' plus and minus are plain symbols: drawn in the theme's text colour.
+    const bool symbol = name == QLatin1String("AccountAdd") || name == QLatin1String("AccountRemove");
+    const QIcon own = path.isEmpty() ? QIcon() : symbol ? style::glyphIcon(path) : QIcon(path);
     const QString themeName = themeNames.value(name);
     return themeName.isEmpty() ? own : QIcon::fromTheme(themeName, own);
 }
