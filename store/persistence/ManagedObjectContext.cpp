@@ -171,6 +171,7 @@ void ContextStore::noteChanged(ManagedObject& object)
 void ContextStore::forgetChanged(const ManagedObject& object)
 {
     std::erase_if(changed, [&](const std::shared_ptr<ManagedObject>& o) { return o.get() == &object; });
+    unsaved.reset();
 }
 
 Result<void> ContextStore::loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into)

@@ -295,6 +295,8 @@ void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::sha
             o.ensureLazyLoaded();
         o.values_[size_t(step.index)] = forward ? step.after : step.before;
         o.markUpdated();
+        if (o.context_ == &d_.context)
+            d_.unsaved.valueDidChange(o, step.index);
         break;
     case Step::Kind::ToOne:
         o.setToOneRaw(*e.toOneRelationships()[size_t(step.index)], forward ? step.afterID : step.beforeID, nullptr);

@@ -264,6 +264,26 @@ TEST(StoreUndo, ARecordInsertedAndDeletedInOneEditLeavesNoStep)
     EXPECT_EQ(account->toManyCount(u"folders"), 0);
 }
 
+TEST(StoreUndo, FetchesFindUndoneValuesAmongUnsavedRecords)
+{
+    TestStore s;
+    auto& c = *s.context;
+    seed(c);
+    auto t = only(c, "Transaction", QStringLiteral("transactionID == 'T1'"));
+    for (int i = 0; i < 3; ++i)
+        c.insertNewObject(u"Transaction")->setValue(u"transactionID", Value(QStringLiteral("N%1").arg(i)));
+    {
+        UndoableEdit edit(c, QStringLiteral("Edit"));
+        t->setValue(u"transactionID", Value("T2"));
+    }
+    EXPECT_EQ(only(c, "Transaction", QStringLiteral("transactionID == 'T2'")), t);
+    ASSERT_TRUE(c.undoManager().undo());
+    EXPECT_EQ(only(c, "Transaction", QStringLiteral("transactionID == 'T1'")), t);
+    EXPECT_TRUE(all(c, "Transaction", QStringLiteral("transactionID == 'T2'")).empty());
+    ASSERT_TRUE(c.undoManager().redo());
+    EXPECT_EQ(all(c, "Transaction", QStringLiteral("transactionID IN {'T2', 'N1'}")).size(), 2u);
+}
+
 TEST(StoreUndo, TypingIntoOneRecordMergesUntilBroken)
 {
     TestStore s;
