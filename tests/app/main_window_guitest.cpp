@@ -444,6 +444,24 @@ TEST_F(MainWindow, DeleteKeyRemovesSmartFoldersAndBeepsForAccounts)
     EXPECT_FALSE(sources.indexOfSmartFolder(QStringLiteral("generated 3")).isValid());
     EXPECT_EQ(sources.accountIDs().size(), 2);
     EXPECT_FALSE(context().hasChanges());
+
+    // The deletion was saved; Undo puts the folder back, Redo takes it away again.
+    auto* window = controller().window();
+    ASSERT_TRUE(window->undoAction()->isEnabled());
+    EXPECT_EQ(window->undoAction()->text(), QStringLiteral("Undo Delete Smart Folder"));
+    window->undoAction()->trigger();
+    EXPECT_TRUE(sources.indexOfSmartFolder(QStringLiteral("generated 3")).isValid());
+    window->redoAction()->trigger();
+    EXPECT_FALSE(sources.indexOfSmartFolder(QStringLiteral("generated 3")).isValid());
+    window->undoAction()->trigger();
+    ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+    m_delegate.reset();
+    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
+    ASSERT_TRUE(reopened);
+    store::ManagedObjectContext check(reopened.value());
+    auto folder = QVSmartFolder::existingSmartFolderWithUniqueID(QStringLiteral("generated 3"), check);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder.value()) << "the undone deletion is saved at quit";
 }
 
 TEST_F(MainWindow, BadInputShowsWhatItCan)
