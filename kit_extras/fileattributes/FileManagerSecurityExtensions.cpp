@@ -1,0 +1,145 @@
+#include "kit_extras/fileattributes/FileManagerSecurityExtensions.h"
+
+#include "kit_extras/fileattributes/BWItemReplacement.h"
+#include "kit_extras/fileattributes/BWXattrEditor.h"
+#include "platform/Bundle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace bw::filemanager {
+
+namespace {
+
+BWError fileError(const QString& message)
+{
+    return BWError{kBWKitErrorDomain, 0, message, {}};
+}
+
+bool writable(const QString& path)
+{
+    return access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+bool itemExists(const QString& path)
+{
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+} // namespace
+
+PrivilegedLauncher PrivilegedLauncher::standard()
+{
+    PrivilegedLauncher launcher;
+    launcher.helperPath = platform::Bundle::mainBundle().bundlePath() + QStringLiteral("/quorvel-move-helper");
+    launcher.run = [](const QString& program, const QStringList& arguments) {
+        const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+        if (pkexec.isEmpty())
+            return false;
+        QProcess process;
+        process.setProgram(pkexec);
+        process.setArguments(QStringList{program} + arguments);
+        process.setProcessEnvironment(QProcessEnvironment()); // nothing of ours reaches the privileged side
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QIODevice::NotOpen);
+        return process.waitForStarted() && process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    return launcher;
+}
+
+bool movePathWithAuthentication(const QString& source, const QString& destination, BWError* error,
+                                const PrivilegedLauncher& launcher)
+{
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (itemExists(destination) && writable(destination) && writable(folder)) {
+        // Qt falls back to a folder relative to the working directory when the data folder that
+        // holds the Trash is missing.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        if (!QFile::moveToTrash(destination)) {
+            if (error)
+                *error = fileError(QCoreApplication::translate("FileManagerSecurityExtensions",
+                                                               "%1 could not be moved to the Trash.")
+                                       .arg(destination));
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(), ec);
+        if (ec) {
+            if (error)
+                *error = fileError(QCoreApplication::translate("FileManagerSecurityExtensions",
+                                                               "%1 could not be moved to %2: %3")
+                                       .arg(source, destination, QString::fromLocal8Bit(ec.message())));
+            return false;
+        }
+        return true;
+    }
+    if (_movePathWithForcedAuthentication(source, destination, launcher))
+        return true;
+    if (error)
+        *error = fileError(QCoreApplication::translate("FileManagerSecurityExtensions", "%1 could not be replaced.")
+                               .arg(destination));
+    return false;
+}
+
+bool movePathWithAuthentication(const QString& source, const QString& destination)
+{
+    return movePathWithAuthentication(source, destination, nullptr);
+}
+
+bool _movePathWithForcedAuthentication(const QString& source, const QString& destination,
+                                       const PrivilegedLauncher& launcher)
+{
+    const std::string sourcePath = QFile::encodeName(source).toStdString();
+    const std::string destinationPath = QFile::encodeName(destination).toStdString();
+    if (!replacement::refusalForPath(sourcePath).empty() || !replacement::refusalForPath(destinationPath).empty())
+        return false;
+    if (!itemExists(source) || !itemExists(destination)
+        || itemExists(QFile::decodeName(replacement::temporaryPath(destinationPath).c_str())))
+        return false;
+    if (!launcher.run || launcher.helperPath.isEmpty())
+        return false;
+    return launcher.run(launcher.helperPath, {QStringLiteral("replace"), QStringLiteral("--"), source, destination});
+}
+
+int removeXAttr(const char* name, const QString& path, int options)
+{
+    const QByteArray attribute = BWXattrEditor::systemName(QString::fromUtf8(name ? name : ""));
+    if (attribute.isEmpty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    return (options & kBWXattrNoFollow) ? lremovexattr(file.constData(), attribute.constData())
+                                        : removexattr(file.constData(), attribute.constData());
+}
+
+void releaseItemFromQuarantine(const QString& path)
+{
+    const QByteArray name = kBWQuarantineAttributeName.toUtf8();
+    removeXAttr(name.constData(), path, kBWXattrNoFollow);
+    const std::filesystem::path root(QFile::encodeName(path).toStdString());
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(root, ec)))
+        return;
+    // Links to folders are not followed; unreadable folders are skipped.
+    for (std::filesystem::recursive_directory_iterator it(
+             root, std::filesystem::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        removeXAttr(name.constData(), QFile::decodeName(it->path().c_str()), kBWXattrNoFollow);
+}
+
+} // namespace bw::filemanager
