@@ -1,6 +1,7 @@
 #include "kit_extras/rest/URLExtensions.h"
 
 #include "kit/StringExtensions.h"
+#include "kit_extras/string/StringHelpers.h"
 #include "kit_extras/data/DataExtensions.h"
 #include "platform/Assert.h"
 #include "soap/BWURLSession.h"
@@ -209,7 +210,9 @@ URLRequest requestWithURLString(const QString& urlString, const QMap<QString, QV
             continue;
         }
         // Only unreserved characters stay: "&", "=", "+" and "#" in a name or value would change the form.
-        pairs << QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString());
+        pairs << (bw::string::stringByAddingURLQueryComponentEscapes(it.key()) + u'='
+                  + bw::string::stringByAddingURLQueryComponentEscapes(it.value().toString()))
+                     .toUtf8();
     }
     const QByteArray body = pairs.join('&');
 

@@ -45,7 +45,8 @@ namespace bw::urlrequest {
 // names are escaped so that a name cannot end its header line or part.
 URLRequest requestWithURL(const QUrl& url, const QMap<QString, QVariant>& postForm);
 // An application/x-www-form-urlencoded POST of text values in the map's key order; every character
-// of names and values outside A-Z a-z 0-9 - . _ ~ is percent-encoded (as UTF-8).
+// of names and values outside A-Z a-z 0-9 - . _ ~ is percent-encoded (as UTF-8), so that no name or
+// value can add a field.
 URLRequest requestWithURLString(const QString& urlString, const QMap<QString, QVariant>& postFormURLEncodedValues);
 
 // How a form field's name is written between the quotes of its Content-Disposition line.

@@ -38,6 +38,7 @@ public:
 
     // The process-wide instance: the program's Info.plist, the standard user defaults, a window of
     // its own and the desktop's web browser.
+    // Defined in the window library (quorvel_kit_extras_review_window).
     static BWMacAppStoreReviewRequester& sharedBWMacAppStoreReviewRequester();
 
     explicit BWMacAppStoreReviewRequester(Environment environment);

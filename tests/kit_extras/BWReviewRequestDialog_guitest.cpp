@@ -1,5 +1,5 @@
 #include "kit_extras/review/BWMacAppStoreReviewRequester.h"
-#include "kit_extras/review/BWReviewRequestDialog.h"
+#include "kit_extras/review/window/BWReviewRequestDialog.h"
 
 #include "tests/support/platform/Screenshot.h"
 

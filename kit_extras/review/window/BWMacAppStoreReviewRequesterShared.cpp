@@ -1,7 +1,7 @@
 // The shared requester wired to the program: its Info.plist, the standard user defaults, the
 // review window and the desktop's web browser.
 #include "kit_extras/review/BWMacAppStoreReviewRequester.h"
-#include "kit_extras/review/BWReviewRequestDialog.h"
+#include "kit_extras/review/window/BWReviewRequestDialog.h"
 
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "kit_extras/review/BWReviewRequestDialog.h"
+#include "kit_extras/review/window/BWReviewRequestDialog.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
