@@ -6,11 +6,9 @@ QVSmartFolderDraft::QVSmartFolderDraft(const QString& uniqueID, store::ManagedOb
     auto existing = QVSmartFolder::existingSmartFolderWithUniqueID(uniqueID, context);
     if (existing && existing.value()) {
         m_smartFolder = existing.value();
-        m_edit.emplace(context, tr("Edit Smart Folder"));
         return;
     }
     const QString name = freeUntitledName(context);
-    m_edit.emplace(context, tr("New Smart Folder"));
     m_smartFolder = context.insertNewObject<QVSmartFolder>();
     if (m_smartFolder) {
         m_smartFolder->setUniqueID(uniqueID);
@@ -40,11 +38,13 @@ void QVSmartFolderDraft::finish(bool ok, const QString& name, const std::optiona
     if (!m_smartFolder)
         return;
     if (ok) {
+        store::UndoableEdit edit(m_context, m_isNew ? tr("New Smart Folder") : tr("Edit Smart Folder"));
+        if (m_isNew)
+            edit.includeInsertion(m_smartFolder);
         m_smartFolder->setPredicate(predicate);
         m_smartFolder->setName(name);
     } else if (m_isNew) {
         (void)m_context.deleteObject(m_smartFolder); // an object of this context can always be deleted
     }
     m_smartFolder.reset();
-    m_edit.reset();
 }

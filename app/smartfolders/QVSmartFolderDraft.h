@@ -1,7 +1,7 @@
 #pragma once
 // The smart folder that the editor works on, without a window: an existing folder, or a new one
 // inserted under a free untitled name; OK stores the name and predicate, Cancel deletes a new folder
-// and leaves an existing one unchanged. What OK stores (with the new folder) is one undo step.
+// and leaves an existing one unchanged. What OK stores (with a new folder's insertion) is one undo step.
 
 #include "store/entities/QVSmartFolder.h"
 #include "store/persistence/UndoManager.h"
@@ -29,8 +29,6 @@ public:
 
 private:
     store::ManagedObjectContext& m_context;
-    // Open while the editor is: a new folder's insertion belongs to the step; Cancel leaves none.
-    std::optional<store::UndoableEdit> m_edit;
     std::shared_ptr<QVSmartFolder> m_smartFolder;
     bool m_isNew = false;
 };

@@ -377,4 +377,11 @@ UndoableEdit::~UndoableEdit()
     manager_.endEdit();
 }
 
+void UndoableEdit::includeInsertion(const std::shared_ptr<ManagedObject>& object)
+{
+    if (object && !object->isDeleted() && object->context() == &manager_.d_.context
+        && manager_.isRegistering())
+        manager_.recordInsert(*object);
+}
+
 } // namespace store

@@ -128,11 +128,16 @@ private:
 
 // A user's action: what the context changes while it lives is one undo group named actionName.
 // Consecutive edits with the same non-empty coalescingKey (typing into one note) merge into one group.
-// Edits nest; the outermost one closes the group.
+// Edits nest; the outermost one closes the group. Keep an edit within one call: while it is open,
+// whatever else changes the context (a download finishing meanwhile) would join the group.
 class UndoableEdit {
 public:
     UndoableEdit(ManagedObjectContext& context, const QString& actionName, const QString& coalescingKey = {});
     ~UndoableEdit();
+
+    // Makes an object inserted earlier (a draft a window made when it opened, saved or not) part of
+    // this edit: undoing the edit takes it out again. Call before changing it within the edit.
+    void includeInsertion(const std::shared_ptr<ManagedObject>& object);
     UndoableEdit(const UndoableEdit&) = delete;
     UndoableEdit& operator=(const UndoableEdit&) = delete;
 

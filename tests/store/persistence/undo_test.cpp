@@ -284,6 +284,36 @@ TEST(StoreUndo, FetchesFindUndoneValuesAmongUnsavedRecords)
     EXPECT_EQ(all(c, "Transaction", QStringLiteral("transactionID IN {'T2', 'N1'}")).size(), 2u);
 }
 
+TEST(StoreUndo, ADraftInsertedBeforeTheEditJoinsIt)
+{
+    TestStore s;
+    auto& c = *s.context;
+    seed(c);
+    for (const bool savedMeanwhile : {false, true}) {
+        SCOPED_TRACE(savedMeanwhile);
+        // An editor window inserts its draft when it opens; OK stores the user's values.
+        auto folder = c.insertNewObject(u"Folder");
+        folder->setValue(u"name", Value("Untitled"));
+        if (savedMeanwhile) {
+            ASSERT_TRUE(c.save());
+        }
+        {
+            UndoableEdit edit(c, QStringLiteral("New Folder"));
+            edit.includeInsertion(folder);
+            folder->setValue(u"name", Value("Big ones"));
+        }
+        ASSERT_TRUE(c.undoManager().undo());
+        EXPECT_TRUE(all(c, "Folder").empty());
+        ASSERT_TRUE(c.save());
+        ASSERT_TRUE(c.undoManager().redo());
+        EXPECT_EQ(name(only(c, "Folder")), QStringLiteral("Big ones"));
+        ASSERT_TRUE(c.save());
+        ASSERT_TRUE(c.deleteObject(folder));
+        ASSERT_TRUE(c.save());
+        EXPECT_FALSE(c.undoManager().canUndo()) << "deleted without an edit: the history that names it goes";
+    }
+}
+
 TEST(StoreUndo, TypingIntoOneRecordMergesUntilBroken)
 {
     TestStore s;
