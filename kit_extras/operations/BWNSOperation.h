@@ -61,7 +61,8 @@ public:
     MainThreadBlock mainThreadCompletionBlock() const;
     void setMainThreadCompletionBlock(MainThreadBlock block);
 
-    // The platform's completion block (worker thread, after the end); it runs before ours.
+    // The platform's completion block (worker thread, after the end); it runs before the end is
+    // announced. Set it here: main() takes over the platform's own slot to see the end.
     void setCompletionBlock(std::function<void()> block);
 
     std::shared_ptr<BWNSOperation> sharedSelf();

@@ -46,6 +46,28 @@ bool hasRawAttribute(const QString& path, const char* name)
     return lgetxattr(QFile::encodeName(path).constData(), name, nullptr, 0) >= 0;
 }
 
+// A folder on a file system that keeps user attributes: the build folder's (a disk) before the
+// temporary folder (a tmpfs keeps none on older kernels).
+std::unique_ptr<QTemporaryDir> attributeFolder()
+{
+    const QString build = qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR");
+    auto dir = build.isEmpty() ? std::make_unique<QTemporaryDir>()
+                               : std::make_unique<QTemporaryDir>(build + QStringLiteral("/xattr-test-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr;
+    const QByteArray probe = QFile::encodeName(dir->path());
+    if (setxattr(probe.constData(), "user.quorvel-probe", "1", 1, 0) != 0)
+        return nullptr;
+    removexattr(probe.constData(), "user.quorvel-probe");
+    return dir;
+}
+
+#define REQUIRE_ATTRIBUTE_FOLDER(name)                                                                \
+    const std::unique_ptr<QTemporaryDir> name##Holder = attributeFolder();                             \
+    if (!name##Holder)                                                                                 \
+        GTEST_SKIP() << "no file system with user extended attributes here";                           \
+    QTemporaryDir& name = *name##Holder
+
 // The helper run directly, without pkexec (as the user who runs the tests), recording its calls.
 struct DirectLauncher {
     QStringList calls;
@@ -69,7 +91,7 @@ struct DirectLauncher {
 
 TEST(BWXattrEditor, TextValuesUpTo1024BytesInTheUserNamespace)
 {
-    QTemporaryDir dir;
+    REQUIRE_ATTRIBUTE_FOLDER(dir);
     const QString path = dir.filePath(QStringLiteral("f"));
     ASSERT_TRUE(writeFile(path));
     QString error;
@@ -136,7 +158,7 @@ TEST(BWXattrEditor, RefusesOtherNamespacesMissingFilesAndFileSystemsWithoutAttri
 
 TEST(FileManagerSecurityExtensions, ReleasingAFolderFromQuarantineClearsEveryItem)
 {
-    QTemporaryDir dir;
+    REQUIRE_ATTRIBUTE_FOLDER(dir);
     const QString root = dir.filePath(QStringLiteral("Download"));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b")));
     const QStringList items{root, root + QStringLiteral("/a"), root + QStringLiteral("/a/b"),
