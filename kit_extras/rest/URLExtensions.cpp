@@ -1,8 +1,8 @@
 #include "kit_extras/rest/URLExtensions.h"
 
 #include "kit/StringExtensions.h"
-#include "kit_extras/string/StringHelpers.h"
 #include "kit_extras/data/DataExtensions.h"
+#include "kit_extras/string/StringHelpers.h"
 #include "platform/Assert.h"
 #include "soap/BWURLSession.h"
 
@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace bw::url {

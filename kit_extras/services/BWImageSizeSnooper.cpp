@@ -1,5 +1,7 @@
 #include "kit_extras/services/BWImageSizeSnooper.h"
 
+#include <algorithm>
+
 namespace {
 
 const unsigned char kPNGSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
