@@ -327,6 +327,9 @@ TEST_F(Commands, RemoveAsksAndHidesTheTransaction)
     EXPECT_EQ(list().rowCount(), before - 1);
     for (int r = 0; r < list().rowCount(); ++r)
         EXPECT_NE(list().transactionAtRow(r)->transactionID(), id);
+
+    // As the alert says, this cannot be undone.
+    EXPECT_FALSE(action(Command::Undo)->isEnabled());
 }
 
 TEST_F(Commands, ExampleDatabaseRefusesDownloadsAndRemoval)
