@@ -1,6 +1,5 @@
 #include "app/csv/QVCSVPreviewModel.h"
 
-#include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalTransaction.h"
 
 namespace {
@@ -59,35 +58,27 @@ void QVCSVPreviewModel::setExportOnlyUnexported(bool on)
 void QVCSVPreviewModel::applyFilter()
 {
     if (!m_onlyUnexported) {
-        m_rows.reset();
+        m_shown = m_transactions;
         return;
     }
-    std::vector<int> rows;
-    rows.reserve(m_transactions.size());
-    for (size_t i = 0; i < m_transactions.size(); ++i) {
-        const auto& transaction = m_transactions[i];
-        if (!transaction)
-            continue;
-        // Without additional information a transaction was never exported, and the export writes it.
-        const auto info = transaction->additionalInfo();
-        if (!info || !info->isAlreadyCSVExported())
-            rows.push_back(int(i));
-    }
-    m_rows = std::move(rows);
+    // Exactly the transactions the export writes (those without additional information included).
+    QVCSVExportSettings settings;
+    settings.exportOnlyUnexported = true;
+    m_shown = QVCSVExport({}, {}, m_transactions, settings).transactionsToExport();
 }
 
 std::shared_ptr<QVPayPalTransaction> QVCSVPreviewModel::transactionAtRow(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    return m_transactions[size_t(m_rows ? (*m_rows)[size_t(row)] : row)];
+    return m_shown[size_t(row)];
 }
 
 int QVCSVPreviewModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return int(m_rows ? m_rows->size() : m_transactions.size());
+    return int(m_shown.size());
 }
 
 int QVCSVPreviewModel::columnCount(const QModelIndex& parent) const

@@ -10,7 +10,6 @@
 #include <QtCore/QCache>
 #include <QtCore/QStringList>
 
-#include <optional>
 #include <vector>
 
 class QVCSVPreviewModel : public QAbstractTableModel {
@@ -55,7 +54,7 @@ private:
     void applyFilter();
 
     QVCSVTransactionList m_transactions;
-    std::optional<std::vector<int>> m_rows; // the shown rows when filtered
+    QVCSVTransactionList m_shown; // the prepared list, or its unexported part
     std::vector<Column> m_columns;
     std::unique_ptr<QVCSVExport> m_writer;
     quint64 m_itemCount = 0;
