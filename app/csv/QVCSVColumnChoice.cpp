@@ -39,7 +39,10 @@ void QVCSVColumnChoice::prepareWithTransactions(Transactions transactions)
         itemCatalogue = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*m_transactions.front());
     }
     m_allProperties = mergedProperties(m_allProperties, catalogue);
-    m_allItemProperties = mergedItemProperties(m_allItemProperties, itemCatalogue);
+    // A first transaction without item information offers no item columns at all; that says
+    // nothing about which item keys exist, so the user's item choices are kept rather than lost.
+    if (!itemCatalogue.isEmpty())
+        m_allItemProperties = mergedItemProperties(m_allItemProperties, itemCatalogue);
 }
 
 QVCSVColumnChoice::Entries QVCSVColumnChoice::mergedProperties(const Entries& current, const Entries& catalogue)

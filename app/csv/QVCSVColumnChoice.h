@@ -36,6 +36,7 @@ public:
     void saveValuesAsUserDefaults() const;
 
     // Merges both lists with the catalogue of the list's first transaction and keeps the list.
+    // Without an item catalogue (no transaction, or no item information) the item list stays.
     void prepareWithTransactions(Transactions transactions);
 
     // The user's order and choices stay; catalogue entries new to the list come last, enabled;

@@ -159,9 +159,9 @@ TEST_F(ColumnChoiceDefaults, EmptyListHasNoCatalogueAndNoItems)
     choice.setAllProperties({entry("gross", "gross amount")});
     choice.setAllItemProperties({entry("name", "name")});
     choice.prepareWithTransactions({});
-    // Transaction columns stay; item columns follow the (empty) item catalogue.
+    // Without a catalogue both lists stay as they are (the item choices are not thrown away).
     EXPECT_EQ(keyPaths(choice.allProperties()), QStringList{QStringLiteral("gross")});
-    EXPECT_TRUE(choice.allItemProperties().isEmpty());
+    EXPECT_EQ(keyPaths(choice.allItemProperties()), QStringList{QStringLiteral("name")});
     EXPECT_EQ(choice.itemCount(), 0u);
 
     defaults.setBool(kQVFixedAutomaticItemTagKey, true);

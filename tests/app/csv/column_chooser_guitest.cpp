@@ -343,6 +343,34 @@ TEST_F(ColumnChooser, CancelStoresNothingButTheRunKeepsItsStateAndOkStores)
     EXPECT_TRUE(afterOk->viewController()->exportOnlyUnexported());
 }
 
+TEST_F(ColumnChooser, TheSingleWindowRunsAppModallyForTheExportCommand)
+{
+    QVCSVPropertyChooserWindowController& single = QVCSVPropertyChooserWindowController::controller();
+    EXPECT_EQ(&single, &QVCSVPropertyChooserWindowController::controller());
+    bool checked = false;
+    QTimer::singleShot(0, &single, [&] {
+        checked = true;
+        EXPECT_TRUE(single.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &single);
+        EXPECT_EQ(single.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(single.viewController()->transactions(), transactions);
+        single.cancelButton()->click();
+    });
+    EXPECT_FALSE(QVCSVPropertyChooserWindowController::runCSVPropertyChooserWindowForParentWindow(nullptr, transactions));
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(single.isVisible());
+
+    QTimer::singleShot(0, &single, [&] { single.okButton()->click(); });
+    EXPECT_TRUE(QVCSVPropertyChooserWindowController::runCSVPropertyChooserWindowForParentWindow(nullptr, transactions));
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults().objectForKey(kQVPropertiesDefaultKey).isValid());
+    // The class method writes with the single window's columns.
+    const QVCSVTransactionList one{transactions.front()};
+    EXPECT_EQ(QVCSVPropertyChooserWindowController::csvFromTransactions(one),
+              single.viewController()->makeExport()->csvFromTransactions(one));
+    // It keeps no objects of this test's store beyond the test.
+    single.prepareWithTransactions({});
+}
+
 TEST_F(ColumnChooser, HeaderTextsOfAnotherLanguageReplaceTheStoredOnes)
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
@@ -376,6 +404,30 @@ TEST_F(ColumnChooser, HeaderTextsOfAnotherLanguageReplaceTheStoredOnes)
     const QVCSVColumnEntryList& items = chooser->viewController()->allItemProperties();
     ASSERT_EQ(items.size(), itemCatalogue.size());
     EXPECT_EQ(items.back(), (QVCSVColumnEntry{itemCatalogue.back().keyPath, itemCatalogue.back().description, false}));
+}
+
+TEST_F(ColumnChooser, AFirstTransactionWithoutItemsKeepsTheItemChoices)
+{
+    auto chooser = makeChooser();
+    QVSaveCSVAccessoryViewController* view = chooser->viewController();
+    view->prepareWithTransactions(transactions);
+    toggleRow(view->itemPropertiesTableView(), 1);
+    const QVCSVColumnEntryList items = view->allItemProperties();
+    ASSERT_FALSE(items.at(1).enabled);
+
+    // A transfer without item information on top of the list: its catalogue has no item columns.
+    auto transfer = db.context->insertNewObject<QVPayPalTransaction>();
+    transfer->setTransactionID(QStringLiteral("TRANSFER"));
+    QVCSVTransactionList list{transfer};
+    list.insert(list.end(), transactions.begin(), transactions.end());
+    ASSERT_TRUE(QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transfer).isEmpty());
+    view->prepareWithTransactions(list);
+    EXPECT_EQ(view->allItemProperties(), items);
+    // The other transactions still have items, so their groups are previewed.
+    EXPECT_EQ(view->previewModel()->columnCount(),
+              view->allProperties().size() + 2 * (items.size() - 1));
+    view->prepareWithTransactions(transactions);
+    EXPECT_EQ(view->allItemProperties(), items);
 }
 
 TEST_F(ColumnChooser, ScreenshotOfTheChooserWithItsPreview)
