@@ -1,5 +1,7 @@
 #include "app/commands/CsvExportFlow.h"
 
+#include "app/csv/QVCSVExport.h"
+#include "app/csv/QVCSVPropertyChooserWindowController.h"
 #include "kit/BWCustomizableAlert.h"
 #include "platform/Log.h"
 #include "store/preferences/QVPreferencesManager.h"
@@ -7,7 +9,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+
+#include <climits>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QProgressDialog>
 
 namespace app::commands {
 
@@ -28,17 +34,34 @@ void presentWriteError(const QString& message)
 
 CsvExportSteps defaultCsvExportSteps()
 {
-    return {};
+    CsvExportSteps steps;
+    steps.runChooser = [](QWidget* window, const TransactionList& list) {
+        return QVCSVPropertyChooserWindowController::runCSVPropertyChooserWindowForParentWindow(window, list);
+    };
+    steps.writeFile = [](const QString& path, const TransactionList&) -> QString {
+        // The chooser keeps the list it ran with and the columns, separator and counts chosen in it.
+        const std::unique_ptr<QVCSVExport> exporter =
+            QVCSVPropertyChooserWindowController::controller().viewController()->makeExport();
+        // A long export shows its progress and can be stopped; a stopped one leaves no file.
+        QProgressDialog progress(tr("Exporting transactions…"), tr("Stop"), 0, 0,
+                                 QApplication::activeWindow());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        const QVCSVExportResult result = exporter->exportToFile(path, [&progress](qsizetype written, qsizetype total) {
+            progress.setMaximum(int(std::min<qsizetype>(total, INT_MAX)));
+            progress.setValue(int(std::min<qsizetype>(written, INT_MAX)));
+            return !progress.wasCanceled();
+        });
+        if (result.status != QVCSVExportResult::Status::Failed)
+            return {};
+        return result.errorMessage.isEmpty() ? tr("The file could not be written.") : result.errorMessage;
+    };
+    return steps;
 }
 
 void exportCSV(QWidget* window, const TransactionList& list, const CsvExportSteps& steps)
 {
-    if (!steps.runChooser || !steps.writeFile) {
-        BWRunInformationalAlertPanel(tr("CSV Export Not Available"), QStringLiteral("%@"), tr("OK"), QString(), QString(),
-                                     tr("This version of Quorvel cannot export CSV files."));
-        return;
-    }
-    if (!steps.runChooser(window, list))
+    if (!steps.runChooser || !steps.writeFile || !steps.runChooser(window, list))
         return;
 
     QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();

@@ -29,7 +29,7 @@ struct CsvExportSteps {
     std::function<void(QFileDialog* panel)> savePanelOpened;
 };
 
-// The program's chooser and writer.
+// The program's chooser (the single column chooser window) and its streaming writer.
 CsvExportSteps defaultCsvExportSteps();
 
 // Runs the flow for the list; the save panel is window-modal on window and the flow goes on when it

@@ -3,6 +3,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/commands/CommandController.h"
 #include "app/commands/MainMenus.h"
+#include "app/csv/QVCSVPropertyChooserWindowController.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sourcelist/QVOutlineView.h"
@@ -27,6 +28,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -34,6 +36,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextBrowser>
@@ -408,6 +411,62 @@ TEST_F(Commands, ExportRunsTheChooserThenTheSavePanelThenTheWriter)
     EXPECT_EQ(writtenTo, target);
     EXPECT_EQ(QVPreferencesManager::sharedQVPreferencesManager().csvExportFilename(), QStringLiteral("export.csv"));
     EXPECT_EQ(QVPreferencesManager::sharedQVPreferencesManager().csvExportDirectory(), m_dir.path());
+}
+
+TEST_F(Commands, ExportThroughTheChooserAndTheSavePanelWritesAndMarks)
+{
+    launch();
+    QVCSVPropertyChooserWindowController& chooser = QVCSVPropertyChooserWindowController::controller();
+    bool onlyUnexported = false;
+    // The chooser runs app-modally: answer it with OK once it shows.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!chooser.isVisible())
+            return;
+        chooser.viewController()->setExportOnlyUnexported(onlyUnexported);
+        chooser.okButton()->click();
+    });
+    answer.start();
+    QString target;
+    QString expected;
+    commands().setCsvExportSteps([&] {
+        app::commands::CsvExportSteps steps = app::commands::defaultCsvExportSteps();
+        steps.savePanelOpened = [&](QFileDialog* panel) {
+            expected = QVCSVPropertyChooserWindowController::csvFromTransactions(list().allTransactions());
+            panel->selectFile(target);
+            QTimer::singleShot(0, panel, [panel] { static_cast<QDialog*>(panel)->accept(); });
+        };
+        return steps;
+    });
+    auto exportTo = [&](const QString& name) {
+        target = m_dir.filePath(name);
+        commands().perform(Command::ExportCSV);
+        for (int i = 0; i < 200 && !QFile::exists(target); ++i)
+            QTest::qWait(10);
+        settle();
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll();
+    };
+
+    const int listed = list().rowCount();
+    ASSERT_GT(listed, 0);
+    const QByteArray all = exportTo(QStringLiteral("all.csv"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(all, expected.toUtf8());
+    EXPECT_EQ(all.count('\n'), listed + 1); // the header and one line per transaction
+    for (const auto& t : list().allTransactions())
+        EXPECT_TRUE(t->additionalInfo() && t->additionalInfo()->isAlreadyCSVExported()) << t->transactionID().toStdString();
+
+    // Only the unexported ones: the same list again gives the header alone (its item columns follow
+    // what is written, so none are left).
+    onlyUnexported = true;
+    const QByteArray again = exportTo(QStringLiteral("again.csv"));
+    EXPECT_EQ(again.count('\n'), 1);
+    EXPECT_TRUE(again.endsWith('\n'));
+    EXPECT_TRUE(all.startsWith(again.left(again.indexOf(','))));
+    answer.stop();
 }
 
 TEST_F(Commands, SplitViewKeepsItsLimitsAndTheProgressLineFollows)
