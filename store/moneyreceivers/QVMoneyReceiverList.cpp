@@ -100,12 +100,14 @@ bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObje
                                   .arg(quoteIdentifier(QStringLiteral("receiver")),
                                        quoteIdentifier(QString::fromLatin1(QVPayPalReceiver::entityName)));
     // Room for every row at once instead of growing a hash of 100,000 texts step by step.
-    if (auto rows = db.queryInt(QStringLiteral("SELECT (SELECT count(*) FROM %1) + (SELECT count(*) FROM %2)")
-                                    .arg(quoteIdentifier(QString::fromLatin1(QVPayPalPayer::entityName)),
-                                         quoteIdentifier(QString::fromLatin1(QVPayPalReceiver::entityName))))) {
+    if (auto rows = db.queryInt(QStringLiteral("SELECT count(*) FROM %1")
+                                    .arg(quoteIdentifier(QString::fromLatin1(QVPayPalPayer::entityName))))) {
         m_displayNames.reserve(qsizetype(rows.value()));
         m_receivers.reserve(qsizetype(rows.value()));
     }
+    // Most receivers are the same few addresses: one seen before adds nothing, so it is skipped
+    // before its texts are made.
+    QSet<QByteArray> seenReceivers;
     for (const bool payerRows : {true, false}) {
         auto statement = db.prepare(payerRows ? payers : receivers);
         if (!statement) {
@@ -121,10 +123,15 @@ bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObje
             if (!step.value())
                 break;
             const qint64 id = statement->columnInt(0);
-            if (payerRows)
+            if (payerRows) {
                 add(QVMoneyReceiver::fromStoredPayer(id, statement->columnText(1), statement->columnText(2)));
-            else
-                add(QVMoneyReceiver::fromStoredReceiver(id, statement->columnText(1)));
+                continue;
+            }
+            const QByteArrayView address = statement->columnUtf8(1);
+            if (seenReceivers.contains(QByteArray::fromRawData(address.data(), address.size())))
+                continue;
+            seenReceivers.insert(address.toByteArray());
+            add(QVMoneyReceiver::fromStoredReceiver(id, statement->columnText(1)));
         }
     }
     return true;

@@ -173,7 +173,7 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
                                                       : sqlite::Database::OpenMode::ReadWriteCreate);
     if (!opened)
         return opened.error();
-    CreatedFileGuard guard(path, !exists);
+    CreatedFileGuard guard(path, !exists && !sqlite::isInMemoryPath(path));
     guard.db() = std::move(opened.value());
     std::unique_ptr<sqlite::Database>& db = guard.db();
 

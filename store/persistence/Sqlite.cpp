@@ -146,6 +146,12 @@ QString Statement::columnText(int column) const
     return p ? QString(reinterpret_cast<const QChar*>(p), bytes / 2) : QString();
 }
 
+QByteArrayView Statement::columnUtf8(int column) const
+{
+    const unsigned char* p = sqlite3_column_text(stmt_, column);
+    return p ? QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
 QByteArray Statement::columnBlob(int column) const
 {
     const void* p = sqlite3_column_blob(stmt_, column);
@@ -170,10 +176,16 @@ Value Statement::columnValue(int column, AttributeType type) const
     return Value();
 }
 
+bool isInMemoryPath(const QString& path)
+{
+    return path == QLatin1String(":memory:");
+}
+
 Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode mode, int busyTimeoutMs)
 {
     bool created = false;
-    if (mode == OpenMode::ReadWriteCreate && !QFileInfo::exists(path)) {
+    // ":memory:" is SQLite's name for a database in memory, never a file to create first.
+    if (mode == OpenMode::ReadWriteCreate && !isInMemoryPath(path) && !QFileInfo::exists(path)) {
         // SQLite would create it with the umask's permissions; an empty file is an empty database.
         QString error;
         if (!platform::createPrivateFile(path, &error))

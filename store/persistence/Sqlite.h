@@ -6,6 +6,7 @@
 #include "store/persistence/StoreResult.h"
 #include "store/persistence/Value.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
@@ -44,6 +45,8 @@ public:
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;
     QString columnText(int column) const;
+    // The text's UTF-8 bytes as stored, valid until the next step or reset (no copy).
+    QByteArrayView columnUtf8(int column) const;
     QByteArray columnBlob(int column) const;
     // The column read as an attribute of the type (null stays null).
     Value columnValue(int column, AttributeType type) const;
@@ -93,6 +96,9 @@ private:
     Result<void> began_;
     bool open_ = false;
 };
+
+// SQLite's name for a database kept in memory only.
+bool isInMemoryPath(const QString& path);
 
 // Double-quoted SQL identifier (names come from the model, never from data).
 QString quoteIdentifier(const QString& name);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -199,4 +201,18 @@ TEST_F(StoreOpen, AStoreThatCannotBeWrittenInFullLeavesNoFileBehind)
     auto missing = PersistentStore::open(nowhere, testModel(1));
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().message.contains(nowhere)) << missing.error().message.toStdString();
+}
+
+TEST_F(StoreOpen, AStoreInMemoryLeavesNoFileInTheWorkingFolder)
+{
+    // The stack runs on with a store in memory when its file cannot be opened.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    {
+        auto s = PersistentStore::open(QStringLiteral(":memory:"), testModel(1));
+        ASSERT_TRUE(s) << s.error().message.toStdString();
+        EXPECT_TRUE(s.value()->database().exec(QStringLiteral("INSERT INTO \"Account\" (name) VALUES ('a')")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral(":memory:"))));
+    EXPECT_TRUE(QDir::setCurrent(previous));
 }
