@@ -45,7 +45,8 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Times every event the main thread handles.
+// Times every event the main thread handles: wall time, and the thread's CPU time (on a loaded
+// machine the wall time also counts the time the thread waited for a core).
 class TimedApplication : public QCoreApplication {
 public:
     using QCoreApplication::QCoreApplication;
@@ -54,24 +55,27 @@ public:
         if (!measuring)
             return QCoreApplication::notify(receiver, event);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         const bool result = QCoreApplication::notify(receiver, event);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!measuring)
             return result;
         longestMs = std::max(longestMs, ms);
+        longestCpuMs = std::max(longestCpuMs, (threadCpuSeconds() - cpuStart) * 1000);
         if (ms > 16)
             ++over16ms;
         return result;
     }
     bool measuring = false;
     double longestMs = 0;
+    double longestCpuMs = 0;
     int over16ms = 0;
 };
 
 TimedApplication* g_app = nullptr;
 
 struct Figures {
-    double wall = 0, mainCpu = 0, saveSeconds = 0, longestMs = 0;
+    double wall = 0, mainCpu = 0, saveSeconds = 0, longestMs = 0, longestCpuMs = 0;
     int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0;
 };
 Figures g_figures;
@@ -136,6 +140,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         quorvel::test::NotificationRecorder ended({kQVDatabaseDidChangeNotification});
 
         g_app->longestMs = 0;
+        g_app->longestCpuMs = 0;
         g_app->over16ms = 0;
         g_app->measuring = true;
         const auto wallStart = std::chrono::steady_clock::now();
@@ -149,6 +154,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         g_app->measuring = false;
         g_figures.wall = wall;
         g_figures.longestMs = g_app->longestMs;
+        g_figures.longestCpuMs = g_app->longestCpuMs;
         g_figures.over16ms = g_app->over16ms;
         g_figures.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
         g_figures.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
@@ -162,6 +168,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         state.counters["wall_to_ideal"] = wall / ideal;
         state.counters["main_cpu_us_per_tx"] = g_figures.mainCpu / kTransactions * 1e6;
         state.counters["longest_main_event_ms"] = g_figures.longestMs;
+        state.counters["longest_main_event_cpu_ms"] = g_figures.longestCpuMs;
         state.counters["save_s"] = g_figures.saveSeconds;
     }
 }
@@ -183,8 +190,9 @@ int main(int argc, char** argv)
                 kTransactions, kLatencyMs, f.searchCalls, f.detailCalls);
     std::printf("wall %.2f s (save %.2f s included); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds, ideal,
                 f.wall / ideal);
-    std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms; %d events over 16 ms\n",
-                f.mainCpu / kTransactions * 1e6, f.longestMs, f.over16ms);
+    std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms (%.1f ms of CPU); %d events "
+                "over 16 ms\n",
+                f.mainCpu / kTransactions * 1e6, f.longestMs, f.longestCpuMs, f.over16ms);
     benchmark::Shutdown();
     return 0;
 }

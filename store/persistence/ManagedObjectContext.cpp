@@ -271,7 +271,7 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
             stmt.bindInt(param++, o.id_);
         for (const AttributeDescription& a : e.attributes())
             if (withLazy || !a.options.lazy)
-                stmt.bind(param++, o.values_[size_t(a.index)]);
+                stmt.bindKept(param++, o.values_[size_t(a.index)]);
         for (const auto& link : o.toOne_) {
             if (link.id)
                 stmt.bindInt(param++, link.id);
@@ -280,7 +280,9 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
         }
         if (!inserted)
             stmt.bindInt(param++, o.id_);
-        if (auto r = stmt.run(); !r)
+        auto r = stmt.run();
+        stmt.reset(); // lets go of the object's texts
+        if (!r)
             return r;
     }
     for (const RelationshipDescription* r : e.toManyRelationships()) {

@@ -80,6 +80,21 @@ void Statement::bind(int index, const Value& value)
     }
 }
 
+void Statement::bindKept(int index, const Value& value)
+{
+    if (const QString* s = value.stringPointer()) {
+        sqlite3_bind_text16(stmt_, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+        return;
+    }
+    if (value.kind() == Value::Kind::Binary) {
+        // Shares the value's buffer, which the value keeps.
+        const QByteArray b = value.toByteArray();
+        sqlite3_bind_blob64(stmt_, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC);
+        return;
+    }
+    bind(index, value);
+}
+
 void Statement::bindInt(int index, qint64 value)
 {
     sqlite3_bind_int64(stmt_, index, value);

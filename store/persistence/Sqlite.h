@@ -32,6 +32,9 @@ public:
 
     // Index from 1. Dates bind as microseconds, booleans as 0/1, lists as JSON arrays.
     void bind(int index, const Value& value);
+    // As bind, but texts and bytes are not copied: the value must live until the statement has run
+    // and been reset (a save binds large texts of live objects).
+    void bindKept(int index, const Value& value);
     void bindInt(int index, qint64 value);
     void bindNull(int index);
     // A row is ready (true), the statement is done (false), or an error.
