@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -26,11 +27,18 @@ constexpr int kIvLength = 16;
 constexpr int kKeyLength = 32;
 constexpr int kPbkdf2Iterations = 100000;
 
-bool isBase64Character(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=';
-}
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr signed char kBase64Skip = -1;
+constexpr signed char kBase64Pad = -2;
+// The value of every ASCII character in Base64 text: 0 to 63, padding, or skipped.
+constexpr std::array<signed char, 128> kBase64Values = [] {
+    std::array<signed char, 128> values{};
+    values.fill(kBase64Skip);
+    for (int i = 0; i < 64; ++i)
+        values[size_t(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    values[size_t('=')] = kBase64Pad;
+    return values;
+}();
 
 QByteArray digest(const QByteArray& data, const EVP_MD* md)
 {
@@ -87,17 +95,40 @@ bool deriveKey(const QByteArray& password, const unsigned char* salt, unsigned c
 
 QString base64EncodedStringWithNewlines(const QByteArray& data, bool newlines)
 {
-    const QByteArray encoded = data.toBase64();
-    if (!newlines || encoded.size() <= 64)
-        return QString::fromLatin1(encoded);
-    QByteArray lines;
-    lines.reserve(encoded.size() + encoded.size() / 64);
-    for (qsizetype offset = 0; offset < encoded.size(); offset += 64) {
-        if (offset > 0)
-            lines.append('\n');
-        lines.append(encoded.constData() + offset, std::min<qsizetype>(64, encoded.size() - offset));
+    // Written straight into the UTF-16 text, line breaks included: one pass and one allocation of the
+    // final size (encoding to bytes first and widening after costs a second pass over twice the data).
+    const qsizetype encodedLength = 4 * ((data.size() + 2) / 3);
+    const qsizetype breaks = newlines && encodedLength > 0 ? (encodedLength - 1) / 64 : 0;
+    QString out(encodedLength + breaks, Qt::Uninitialized);
+    char16_t* target = reinterpret_cast<char16_t*>(out.data());
+    const auto* source = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype whole = data.size() / 3 * 3;
+    int groupsInLine = 0;
+    for (qsizetype i = 0; i < whole; i += 3) {
+        if (groupsInLine == 16) {
+            if (newlines)
+                *target++ = u'\n';
+            groupsInLine = 0;
+        }
+        const quint32 triple = quint32(source[i]) << 16 | quint32(source[i + 1]) << 8 | source[i + 2];
+        target[0] = char16_t(kBase64Alphabet[triple >> 18]);
+        target[1] = char16_t(kBase64Alphabet[(triple >> 12) & 63]);
+        target[2] = char16_t(kBase64Alphabet[(triple >> 6) & 63]);
+        target[3] = char16_t(kBase64Alphabet[triple & 63]);
+        target += 4;
+        ++groupsInLine;
     }
-    return QString::fromLatin1(lines);
+    if (whole < data.size()) {
+        if (groupsInLine == 16 && newlines)
+            *target++ = u'\n';
+        const bool two = data.size() - whole == 2;
+        const quint32 triple = quint32(source[whole]) << 16 | (two ? quint32(source[whole + 1]) << 8 : 0u);
+        target[0] = char16_t(kBase64Alphabet[triple >> 18]);
+        target[1] = char16_t(kBase64Alphabet[(triple >> 12) & 63]);
+        target[2] = two ? char16_t(kBase64Alphabet[(triple >> 6) & 63]) : u'=';
+        target[3] = u'=';
+    }
+    return out;
 }
 
 QString base64EncodedString(const QByteArray& data)
@@ -117,26 +148,59 @@ QString dataByEncodingBase64WithNewlines(const QByteArray& data, bool newlines)
 
 std::optional<QByteArray> dataFromBase64String(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray kept;
-    kept.reserve(utf8.size());
-    for (char c : utf8) {
-        if (isBase64Character(c))
-            kept.append(c);
+    // One pass over the UTF-16 text: characters outside the alphabet (line breaks, anything beyond
+    // ASCII) are skipped, the rest decoded as they come. Qt's decoder reads bytes only (the text would
+    // need a converted copy first) and tolerates misplaced padding, which we refuse.
+    QByteArray out((text.size() / 4 + 1) * 3, Qt::Uninitialized);
+    char* target = out.data();
+    quint32 accumulator = 0;
+    int bits = 0;
+    qsizetype symbols = 0;
+    qsizetype pads = 0;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = units + text.size();
+    while (units < end) {
+        // Fast path: four symbols on a quadruple boundary, the common case between line breaks.
+        if (bits == 0 && pads == 0 && end - units >= 4 && (units[0] | units[1] | units[2] | units[3]) < 128) {
+            const int a = kBase64Values[units[0]], b = kBase64Values[units[1]], c = kBase64Values[units[2]],
+                      d = kBase64Values[units[3]];
+            if ((a | b | c | d) >= 0) {
+                const quint32 triple = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                target[0] = char(triple >> 16);
+                target[1] = char(triple >> 8);
+                target[2] = char(triple);
+                target += 3;
+                symbols += 4;
+                units += 4;
+                continue;
+            }
+        }
+        const char16_t unit = *units++;
+        if (unit >= 128)
+            continue;
+        const signed char value = kBase64Values[unit];
+        if (value == kBase64Skip)
+            continue;
+        if (value == kBase64Pad) {
+            ++pads;
+            continue;
+        }
+        if (pads > 0) // a symbol after padding
+            return std::nullopt;
+        accumulator = (accumulator << 6) | quint32(value);
+        bits += 6;
+        ++symbols;
+        if (bits >= 8) {
+            bits -= 8;
+            *target++ = char(accumulator >> bits);
+            accumulator &= (1u << bits) - 1;
+        }
     }
     // Padding belongs only at the end and makes the text a whole number of quadruples.
-    const qsizetype firstPad = kept.indexOf('=');
-    if (firstPad >= 0) {
-        const qsizetype pads = kept.size() - firstPad;
-        if (pads > 2 || kept.size() % 4 != 0 || kept.mid(firstPad).count('=') != pads)
-            return std::nullopt;
-    } else if (kept.size() % 4 == 1) {
+    if (pads > 2 || (pads > 0 && (symbols + pads) % 4 != 0) || symbols % 4 == 1)
         return std::nullopt;
-    }
-    auto result = QByteArray::fromBase64Encoding(kept, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return *result;
+    out.truncate(target - out.constData());
+    return out;
 }
 
 QByteArray md5Digest(const QByteArray& data) { return digest(data, EVP_md5()); }
@@ -308,7 +372,8 @@ std::optional<QByteArray> inflate(const QByteArray& data)
                 status = Z_MEM_ERROR;
                 break;
             }
-            out.resize(out.size() + step);
+            // Geometric growth: highly compressed input does not copy its output over and over.
+            out.resize(out.size() + std::max(step, std::min(out.size(), kMaxChunk)));
         }
         const qsizetype in = std::min(kMaxChunk, length - consumed);
         const qsizetype room = std::min(kMaxChunk, out.size() - produced);

@@ -75,6 +75,14 @@ void drawCentered(QPainter& painter, const QString& text, const QRectF& rect, co
            size, font, color);
 }
 
+// How much of the measured extent the rectangle's extent allows (infinite when nothing was measured).
+double fitRatio(qreal available, qreal measured)
+{
+    if (measured > 0)
+        return available / measured;
+    return available >= 0 ? INFINITY : -1.0;
+}
+
 QFont fontOfSize(const QString& fontName, float size)
 {
     QFont font(fontName);
@@ -137,8 +145,8 @@ float fontSizeForDrawinginRect(const QString& text, const QRectF& rect, const QS
             break;
         // Far too large: no size above ratio * size (less a margin for hinting) can fit either.
         float steps = 1.0f;
-        if (size > 16.0f && measured.width() > 0 && measured.height() > 0) {
-            const double ratio = std::min(rect.width() / measured.width(), rect.height() / measured.height());
+        if (size > 16.0f) {
+            const double ratio = std::min(fitRatio(rect.width(), measured.width()), fitRatio(rect.height(), measured.height()));
             if (ratio >= 0 && ratio < 0.9)
                 steps = std::max(1.0f, std::floor(float(size * (1.0 - ratio * 1.05)) / 0.5f));
             else if (!(ratio >= 0)) // negative or NaN rectangle: nothing fits

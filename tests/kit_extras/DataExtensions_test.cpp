@@ -98,12 +98,29 @@ TEST(DataBase64, DecodesSkippingForeignCharactersAndRefusesInvalidText)
         {"Z=g=", std::nullopt},
         {"=Zg=", std::nullopt},
         {"Zm9v====", std::nullopt},
+        {"Zg==Zg==", std::nullopt},
+        {"Zm\n9vYmFy", QByteArray("foobar")},
+        {"Zm9vYg", QByteArray("foob")},
+        {"Zm9vYmE", QByteArray("fooba")},
+        {"Zm9vY", std::nullopt},
+        {QString("Zm") + QChar(0xD800) + "9v" + QChar(0xDC00), QByteArray("foo")},
+        {QString::fromUtf16(u"\uFF3AZm9v"), QByteArray("foo")},
+        {"////", QByteArray("\xff\xff\xff")},
+        {"+/+/", QByteArray("\xfb\xff\xbf")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dataFromBase64String(c.text), c.expected) << c.text.toStdString();
 
     const QByteArray big = randomBytes(100000, 1);
     EXPECT_EQ(dataFromBase64String(base64EncodedString(big)), big);
+    // Every tail length, with and without line breaks, against Qt's encoder.
+    for (int size = 0; size <= 200; ++size) {
+        const QByteArray data = randomBytes(size, quint32(size));
+        const QString plain = base64EncodedStringWithNewlines(data, false);
+        EXPECT_EQ(plain, QString::fromLatin1(data.toBase64())) << size;
+        EXPECT_EQ(dataFromBase64String(plain), data) << size;
+        EXPECT_EQ(dataFromBase64String(base64EncodedString(data)), data) << size;
+    }
 }
 
 TEST(DataDigest, KnownVectors)

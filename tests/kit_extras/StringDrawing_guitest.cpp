@@ -163,7 +163,11 @@ TEST(StringDrawing, FitsTheFontSizeInHalfSteps)
 
     EXPECT_EQ(fontSizeForDrawinginRect(text, rect, family, -std::numeric_limits<float>::infinity()),
               -std::numeric_limits<float>::infinity());
-    // A huge maximum does not take forever, and an unknown family still ends.
+    // An empty text only has to fit in height; a huge maximum does not take forever, and an unknown
+    // family still ends.
+    const float emptySize = fontSizeForDrawinginRect("", QRectF(0, 0, 10, 10), family, 4000.0f);
+    EXPECT_GT(emptySize, 0.0f);
+    EXPECT_LT(emptySize, 20.0f);
     EXPECT_LT(fontSizeForDrawinginRect(text, rect, family, 1e30f), 40.0f);
     EXPECT_GT(fontSizeForDrawinginRect(text, rect, QStringLiteral("No Such Family 123"), 20.0f), 0.0f);
 
