@@ -38,11 +38,12 @@ void warnTooSmall(const char* operation, const QSizeF& size)
         platform::logInfo(QString::fromLatin1(operation) + stringFromSize(size));
 }
 
-// The high-quality resampling of Qt (an area average when shrinking), premultiplied ARGB.
+// The high-quality resampling of Qt (an area average when shrinking) as premultiplied ARGB; an opaque
+// RGB32 result stays as it is, being those very bits with full alpha.
 QImage smoothScaled(const QImage& image, const QSize& pixels, Qt::TransformationMode mode)
 {
     QImage scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, mode);
-    if (scaled.format() != QImage::Format_ARGB32_Premultiplied)
+    if (scaled.format() != QImage::Format_ARGB32_Premultiplied && scaled.format() != QImage::Format_RGB32)
         scaled.convertTo(QImage::Format_ARGB32_Premultiplied);
     scaled.setDevicePixelRatio(1.0);
     return scaled;

@@ -35,8 +35,26 @@ void BWSegmentedControl::setSegments(const QStringList& labels)
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::TabFocus);
         m_group->addButton(button, i);
+        connect(button, &QToolButton::toggled, this, [this] { updateSegmentColours(); });
         layout()->addWidget(button);
         m_buttons.append(button);
+    }
+}
+
+void BWSegmentedControl::updateSegmentColours()
+{
+    // The selected segment is tinted with the accent colour, so it reads in light and dark palettes.
+    const QPalette base = palette();
+    const QColor button = base.color(QPalette::Button);
+    const QColor accent = base.color(QPalette::Highlight);
+    QColor tinted;
+    tinted.setRgbF(button.redF() * 0.6f + accent.redF() * 0.4f, button.greenF() * 0.6f + accent.greenF() * 0.4f,
+        button.blueF() * 0.6f + accent.blueF() * 0.4f);
+    for (QToolButton* segment : std::as_const(m_buttons)) {
+        QPalette colours = base;
+        if (segment->isChecked())
+            colours.setColor(QPalette::Button, tinted);
+        segment->setPalette(colours);
     }
 }
 

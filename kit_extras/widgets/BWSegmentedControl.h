@@ -26,6 +26,8 @@ signals:
     void segmentChosen(int segment);
 
 private:
+    void updateSegmentColours();
+
     QButtonGroup* m_group;
     QList<QToolButton*> m_buttons;
 };
