@@ -6,6 +6,7 @@
 #include "app/csv/QVCSVPropertyChooserWindowController.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
+#include "app/sheets/QVRangeChooserWindowController.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
 #include "app/transactions/TransactionListModel.h"
@@ -349,6 +350,20 @@ TEST_F(Commands, ExampleDatabaseRefusesDownloadsAndRemoval)
     EXPECT_EQ(m_alerts->shown()[1].messageText, QStringLiteral("Example Database"));
     EXPECT_EQ(m_alerts->shown()[1].informativeText,
               QStringLiteral("Since you're using the example database, I won't remove any transactions."));
+}
+
+TEST_F(Commands, DownloadOpensTheRangeSheetOnTheWindow)
+{
+    launch();
+    commands().perform(Command::UpdateTransactions);
+    settle();
+    auto* sheet = window()->findChild<QVRangeChooserWindowController*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(m_alerts->shown().empty());
+    sheet->reject();
+    settle();
 }
 
 TEST_F(Commands, AddressBookGetsOneCardPerPayerInTheGroup)
