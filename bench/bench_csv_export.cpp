@@ -1,7 +1,8 @@
 // CSV export of 100,000 transactions with every column of the catalogue and three item groups,
 // streamed to a file that replaces the target when complete. Reported as a ratio to writing the
 // same bytes with a plain buffered file write (and the same flush to disk) in the same run, and
-// the peak memory the export adds over what the process held before it, next to the file size.
+// the peak memory the export adds over what the process held before it (with the marks it sets,
+// and for the writer alone), next to the file size.
 #include "app/csv/QVCSVExport.h"
 #include "store/entities/QVEntities.h"
 #include "sync/QVPayPalTransactionFactory.h"
@@ -113,7 +114,8 @@ Data& data()
 }
 
 struct Figures {
-    double exportSeconds = 0, plainSeconds = 0;
+    double exportSeconds = 0, plainSeconds = 0, streamSeconds = 0;
+    long streamPeakExtraKb = -1;
     qint64 bytes = 0;
     long rssBeforeKb = 0, peakKb = 0;
 };
@@ -159,10 +161,21 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
         std::fclose(file);
         g_figures.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
         state.SetIterationTime(g_figures.exportSeconds);
+
+        // The writer alone (no marks, nothing to complete): what streaming adds to memory.
+        QFile streamed(folder.filePath(QStringLiteral("streamed.csv")));
+        streamed.open(QIODevice::WriteOnly);
+        const bool reset = resetPeak();
+        const long before = statusKb("VmRSS");
+        const auto streamStart = std::chrono::steady_clock::now();
+        const QVCSVExportResult streamResult = csv.writeCSVFromTransactions(d.transactions, streamed);
+        g_figures.streamSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - streamStart).count();
+        g_figures.streamPeakExtraKb = reset && streamResult.ok() ? statusKb("VmHWM") - before : -1;
     }
     state.counters["ratio_to_plain_write"] = g_figures.exportSeconds / g_figures.plainSeconds;
     state.counters["file_MB"] = double(g_figures.bytes) / 1e6;
     state.counters["peak_extra_MB"] = g_figures.peakKb < 0 ? -1 : double(g_figures.peakKb - g_figures.rssBeforeKb) / 1e3;
+    state.counters["writer_peak_extra_MB"] = double(g_figures.streamPeakExtraKb) / 1e3;
 }
 BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -181,5 +194,7 @@ int main(int argc, char** argv)
     std::printf("memory: %.1f MB before the export, at most %.1f MB more while it ran (file %.1f MB)\n",
                 double(f.rssBeforeKb) / 1e3, f.peakKb < 0 ? -1.0 : double(f.peakKb - f.rssBeforeKb) / 1e3,
                 double(f.bytes) / 1e6);
+    std::printf("the writer alone (no marks, no fsync): %.3f s, at most %.1f MB more\n", f.streamSeconds,
+                double(f.streamPeakExtraKb) / 1e3);
     return 0;
 }

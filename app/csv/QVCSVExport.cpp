@@ -64,6 +64,7 @@ struct CompiledColumn {
     RelatedObjects::Path path = RelatedObjects::Path::Payer;
     QString key;
     FieldKind kind = FieldKind::Text;
+    mutable int slot = -2; // attribute slot, found at the first object (-1: none)
 };
 
 CompiledColumn compileTransactionColumn(const QString& keyPath)
@@ -72,6 +73,7 @@ CompiledColumn compileTransactionColumn(const QString& keyPath)
     if (const auto own = qv::csv::ownKeyForName(keyPath)) {
         column.source = CompiledColumn::Source::Own;
         column.ownKey = *own;
+        column.key = keyPath;
         column.kind = qv::csv::ownKeyIsValue(*own) ? FieldKind::Value : FieldKind::Text;
         return column;
     }
@@ -92,9 +94,11 @@ CompiledColumn compileTransactionColumn(const QString& keyPath)
     return column;
 }
 
+// Downloaded transactions already have every related object; only one without its additional
+// information (where the exported mark lives) is completed, so an export inserts nothing otherwise.
 void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction)
 {
-    if (transaction && transaction->context())
+    if (transaction && transaction->context() && !transaction->additionalInfo())
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
 }
 
@@ -118,8 +122,11 @@ struct QVCSVExport::Columns {
     std::vector<CompiledColumn> transactionColumns;
     QStringList itemKeys;
     std::vector<FieldKind> itemKinds;
+    // Attribute slots of the item keys, found at the first item (-1: not a stored attribute).
+    mutable std::vector<int> itemSlots;
     QString separator;
     mutable qv::csv::ShortDateCache dateCache;
+    mutable QHash<QString, QString> countryNames;
 };
 
 QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
@@ -287,20 +294,28 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
 {
     const Columns& compiled = columns();
     const QString& separator = compiled.separator;
-    const RelatedObjects related(transaction);
+    const RelatedObjects related(transaction, &compiled.countryNames);
     qv::csv::OwnValues own(transaction, &compiled.dateCache);
     QString line;
     for (const CompiledColumn& column : compiled.transactionColumns) {
         QString value;
         switch (column.source) {
         case CompiledColumn::Source::Own:
+            if (qv::csv::ownKeyIsStoredText(column.ownKey)) {
+                if (column.slot == -2)
+                    column.slot = transaction.entity().attributeIndex(column.key);
+                if (column.slot >= 0) {
+                    value = qv::csv::storedStringAtSlot(transaction, column.slot);
+                    break;
+                }
+            }
             value = own.value(column.ownKey);
             break;
         case CompiledColumn::Source::TransactionAttribute:
             value = qv::csv::storedString(transaction, column.key);
             break;
         case CompiledColumn::Source::Related:
-            value = related.value(column.path, column.key);
+            value = related.value(column.path, column.key, &column.slot);
             break;
         case CompiledColumn::Source::None:
             break;
@@ -315,14 +330,28 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
             const QVPayPalPaymentItem* item = i < items.size() ? items[size_t(i)].get() : nullptr;
             for (qsizetype k = 0; k < compiled.itemKeys.size(); ++k) {
                 if (item)
-                    line += csvFieldString(RelatedObjects::itemValue(*item, compiled.itemKeys[k]),
-                                           compiled.itemKinds[size_t(k)]);
+                    line += csvFieldString(itemValue(compiled, *item, k), compiled.itemKinds[size_t(k)]);
                 line += separator;
             }
         }
     }
     line += u'\n';
     return line;
+}
+
+QString QVCSVExport::itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k)
+{
+    const QString& key = compiled.itemKeys[k];
+    if (key == u"csvAmount")
+        return item.csvAmount();
+    if (compiled.itemSlots.empty())
+        for (const QString& itemKey : compiled.itemKeys)
+            compiled.itemSlots.push_back(item.entity().attributeIndex(itemKey));
+    const int slot = compiled.itemSlots[size_t(k)];
+    if (slot < 0)
+        return {};
+    const store::Value value = item.value(slot);
+    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
 }
 
 // --- whole text and streaming ---

@@ -16,6 +16,7 @@
 
 class QIODevice;
 class QVPayPalTransaction;
+class QVPayPalPaymentItem;
 namespace platform {
 class UserDefaults;
 }
@@ -114,6 +115,7 @@ public:
 private:
     struct Columns;
     const Columns& columns() const;
+    static QString itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k);
 
     QVCSVColumnEntryList m_allProperties;
     QVCSVColumnEntryList m_allItemProperties;

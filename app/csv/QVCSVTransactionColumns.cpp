@@ -179,6 +179,34 @@ bool ownKeyIsValue(OwnKey key)
     return ownColumns()[size_t(key)].isValue;
 }
 
+bool ownKeyIsStoredText(OwnKey key)
+{
+    switch (key) {
+    case OwnKey::TransactionID:
+    case OwnKey::ParentTransactionID:
+    case OwnKey::ReceiptID:
+    case OwnKey::PaymentType:
+    case OwnKey::TransactionType:
+    case OwnKey::PaymentStatus:
+    case OwnKey::PendingReason:
+    case OwnKey::Month:
+    case OwnKey::ReasonCode:
+    case OwnKey::Direction:
+    case OwnKey::EBayTransactionID:
+    case OwnKey::ProtectionEligibility:
+    case OwnKey::Subject:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString storedStringAtSlot(const store::ManagedObject& object, int slot)
+{
+    const store::Value value = object.value(slot);
+    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
+}
+
 QString storedString(const store::ManagedObject& object, const QString& name)
 {
     const int index = object.entity().attributeIndex(name);
@@ -442,15 +470,32 @@ std::shared_ptr<QVPayPalPaymentItemInfo> RelatedObjects::paymentItemInfo() const
         object(Path::PaymentItemInfo) ? *m_objects[size_t(Path::PaymentItemInfo)] : nullptr);
 }
 
-QString RelatedObjects::value(Path path, const QString& key) const
+QString RelatedObjects::value(Path path, const QString& key, int* slot) const
 {
     const store::ManagedObject* found = object(path);
     if (!found)
         return {};
+    // Every computed key of the related objects is no stored attribute, so a stored one is read directly.
+    if (slot) {
+        if (*slot == -2)
+            *slot = found->entity().attributeIndex(key);
+        if (*slot >= 0)
+            return storedStringAtSlot(*found, *slot);
+    }
     switch (path) {
     case Path::PayerName:
         return catalogueValue<QVPayPalPayerName>(found, key);
     case Path::Address:
+        if (m_countryNames && key == u"country") {
+            const auto* address = static_cast<const QVPayPalAddress*>(found);
+            const QString code = address->countryCode();
+            const QString fromPayPal = address->countryNameFromPayPal();
+            const QString cacheKey = code + u'\n' + fromPayPal;
+            auto it = m_countryNames->constFind(cacheKey);
+            if (it == m_countryNames->constEnd())
+                it = m_countryNames->insert(cacheKey, qv::values::country(code, fromPayPal));
+            return *it;
+        }
         return catalogueValue<QVPayPalAddress>(found, key);
     case Path::Payer:
         return catalogueValue<QVPayPalPayer>(found, key);

@@ -7,6 +7,7 @@
 #include "store/entities/SubEntityValues.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -87,6 +88,10 @@ struct OwnColumn {
 const std::vector<OwnColumn>& ownColumns();
 std::optional<OwnKey> ownKeyForName(const QString& name);
 bool ownKeyIsValue(OwnKey key);
+// True for the keys whose value is the stored text attribute of the same name.
+bool ownKeyIsStoredText(OwnKey key);
+// The text at an attribute slot; empty for another kind.
+QString storedStringAtSlot(const store::ManagedObject& object, int slot);
 
 // A stored text attribute of any store object by name; empty for other kinds or unknown names.
 QString storedString(const store::ManagedObject& object, const QString& name);
@@ -133,15 +138,21 @@ public:
     // The value of an item key: a key of fullKeysItem or a stored text of the item.
     static QString itemValue(const QVPayPalPaymentItem& item, const QString& key);
 
-    explicit RelatedObjects(const QVPayPalTransaction& transaction) : m_transaction(transaction) {}
+    // countryNames: the address's country names by code, kept for one export (looked up per code once).
+    explicit RelatedObjects(const QVPayPalTransaction& transaction, QHash<QString, QString>* countryNames = nullptr)
+        : m_transaction(transaction), m_countryNames(countryNames)
+    {
+    }
     bool has(Path path) const;
     // The object's value for a catalogue key, else for a stored text attribute; empty when missing.
-    QString value(Path path, const QString& key) const;
+    // slot: where a per-column attribute slot is kept between transactions (-2: not looked up yet).
+    QString value(Path path, const QString& key, int* slot = nullptr) const;
     std::shared_ptr<QVPayPalPaymentItemInfo> paymentItemInfo() const;
 
 private:
     const store::ManagedObject* object(Path path) const;
     const QVPayPalTransaction& m_transaction;
+    QHash<QString, QString>* m_countryNames;
     mutable std::vector<std::optional<std::shared_ptr<store::ManagedObject>>> m_objects =
         std::vector<std::optional<std::shared_ptr<store::ManagedObject>>>(9);
 };
