@@ -59,7 +59,7 @@ std::optional<QString> pathToFile(const QString& fileName, QStandardPaths::Stand
         return std::nullopt;
     for (const QString& folder : QStandardPaths::standardLocations(searchPath)) {
         const QString candidate = QDir(folder).filePath(fileName);
-        if (QFileInfo(candidate).isFile())
+        if (QFileInfo::exists(candidate))
             return candidate;
     }
     return std::nullopt;
