@@ -14,7 +14,7 @@ declare -A allowed=(
   [sync]="platform kit soap store sync"
   [app]="platform kit soap store sync app"
   [updater]="platform kit soap store sync app updater"
-  [kit_extras]="platform kit soap kit_extras"
+  [kit_extras]="platform kit soap store kit_extras"
 )
 layers="platform kit soap store sync app updater kit_extras"
 
