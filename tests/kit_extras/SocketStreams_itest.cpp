@@ -25,7 +25,8 @@ TEST(SocketStreams, HandsOutOneUnopenedSocketThatConnectsWhenOpened)
     QSignalSpy connected(input.get(), &QTcpSocket::connected);
     input->openStream();
     ASSERT_TRUE(connected.wait(5000));
-    ASSERT_TRUE(server.waitForNewConnection(5000));
+    // The spy's event loop may already have taken the connection in.
+    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(5000));
     QTcpSocket* peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
 
