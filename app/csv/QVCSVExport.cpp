@@ -10,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QIODevice>
 #include <QtCore/QSaveFile>
+#include <QtCore/QStringEncoder>
 
 #include <algorithm>
 
@@ -124,7 +125,7 @@ struct QVCSVExport::Columns {
     std::vector<FieldKind> itemKinds;
     // Attribute slots of the item keys, found at the first item (-1: not a stored attribute).
     mutable std::vector<int> itemSlots;
-    QString separator;
+    QChar separator;
     mutable qv::csv::ShortDateCache dateCache;
     mutable QHash<QString, QString> countryNames;
 };
@@ -153,7 +154,7 @@ const QVCSVExport::Columns& QVCSVExport::columns() const
             columns->itemKinds.push_back(RelatedObjects::itemKeyIsValue(entry.keyPath) ? FieldKind::Value
                                                                                          : FieldKind::Text);
         }
-        columns->separator = csvValueSeparator();
+        columns->separator = csvValueSeparator().front(); // always one character
         m_columns = std::move(columns);
     }
     return *m_columns;
@@ -246,14 +247,22 @@ QStringList QVCSVExport::nonCartItemKeyPaths() const
 
 // --- fields and lines ---
 
-QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
+namespace {
+
+bool isCleanField(const QString& value)
 {
-    // Most values need no change: hand them back shared, without a copy.
-    const bool clean = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
+    return std::none_of(value.cbegin(), value.cend(), [](QChar c) {
         const char16_t u = c.unicode();
         return u < 0x20 || u == u',' || u == u'"' || u == u';' || u == 0x85 || u == 0x2028 || u == 0x2029;
     });
-    if (clean && (value.isEmpty() || !isGuardCharacter(value.front())))
+}
+
+} // namespace
+
+QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
+{
+    // Most values need no change: hand them back shared, without a copy.
+    if (isCleanField(value) && (value.isEmpty() || !isGuardCharacter(value.front())))
         return value;
     QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
     // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
@@ -265,6 +274,21 @@ QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
         out.prepend(u'\'');
     return out;
 }
+
+namespace {
+
+// csvFieldString appended in place: a clean value is copied straight into the line.
+void appendField(QString& line, const QString& value, QVCSVExport::FieldKind kind)
+{
+    if (value.isEmpty())
+        return;
+    if (!isGuardCharacter(value.front()) && isCleanField(value))
+        line += value;
+    else
+        line += QVCSVExport::csvFieldString(value, kind);
+}
+
+} // namespace
 
 QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
 {
@@ -292,11 +316,18 @@ QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
 
 QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count) const
 {
+    QString line;
+    appendValuesWithTransaction(transaction, count, line);
+    return line;
+}
+
+void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count,
+                                              QString& line) const
+{
     const Columns& compiled = columns();
-    const QString& separator = compiled.separator;
+    const QChar separator = compiled.separator;
     const RelatedObjects related(transaction, &compiled.countryNames);
     qv::csv::OwnValues own(transaction, &compiled.dateCache);
-    QString line;
     for (const CompiledColumn& column : compiled.transactionColumns) {
         QString value;
         switch (column.source) {
@@ -320,7 +351,7 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
         case CompiledColumn::Source::None:
             break;
         }
-        line += csvFieldString(value, column.kind);
+        appendField(line, value, column.kind);
         line += separator;
     }
     if (count > 0 && !compiled.itemKeys.isEmpty()) {
@@ -330,13 +361,12 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
             const QVPayPalPaymentItem* item = i < items.size() ? items[size_t(i)].get() : nullptr;
             for (qsizetype k = 0; k < compiled.itemKeys.size(); ++k) {
                 if (item)
-                    line += csvFieldString(itemValue(compiled, *item, k), compiled.itemKinds[size_t(k)]);
+                    appendField(line, itemValue(compiled, *item, k), compiled.itemKinds[size_t(k)]);
                 line += separator;
             }
         }
     }
     line += u'\n';
-    return line;
 }
 
 QString QVCSVExport::itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k)
@@ -366,7 +396,7 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transaction
         if (!transaction)
             continue;
         completeTransaction(transaction);
-        text += csvValuesWithTransaction(*transaction, count);
+        appendValuesWithTransaction(*transaction, count, text);
     }
     return text;
 }
@@ -410,10 +440,17 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         return result;
     }
     chunk += csvHeaderWithItemCount(count).toUtf8();
+    QString line;
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (const auto& transaction : transactions) {
         if (transaction) {
             completeTransaction(transaction);
-            chunk += csvValuesWithTransaction(*transaction, count).toUtf8();
+            line.resize(0); // keeps the capacity
+            appendValuesWithTransaction(*transaction, count, line);
+            const qsizetype used = chunk.size();
+            chunk.resize(used + toUtf8.requiredSpace(line.size()));
+            char* end = toUtf8.appendToBuffer(chunk.data() + used, line);
+            chunk.resize(end - chunk.constData());
         }
         ++result.transactionCount;
         if (chunk.size() >= kChunkBytes && !flushChunk())

@@ -116,6 +116,8 @@ private:
     struct Columns;
     const Columns& columns() const;
     static QString itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k);
+    // Appends the line of csvValuesWithTransaction to line (a buffer reused from line to line).
+    void appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count, QString& line) const;
 
     QVCSVColumnEntryList m_allProperties;
     QVCSVColumnEntryList m_allItemProperties;

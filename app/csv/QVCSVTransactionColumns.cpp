@@ -252,6 +252,20 @@ QString OwnValues::mediumTime()
     return m_mediumTime;
 }
 
+const std::shared_ptr<QVPayPalCurrencyAmount>& OwnValues::grossAmount()
+{
+    if (!m_gross)
+        m_gross = m_transaction.grossAmount();
+    return *m_gross;
+}
+
+const std::shared_ptr<QVPayPalCurrencyAmount>& OwnValues::settleAmount()
+{
+    if (!m_settle)
+        m_settle = m_transaction.settleAmount();
+    return *m_settle;
+}
+
 QString OwnValues::value(OwnKey key)
 {
     const QVPayPalTransaction& t = m_transaction;
@@ -262,8 +276,13 @@ QString OwnValues::value(OwnKey key)
         if (!loadDate())
             return {};
         {
-            const QDateTime utc = m_local.toUTC();
-            return isoDate(utc.date()) + u' ' + isoTime(utc.time()) + QStringLiteral(" +0000");
+            // UTC straight from the stored instant: no time-zone conversion needed.
+            constexpr std::int64_t kMsPerDay = 86'400'000;
+            const std::int64_t ms = floorDiv(*m_microseconds, 1000);
+            const std::int64_t days = floorDiv(ms, kMsPerDay);
+            const QDate date = QDate(1970, 1, 1).addDays(days);
+            const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms - days * kMsPerDay));
+            return isoDate(date) + u' ' + isoTime(time) + QStringLiteral(" +0000");
         }
     case OwnKey::DateOnlyDescription:
         return loadDate() ? isoDate(m_local.date()) : QString();
@@ -276,7 +295,12 @@ QString OwnValues::value(OwnKey key)
     case OwnKey::YearString:
         return loadDate() ? QString::number(m_local.date().year()) : QString();
     case OwnKey::Quarter:
-        return loadDate() ? QStringLiteral("q%1").arg((m_local.date().month() - 1) / 3 + 1) : QString();
+        if (!loadDate())
+            return {};
+        {
+            const QChar text[2] = {u'q', QChar(u'0' + (m_local.date().month() - 1) / 3 + 1)};
+            return QString(text, 2);
+        }
     case OwnKey::Month:
         return t.month();
     case OwnKey::Day:
@@ -308,17 +332,17 @@ QString OwnValues::value(OwnKey key)
     case OwnKey::Net:
         return amountOf(t.netAmount());
     case OwnKey::Gross:
-        return amountOf(t.grossAmount());
+        return amountOf(grossAmount());
     case OwnKey::Fee:
         return amountOf(t.feeAmount());
     case OwnKey::Tax:
         return amountOf(t.taxAmount());
     case OwnKey::CurrencyCode:
-        return currencyOf(t.grossAmount());
+        return currencyOf(grossAmount());
     case OwnKey::Settle:
-        return amountOf(t.settleAmount());
+        return amountOf(settleAmount());
     case OwnKey::SettleCurrencyCode:
-        return currencyOf(t.settleAmount());
+        return currencyOf(settleAmount());
     case OwnKey::ExchangeRateCSVDescription:
         return fixedNumber(t.exchangeRate().value_or(0.0), 4, 6);
     case OwnKey::ReasonCode:

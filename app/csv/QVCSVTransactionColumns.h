@@ -12,11 +12,13 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QVPayPalTransaction;
+class QVPayPalCurrencyAmount;
 class QVPayPalPayer;
 class QVPayPalPayerName;
 class QVPayPalAddress;
@@ -116,12 +118,16 @@ private:
     bool loadDate();
     QString shortDate();
     QString mediumTime();
+    // Read once for both the amount and the currency column.
+    const std::shared_ptr<QVPayPalCurrencyAmount>& grossAmount();
+    const std::shared_ptr<QVPayPalCurrencyAmount>& settleAmount();
     const QVPayPalTransaction& m_transaction;
     ShortDateCache* m_cache;
     bool m_dateLoaded = false;
     std::optional<qint64> m_microseconds;
     QDateTime m_local;
     QString m_shortDate, m_mediumTime;
+    std::optional<std::shared_ptr<QVPayPalCurrencyAmount>> m_gross, m_settle;
 };
 
 // The related objects of one transaction, looked up once each when first asked.
@@ -153,8 +159,7 @@ private:
     const store::ManagedObject* object(Path path) const;
     const QVPayPalTransaction& m_transaction;
     QHash<QString, QString>* m_countryNames;
-    mutable std::vector<std::optional<std::shared_ptr<store::ManagedObject>>> m_objects =
-        std::vector<std::optional<std::shared_ptr<store::ManagedObject>>>(9);
+    mutable std::array<std::optional<std::shared_ptr<store::ManagedObject>>, 9> m_objects;
 };
 
 } // namespace qv::csv
