@@ -3,6 +3,8 @@
 // zlib buffers against zlib's compress2/uncompress. Prints "ratio <operation>: ours / library" per
 // operation and size at the end (1.0 = no overhead). Run with --benchmark_repetitions=5 on a busy
 // machine; the fastest repetition of each counts.
+#include "bench/RatioReporter.h"
+
 #include "kit_extras/data/DataExtensions.h"
 
 #include <benchmark/benchmark.h>
@@ -196,29 +198,13 @@ void registerAll()
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const auto [it, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-            if (!added)
-                it->second = std::min(it->second, run.GetAdjustedRealTime());
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     registerAll();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (const auto& [name, time] : reporter.times) {

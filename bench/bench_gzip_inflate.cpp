@@ -1,5 +1,7 @@
 // Gzip inflation throughput of bw::data::inflateGzip against a bare zlib inflate loop over the same
 // data in the same run. Prints the ratio of the two times (1.0 = no overhead).
+#include "bench/RatioReporter.h"
+
 #include "kit/DataZlib.h"
 #include "tests/support/kit/GzipTestData.h"
 
@@ -83,31 +85,12 @@ void BM_InflateGzipWhilePossible(benchmark::State& state)
 }
 BENCHMARK(BM_InflateGzipWhilePossible)->Unit(benchmark::kMillisecond);
 
-// Keeps the best time per iteration of every benchmark so the ratios can be printed at the end
-// (run with --benchmark_repetitions=N on a busy machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            // The fastest repetition: the figure least disturbed by other load on the machine.
-            const auto [it, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-            if (!added)
-                it->second = std::min(it->second, run.GetAdjustedRealTime());
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto base = reporter.times.find("BM_BareZlibInflate");
     if (base != reporter.times.end() && base->second > 0) {

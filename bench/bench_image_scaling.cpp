@@ -1,5 +1,7 @@
 // Image scaling throughput of bw::image::scaledImageWithSize against Qt's own QImage::scaled on the
 // same input in the same run. Prints the ratio of the two times per case (1.0 = no overhead).
+#include "bench/RatioReporter.h"
+
 #include "kit_extras/image/ImageExtensions.h"
 
 #include <benchmark/benchmark.h>
@@ -84,30 +86,12 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// Keeps the best time of every benchmark and case so the ratios can be printed at the end (run with
-// --benchmark_repetitions=N on a busy machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const auto [it, added] = times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
-            if (!added)
-                it->second = std::min(it->second, run.GetAdjustedRealTime());
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (int i = 0; i < int(std::size(kCases)); ++i) {

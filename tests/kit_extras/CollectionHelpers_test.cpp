@@ -19,21 +19,9 @@
 
 using namespace bw;
 
+using testsupport::RecordedAssertions;
+
 namespace {
-
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
 
 class Base : public QObject {
     Q_OBJECT
@@ -477,3 +465,4 @@ TEST(CollectionManagedObject, SortedRelatedObjects)
 }
 
 #include "CollectionHelpers_test.moc"
+#include "tests/support/platform/RecordedAssertions.h"

@@ -1,6 +1,7 @@
 #include "kit_extras/data/DataExtensions.h"
 
 #include "platform/Assert.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <zlib.h>
 
 using namespace bw::data;
+
+using testsupport::RecordedAssertions;
 
 namespace {
 
@@ -30,20 +33,6 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
 }
 
 // Records broken preconditions instead of aborting, for the time of a test.
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
-
 } // namespace
 
 TEST(DataBase64, EncodesKnownVectorsAndCutsLinesAt64)

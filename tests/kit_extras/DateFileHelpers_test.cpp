@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +23,14 @@
 
 using namespace bw;
 
+using testsupport::RecordedAssertions;
+
 namespace {
 
 BWDate utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return *BWDate::fromUtc(year, month, day, hour, minute, second);
 }
-
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
 
 // Sets environment variables for the time of a test and restores them.
 class ScopedEnvironment {

@@ -1,6 +1,7 @@
 #include "kit_extras/data/GzipFiles.h"
 
 #include "platform/Assert.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <zlib.h>
 
 using namespace bw::data;
+
+using testsupport::RecordedAssertions;
 
 namespace {
 
@@ -52,20 +55,6 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
 
 } // namespace
 

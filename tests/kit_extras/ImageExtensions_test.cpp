@@ -2,6 +2,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Log.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <limits>
 
 using namespace bw::image;
+
+using testsupport::RecordedAssertions;
 
 namespace {
 
@@ -51,20 +54,6 @@ QRgb at(const QImage& image, int x, int y)
 {
     return image.pixel(x, y);
 }
-
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
 
 } // namespace
 

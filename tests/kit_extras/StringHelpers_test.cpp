@@ -3,6 +3,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Log.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 
 using namespace bw::string;
+
+using testsupport::RecordedAssertions;
 
 namespace {
 
@@ -22,20 +25,6 @@ QString u(const char16_t* text)
 {
     return QString::fromUtf16(text);
 }
-
-class RecordedAssertions {
-public:
-    RecordedAssertions()
-    {
-        m_previous = platform::setAssertionHandler(
-            [this](const platform::AssertionFailure& failure) { messages.append(failure.message); });
-    }
-    ~RecordedAssertions() { platform::setAssertionHandler(m_previous); }
-    QStringList messages;
-
-private:
-    platform::AssertionHandler m_previous;
-};
 
 } // namespace
 
