@@ -3,6 +3,7 @@
 
 #include "platform/Assert.h"
 #include "store/persistence/ManagedObjectContext.h"
+#include "tests/support/platform/RecordedAssertions.h"
 #include "tests/support/store/TestModel.h"
 
 #include <gtest/gtest.h>
