@@ -466,4 +466,3 @@ TEST(CollectionManagedObject, SortedRelatedObjects)
 }
 
 #include "CollectionHelpers_test.moc"
-#include "tests/support/platform/RecordedAssertions.h"
