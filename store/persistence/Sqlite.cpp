@@ -20,7 +20,7 @@ Statement::~Statement()
         sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_)
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_), utf8_(std::move(other.utf8_))
 {
     other.stmt_ = nullptr;
 }
@@ -32,6 +32,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
             sqlite3_finalize(stmt_);
         db_ = other.db_;
         stmt_ = other.stmt_;
+        utf8_ = std::move(other.utf8_);
         other.stmt_ = nullptr;
     }
     return *this;
@@ -49,14 +50,22 @@ static QJsonValue jsonOf(const Value& v)
     }
 }
 
+const char* Statement::keepUtf8(const QString& text, int* bytes)
+{
+    utf8_.push_back(text.toUtf8());
+    const QByteArray& utf8 = utf8_.back();
+    *bytes = int(utf8.size());
+    return utf8.isNull() ? "" : utf8.constData(); // an empty text stays a text, not NULL
+}
+
 void Statement::bind(int index, const Value& value)
 {
     switch (value.kind()) {
     case Value::Kind::Null: sqlite3_bind_null(stmt_, index); break;
     case Value::Kind::String: {
-        const QString* s = value.stringPointer();
-        // UTF-16 in native order avoids a conversion here; SQLite stores the file's UTF-8.
-        sqlite3_bind_text16(stmt_, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+        int bytes = 0;
+        const char* utf8 = keepUtf8(*value.stringPointer(), &bytes);
+        sqlite3_bind_text(stmt_, index, utf8, bytes, SQLITE_STATIC);
         break;
     }
     case Value::Kind::Int: sqlite3_bind_int64(stmt_, index, value.toInt()); break;
@@ -82,10 +91,6 @@ void Statement::bind(int index, const Value& value)
 
 void Statement::bindKept(int index, const Value& value)
 {
-    if (const QString* s = value.stringPointer()) {
-        sqlite3_bind_text16(stmt_, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
-        return;
-    }
     if (value.kind() == Value::Kind::Binary) {
         // Shares the value's buffer, which the value keeps.
         const QByteArray b = value.toByteArray();
@@ -132,6 +137,7 @@ void Statement::reset()
 {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    utf8_.clear();
 }
 
 int Statement::columnCount() const
@@ -207,6 +213,9 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, OpenMode m
             return StoreError{error, SQLITE_CANTOPEN};
         created = true;
     }
+    // SQLite's count of its own memory takes a global lock on every allocation; nothing reads it.
+    static const int memstatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memstatusOff;
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

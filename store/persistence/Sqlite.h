@@ -11,6 +11,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,8 +33,8 @@ public:
 
     // Index from 1. Dates bind as microseconds, booleans as 0/1, lists as JSON arrays.
     void bind(int index, const Value& value);
-    // As bind, but texts and bytes are not copied: the value must live until the statement has run
-    // and been reset (a save binds large texts of live objects).
+    // As bind, but bytes are not copied: the value must live until the statement has run and been
+    // reset (a save binds large values of live objects).
     void bindKept(int index, const Value& value);
     void bindInt(int index, qint64 value);
     void bindNull(int index);
@@ -55,8 +56,13 @@ public:
     Value columnValue(int column, AttributeType type) const;
 
 private:
+    const char* keepUtf8(const QString& text, int* bytes);
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    // UTF-8 of the bound texts until the next reset: Qt converts faster than SQLite does from
+    // UTF-16, and SQLite stores them as they are.
+    std::vector<QByteArray> utf8_;
 };
 
 class Database {
