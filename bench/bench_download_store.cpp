@@ -75,7 +75,7 @@ public:
 TimedApplication* g_app = nullptr;
 
 struct Figures {
-    double wall = 0, mainCpu = 0, saveSeconds = 0, longestMs = 0, longestCpuMs = 0;
+    double wall = 0, mainCpu = 0, saveSeconds = 0, saveCpuSeconds = 0, longestMs = 0, longestCpuMs = 0;
     int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0;
 };
 Figures g_figures;
@@ -126,8 +126,10 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
             // The one save at the end is timed on its own.
             g_app->measuring = false;
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuSeconds();
             const bool ok = db.context->save().ok();
             figures->saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            figures->saveCpuSeconds = threadCpuSeconds() - cpuStart;
             return ok;
         };
         QVDownloadScheduler scheduler(env);
@@ -170,6 +172,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         state.counters["longest_main_event_ms"] = g_figures.longestMs;
         state.counters["longest_main_event_cpu_ms"] = g_figures.longestCpuMs;
         state.counters["save_s"] = g_figures.saveSeconds;
+        state.counters["save_cpu_s"] = g_figures.saveCpuSeconds;
     }
 }
 BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -188,8 +191,8 @@ int main(int argc, char** argv)
     const double ideal = (f.searchCalls + (f.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
     std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls\n", f.stored,
                 kTransactions, kLatencyMs, f.searchCalls, f.detailCalls);
-    std::printf("wall %.2f s (save %.2f s included); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds, ideal,
-                f.wall / ideal);
+    std::printf("wall %.2f s (save %.2f s included, %.2f s of CPU); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds,
+                f.saveCpuSeconds, ideal, f.wall / ideal);
     std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms (%.1f ms of CPU); %d events "
                 "over 16 ms\n",
                 f.mainCpu / kTransactions * 1e6, f.longestMs, f.longestCpuMs, f.over16ms);
