@@ -162,9 +162,15 @@ double Statement::columnDouble(int column) const
 
 QString Statement::columnText(int column) const
 {
-    const void* p = sqlite3_column_text16(stmt_, column);
-    int bytes = sqlite3_column_bytes16(stmt_, column);
-    return p ? QString(reinterpret_cast<const QChar*>(p), bytes / 2) : QString();
+    // From the stored UTF-8: SQLite's UTF-16 would convert the column in place and invalidate what
+    // columnUtf8 returned.
+    const unsigned char* p = sqlite3_column_text(stmt_, column);
+    if (!p)
+        return QString();
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    if (bytes == 0)
+        return QStringLiteral(""); // empty, not null
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), bytes);
 }
 
 QByteArrayView Statement::columnUtf8(int column) const

@@ -20,11 +20,13 @@ bool asciiOnly(const unsigned char* s, int n)
     return true;
 }
 
+// From the value's UTF-8: asking SQLite for UTF-16 would convert the value in place and invalidate
+// the UTF-8 pointers the callers hold.
 QString textOf(sqlite3_value* v)
 {
-    const void* p = sqlite3_value_text16(v);
-    int bytes = sqlite3_value_bytes16(v);
-    return p ? QString(reinterpret_cast<const QChar*>(p), bytes / 2) : QString();
+    const unsigned char* p = sqlite3_value_text(v);
+    const int bytes = sqlite3_value_bytes(v);
+    return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), bytes) : QString();
 }
 
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)

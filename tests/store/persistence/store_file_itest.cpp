@@ -1,5 +1,6 @@
 // Opening store files: a new file gets the schema and version, older versions migrate in one
-// transaction, and files that are not ours (not SQLite, newer, foreign) are refused untouched.
+// transaction, files that are not ours (not SQLite, newer, foreign) are refused untouched, and texts are
+// stored as their UTF-8.
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
 #include "tests/support/store/TestModel.h"
@@ -133,4 +134,48 @@ TEST(StoreFile, MigrationsRunInOrderInOneTransaction)
     }
     migrated = StoreError{};
     EXPECT_EQ(PersistentStore::schemaVersionOfFile(path).value(), 3);
+}
+
+TEST(StoreFile, TextsAreStoredAsTheirUtf8ThroughReusedStatements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.sqlite"));
+    auto opened = sqlite::Database::open(path, sqlite::Database::OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(opened);
+    sqlite::Database& db = *opened.value();
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b TEXT)")));
+
+    const QString nul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+    const QList<QString> texts{QStringLiteral("plain ASCII"),
+                               QStringLiteral(""),
+                               QString::fromUtf8("Zahlung f\xc3\xbcr B\xc3\xbc" "cher \xe2\x82\xac 12,50"),
+                               QString::fromUtf8("\xe6\x94\xaf\xe4\xbb\x98 \xf0\x9f\x98\x80 \xf0\x9d\x84\x9e"),
+                               nul,
+                               QString(100000, QLatin1Char('x')) + QString::fromUtf8("\xc3\xa9")};
+    // One cached statement for every row: each reset lets go of the texts bound before.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto st = db.cached(QStringLiteral("INSERT INTO t (id, a, b) VALUES (?, ?, ?)"));
+        ASSERT_TRUE(st);
+        st.value()->bindInt(1, i);
+        st.value()->bind(2, Value(texts[i]));
+        st.value()->bindKept(3, Value(texts[i]));
+        ASSERT_TRUE(st.value()->run());
+    }
+
+    auto read = db.prepare(QStringLiteral("SELECT id, typeof(a), hex(a), hex(b), a, b FROM t ORDER BY id"));
+    ASSERT_TRUE(read);
+    for (const QString& text : texts) {
+        auto row = read->step();
+        ASSERT_TRUE(row && row.value());
+        SCOPED_TRACE(read->columnInt(0));
+        EXPECT_EQ(read->columnText(1), QStringLiteral("text"));
+        const QString hex = QString::fromLatin1(text.toUtf8().toHex().toUpper());
+        EXPECT_EQ(read->columnText(2), hex);
+        EXPECT_EQ(read->columnText(3), hex);
+        EXPECT_EQ(read->columnText(4), text);
+        EXPECT_EQ(read->columnText(5), text);
+    }
+    auto end = read->step();
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(end.value());
 }
