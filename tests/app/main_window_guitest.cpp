@@ -79,6 +79,22 @@ protected:
 
     QString storePath() const { return m_support + QStringLiteral("/Quorvel.data"); }
 
+    // The store file as the program left it, in a context of its own; null when it cannot be opened.
+    std::unique_ptr<store::ManagedObjectContext> reopenedStore() const
+    {
+        auto opened = store::PersistentStore::open(storePath(), qv::quorvelModel());
+        return opened ? std::make_unique<store::ManagedObjectContext>(opened.value()) : nullptr;
+    }
+
+    // The transactions with the ID in that context (none when the fetch fails).
+    static std::vector<std::shared_ptr<QVPayPalTransaction>> transactionsWithID(const QString& id,
+                                                                               store::ManagedObjectContext& context)
+    {
+        auto found = QVPayPalTransaction::transactionsWithPredicate(
+            store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), context);
+        return found ? found.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{};
+    }
+
     void launch(int transactions = kTransactions)
     {
         qv::testing::GeneratedStoreOptions options;
@@ -311,15 +327,12 @@ TEST_F(MainWindow, EditingANoteSavesItAtQuitAndLoadingOneStampsNothing)
 
     ASSERT_TRUE(m_delegate->applicationShouldTerminate());
     m_delegate.reset();
-    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
-    ASSERT_TRUE(reopened);
-    store::ManagedObjectContext check(reopened.value());
-    auto t = QVPayPalTransaction::transactionsWithPredicate(
-        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t.value().size(), 1u);
-    EXPECT_TRUE(t.value().front()->additionalInfo()->note()->string.endsWith(QStringLiteral("call back")));
-    EXPECT_TRUE(t.value().front()->additionalInfo()->noteChangeDate());
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    const auto t = transactionsWithID(id, *check);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(t.front()->additionalInfo()->note()->string.endsWith(QStringLiteral("call back")));
+    EXPECT_TRUE(t.front()->additionalInfo()->noteChangeDate());
 }
 
 TEST_F(MainWindow, UndoPutsAnEditedNoteBackAndTheBackupAgrees)
@@ -370,13 +383,11 @@ TEST_F(MainWindow, UndoPutsAnEditedNoteBackAndTheBackupAgrees)
 
     ASSERT_TRUE(m_delegate->applicationShouldTerminate());
     m_delegate.reset();
-    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
-    ASSERT_TRUE(reopened);
-    store::ManagedObjectContext check(reopened.value());
-    auto t = QVPayPalTransaction::transactionsWithPredicate(
-        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
-    ASSERT_TRUE(t && t.value().size() == 1);
-    EXPECT_EQ(t.value().front()->additionalInfo()->note()->string, original);
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    const auto t = transactionsWithID(id, *check);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t.front()->additionalInfo()->note()->string, original);
     QVUserDataBackup backup([] { return QVUserDataBackup::defaultPathToUserDataBackup(); });
     const auto record = backup.transactionDictForTransactionID(id);
     ASSERT_TRUE(record && record->note);
@@ -395,13 +406,11 @@ TEST_F(MainWindow, QuitWithAPendingNoteEditCommitsItFirst)
     // No wait for the pause: the quit takes the edit as it is.
     ASSERT_TRUE(m_delegate->applicationShouldTerminate());
     m_delegate.reset();
-    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
-    ASSERT_TRUE(reopened);
-    store::ManagedObjectContext check(reopened.value());
-    auto t = QVPayPalTransaction::transactionsWithPredicate(
-        store::Predicate::fromFormat(u"transactionID == %@", {store::Value(id)}).value(), check);
-    ASSERT_TRUE(t && t.value().size() == 1);
-    EXPECT_TRUE(t.value().front()->additionalInfo()->note()->string.contains(QStringLiteral("typed just before quitting")));
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    const auto t = transactionsWithID(id, *check);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("typed just before quitting")));
 }
 
 TEST_F(MainWindow, SelectionsComeBackAfterReloadsAndRelaunch)
@@ -456,10 +465,9 @@ TEST_F(MainWindow, DeleteKeyRemovesSmartFoldersAndBeepsForAccounts)
     window->undoAction()->trigger();
     ASSERT_TRUE(m_delegate->applicationShouldTerminate());
     m_delegate.reset();
-    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
-    ASSERT_TRUE(reopened);
-    store::ManagedObjectContext check(reopened.value());
-    auto folder = QVSmartFolder::existingSmartFolderWithUniqueID(QStringLiteral("generated 3"), check);
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    auto folder = QVSmartFolder::existingSmartFolderWithUniqueID(QStringLiteral("generated 3"), *check);
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folder.value()) << "the undone deletion is saved at quit";
 }
