@@ -193,7 +193,6 @@ void UndoManager::recordInsert(ManagedObject& o)
 
 void UndoManager::recordDelete(ManagedObject& o)
 {
-    keepRestorable(o);
     Step s;
     s.kind = Step::Kind::Delete;
     s.object = o.shared_from_this();

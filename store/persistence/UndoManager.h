@@ -86,7 +86,7 @@ private:
     void recordToOne(ManagedObject& o, int slot, qint64 beforeID, qint64 afterID);
     void recordToMany(ManagedObject& o, int slot, qint64 member, bool added);
     void recordInsert(ManagedObject& o);
-    void recordDelete(ManagedObject& o);
+    void recordDelete(ManagedObject& o); // the caller made it restorable before unlinking it
     // An object deleted without registration: the history that names it is dropped.
     void objectDeletedUnregistered(const ManagedObject& o);
     bool hasActions() const { return !undoStack_.empty() || !redoStack_.empty(); }
