@@ -82,8 +82,7 @@ void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* co
     // A first launch over 100,000 payers built every payer and name object only to read two texts.
     if (!context->hasChanges() && renewAllMoneyReceiversFromStoreFile(*context))
         return;
-    setAllMoneyReceivers({});
-    renewAllMoneyReceiversFromObjects(*context);
+    renewAllMoneyReceiversFromObjects(*context); // starts from an empty list again
 }
 
 bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context)
