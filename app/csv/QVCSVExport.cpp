@@ -257,13 +257,14 @@ bool isCleanField(const QString& value)
     });
 }
 
-} // namespace
-
-QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
+// Most values need no change and are used as they are.
+bool needsCleaning(const QString& value)
 {
-    // Most values need no change: hand them back shared, without a copy.
-    if (isCleanField(value) && (value.isEmpty() || !isGuardCharacter(value.front())))
-        return value;
+    return !value.isEmpty() && (isGuardCharacter(value.front()) || !isCleanField(value));
+}
+
+QString cleanedField(const QString& value, FieldKind kind)
+{
     QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
     // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
     out.removeIf([](QChar c) {
@@ -275,20 +276,22 @@ QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
     return out;
 }
 
-namespace {
-
 // csvFieldString appended in place: a clean value is copied straight into the line.
-void appendField(QString& line, const QString& value, QVCSVExport::FieldKind kind)
+void appendField(QString& line, const QString& value, FieldKind kind)
 {
-    if (value.isEmpty())
-        return;
-    if (!isGuardCharacter(value.front()) && isCleanField(value))
-        line += value;
+    if (needsCleaning(value))
+        line += cleanedField(value, kind);
     else
-        line += QVCSVExport::csvFieldString(value, kind);
+        line += value;
 }
 
 } // namespace
+
+QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
+{
+    // Handed back shared, without a copy, when nothing changes.
+    return needsCleaning(value) ? cleanedField(value, kind) : value;
+}
 
 QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
 {
