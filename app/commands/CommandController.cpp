@@ -47,7 +47,9 @@ namespace {
 
 const QString kWebsiteKey = QStringLiteral("QVProductWebsite");
 
-TransactionFacts factsOf(const QVPayPalTransaction& t)
+} // namespace
+
+TransactionFacts CommandController::factsOf(const QVPayPalTransaction& t)
 {
     TransactionFacts f;
     f.direction = t.direction();
@@ -61,8 +63,6 @@ TransactionFacts factsOf(const QVPayPalTransaction& t)
         f.suppressed = info->isSuppressed();
     return f;
 }
-
-} // namespace
 
 CommandController::CommandController(QVAppDelegate& delegate, mainwindow::QVMainWindow& window, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_window(window)

@@ -64,6 +64,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void splitterMoved(int pos, int index);
     void windowDidResize();
+    // What the enabling rules and the mail command read of a transaction.
+    static TransactionFacts factsOf(const QVPayPalTransaction& transaction);
 
     // Handlers (TransactionCommands.cpp holds those that act on the selection).
     void showAboutPanel();

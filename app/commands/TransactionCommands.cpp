@@ -92,15 +92,9 @@ void CommandController::refundTransaction()
 void CommandController::sendMail()
 {
     std::vector<TransactionFacts> facts;
-    for (const auto& t : selectedTransactions()) {
-        TransactionFacts f;
-        f.direction = t->direction();
-        if (auto payer = t->payer())
-            f.payerEmail = payer->payerEmail();
-        if (auto receiver = t->receiver())
-            f.receiver = receiver->receiver();
-        facts.push_back(std::move(f));
-    }
+    for (const auto& t : selectedTransactions())
+        if (t)
+            facts.push_back(factsOf(*t));
     // One mail window per transaction.
     for (const QString& address : mailAddressesForSelection(facts))
         QDesktopServices::openUrl(mailtoUrl(address));
