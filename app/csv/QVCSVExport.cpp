@@ -19,8 +19,6 @@ namespace {
 using FieldKind = QVCSVExport::FieldKind;
 using qv::csv::RelatedObjects;
 
-// More groups than any order holds; a tampered defaults file must not make a file of gigabytes.
-constexpr qint64 kMaxItemGroups = 999;
 // Text is handed to the device in pieces of about this size, never as the whole file.
 constexpr qsizetype kChunkBytes = 256 * 1024;
 // Progress is reported after this many lines (and at the end).

@@ -64,6 +64,10 @@ public:
     QVCSVExport(const QVCSVExport&) = delete;
     QVCSVExport& operator=(const QVCSVExport&) = delete;
 
+    // More item groups than any order holds; a tampered defaults file or a typo must not make a
+    // file of gigabytes.
+    static constexpr int kMaxItemGroups = 999;
+
     // --- the catalogue (from one transaction, normally the first of the shown list) ---
     static QString keyForKeys(); // "fullKeys"
     // The related objects whose columns follow the transaction's own, in catalogue order.

@@ -25,8 +25,6 @@ namespace {
 constexpr int kCommaTag = 0;
 constexpr int kTabTag = 1;
 constexpr int kSemicolonTag = 2;
-// Far more item groups than any order has; keeps a typo from making a file of a million columns.
-constexpr int kMaximumFixedItemCount = 999;
 
 QLabel* heading(const QString& text)
 {
@@ -169,7 +167,7 @@ QWidget* QVSaveCSVAccessoryViewController::makeOptions()
     m_automaticItems = new QRadioButton(tr("As many as the largest order has"));
     m_fixedItems = new QRadioButton(tr("Fixed number:"));
     m_fixedItemCount = new QSpinBox;
-    m_fixedItemCount->setRange(0, kMaximumFixedItemCount);
+    m_fixedItemCount->setRange(0, QVCSVExport::kMaxItemGroups);
     m_fixedItemCount->setAccessibleName(tr("Fixed number of items"));
     m_itemCountGroup = new QButtonGroup(this);
     m_itemCountGroup->addButton(m_automaticItems);
@@ -223,7 +221,7 @@ void QVSaveCSVAccessoryViewController::showStoredOptions()
     const bool fixed = defaults.boolForKey(kQVFixedAutomaticItemTagKey);
     (fixed ? m_fixedItems : m_automaticItems)->setChecked(true);
     m_fixedItemCount->setValue(int(std::clamp<qint64>(defaults.integerForKey(kQVFixedItemCountKey), 0,
-                                                      kMaximumFixedItemCount)));
+                                                      QVCSVExport::kMaxItemGroups)));
     m_fixedItemCount->setEnabled(fixed);
     m_showingOptions = false;
 }
