@@ -379,10 +379,7 @@ QString QVCSVExport::itemValue(const Columns& compiled, const QVPayPalPaymentIte
         for (const QString& itemKey : compiled.itemKeys)
             compiled.itemSlots.push_back(item.entity().attributeIndex(itemKey));
     const int slot = compiled.itemSlots[size_t(k)];
-    if (slot < 0)
-        return {};
-    const store::Value value = item.value(slot);
-    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
+    return slot < 0 ? QString() : qv::csv::storedStringAtSlot(item, slot);
 }
 
 // --- whole text and streaming ---

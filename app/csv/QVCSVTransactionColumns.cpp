@@ -210,10 +210,7 @@ QString storedStringAtSlot(const store::ManagedObject& object, int slot)
 QString storedString(const store::ManagedObject& object, const QString& name)
 {
     const int index = object.entity().attributeIndex(name);
-    if (index < 0)
-        return {};
-    const store::Value value = object.value(index);
-    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
+    return index < 0 ? QString() : storedStringAtSlot(object, index);
 }
 
 // --- own values ---
