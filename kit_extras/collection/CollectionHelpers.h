@@ -27,6 +27,9 @@ namespace bw::array {
 inline constexpr qsizetype kNotFound = std::numeric_limits<qint64>::max();
 
 bool isAbsent(const QVariant& value);
+// Holds a built-in number type (bool and char types included), as a number object would.
+bool isNumber(const QVariant& value);
+bool isFloating(const QVariant& value);
 // Dotted keys followed one after another; invalid as soon as one link is absent.
 QVariant valueForKeyPath(const QVariant& element, const QString& keyPath);
 // Sets a map's entry or a QObject's property; false when the element is neither.

@@ -1,5 +1,6 @@
 #include "kit_extras/json/BWJSONArchiver.h"
 
+#include "kit_extras/collection/CollectionHelpers.h"
 #include "platform/Assert.h"
 
 #include <QtCore/QJsonDocument>
@@ -10,23 +11,7 @@
 
 namespace {
 
-bool isNumber(const QVariant& object)
-{
-    switch (object.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
+using bw::array::isNumber;
 
 bool isDictionary(const QVariant& object)
 {

@@ -1,5 +1,6 @@
 #include "kit_extras/review/BWMacAppStoreReviewRequester.h"
 
+#include "kit_extras/collection/CollectionHelpers.h"
 #include "platform/Assert.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -10,19 +11,7 @@ namespace {
 
 constexpr qint64 kDefaultThreshold = 4;
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+using bw::array::isNumber;
 
 } // namespace
 
