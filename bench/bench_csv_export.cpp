@@ -179,6 +179,47 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
 }
 BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The same export as after a launch: the transactions saved, the store opened again and the list
+// fetched as the window's export command fetches it, so every related object comes from the file.
+double g_fromFileSeconds = 0;
+void BM_CsvExportFromTheFile(benchmark::State& state)
+{
+    Data& d = data();
+    if (!d.db.context->save()) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
+    const QVCSVColumnEntryList itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
+    d.transactions.clear();
+    d.db.reopen();
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+        request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
+        request.prefetchKeyPaths = {QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount")};
+        auto fetched = d.db.context->fetch<QVPayPalTransaction>(request);
+        if (!fetched) {
+            state.SkipWithError("fetch failed");
+            return;
+        }
+        QVCSVExportSettings settings;
+        settings.fixedItemCount = true;
+        settings.fixedCount = 3;
+        QVCSVExport csv(columns, itemColumns, std::move(fetched.value()), settings);
+        const QVCSVExportResult result = csv.exportToFile(folder.filePath(QStringLiteral("export.csv")));
+        g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!result.ok()) {
+            state.SkipWithError(result.errorMessage.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(g_fromFileSeconds);
+    }
+    state.counters["ratio_to_plain_write"] = g_fromFileSeconds / g_figures.plainSeconds;
+}
+BENCHMARK(BM_CsvExportFromTheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,5 +237,7 @@ int main(int argc, char** argv)
                 double(f.bytes) / 1e6);
     std::printf("the writer alone (no marks, no fsync): %.3f s, at most %.1f MB more\n", f.streamSeconds,
                 double(f.streamPeakExtraKb) / 1e3);
+    std::printf("from the file after a launch (fetch and export): %.3f s -> ratio %.2f\n", g_fromFileSeconds,
+                g_fromFileSeconds / f.plainSeconds);
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include "app/csv/QVCSVTransactionColumns.h"
 #include "kit/StringExtensions.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/entities/Localized.h"
 #include "store/entities/QVEntities.h"
+#include "store/persistence/ManagedObjectContext.h"
 #include "sync/QVPayPalTransactionFactory.h"
 
 #include <QtCore/QCoreApplication>
@@ -23,6 +25,8 @@ using qv::csv::RelatedObjects;
 constexpr qsizetype kChunkBytes = 256 * 1024;
 // Progress is reported after this many lines (and at the end).
 constexpr qsizetype kProgressStep = 256;
+// Related objects are read from the file for this many transactions at a time.
+constexpr qsizetype kPrefetchStep = 512;
 
 QString tr(const char* text)
 {
@@ -101,6 +105,39 @@ void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
 }
 
+// Reads what the lines of these transactions show with a few queries instead of one per object
+// (after a launch nothing of it is in memory yet). The answer is held while the lines are written.
+std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(const QVCSVTransactionList& transactions,
+                                                                          qsizetype from, qsizetype count)
+{
+    static const QStringList paths = {
+        QStringLiteral("payer.payerName"), QStringLiteral("payer.address"), QStringLiteral("receiver"),
+        QStringLiteral("additionalInfo"), QStringLiteral("giftInfo"), QStringLiteral("userSelectedOption"),
+        QStringLiteral("paymentItemInfo.auctionInfo"), QStringLiteral("paymentItemInfo.paymentItems.amount"),
+        QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount"),
+        QStringLiteral("taxAmount"), QStringLiteral("settleAmount"),
+    };
+    std::vector<std::shared_ptr<store::ManagedObject>> chunk;
+    chunk.reserve(size_t(count));
+    store::ManagedObjectContext* context = nullptr;
+    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i) {
+        const auto& transaction = transactions[size_t(i)];
+        if (transaction && transaction->context() && (!context || transaction->context() == context)) {
+            context = transaction->context();
+            chunk.push_back(transaction);
+        }
+    }
+    if (!context)
+        return {};
+    auto held = context->prefetch(chunk, paths);
+    if (!held) {
+        // Still correct without it, only slower: each object is read when first used.
+        platform::logError(QStringLiteral("CSV export: related objects not read ahead: %1").arg(held.error().message));
+        return {};
+    }
+    return std::move(held.value());
+}
+
 } // namespace
 
 // --- settings ---
@@ -124,6 +161,7 @@ struct QVCSVExport::Columns {
     // Attribute slots of the item keys, found at the first item (-1: not a stored attribute).
     mutable std::vector<int> itemSlots;
     QChar separator;
+    mutable std::optional<qv::csv::StoreLinks> links;
     mutable qv::csv::ShortDateCache dateCache;
     mutable QHash<QString, QString> countryNames;
 };
@@ -175,7 +213,8 @@ QVCSVColumnEntryList QVCSVExport::allDescriptionsForKeyPathsWithTransaction(cons
     QVCSVColumnEntryList entries;
     for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
         entries.append({column.name, qv::localized(column.header), true});
-    const RelatedObjects related(transaction);
+    const qv::csv::StoreLinks links(transaction.entity());
+    const RelatedObjects related(transaction, links);
     for (const QString& pathName : RelatedObjects::pathNames()) {
         const auto path = RelatedObjects::pathForName(pathName);
         if (!related.has(*path))
@@ -326,10 +365,15 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
                                               QString& line) const
 {
     const Columns& compiled = columns();
+    if (!compiled.links || compiled.links->transactionEntity != &transaction.entity())
+        compiled.links.emplace(transaction.entity());
+    const qv::csv::StoreLinks& links = *compiled.links;
     const QChar separator = compiled.separator;
-    const RelatedObjects related(transaction, &compiled.countryNames);
-    qv::csv::OwnValues own(transaction, &compiled.dateCache);
+    const RelatedObjects related(transaction, links, &compiled.countryNames);
+    qv::csv::OwnValues own(transaction, links, &compiled.dateCache);
     for (const CompiledColumn& column : compiled.transactionColumns) {
+        // Stored texts are appended from the store without a copy; the rest is computed.
+        const QString* text = nullptr;
         QString value;
         switch (column.source) {
         case CompiledColumn::Source::Own:
@@ -337,7 +381,7 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
                 if (column.slot == -2)
                     column.slot = transaction.entity().attributeIndex(column.key);
                 if (column.slot >= 0) {
-                    value = qv::csv::storedStringAtSlot(transaction, column.slot);
+                    text = qv::csv::storedTextAtSlot(transaction, column.slot);
                     break;
                 }
             }
@@ -347,22 +391,24 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
             value = qv::csv::storedString(transaction, column.key);
             break;
         case CompiledColumn::Source::Related:
-            value = related.value(column.path, column.key, &column.slot);
+            if (column.slot >= 0)
+                text = related.storedText(column.path, column.slot);
+            else
+                value = related.value(column.path, column.key, &column.slot);
             break;
         case CompiledColumn::Source::None:
             break;
         }
-        appendField(line, value, column.kind);
+        appendField(line, text ? *text : value, column.kind);
         line += separator;
     }
     if (count > 0 && !compiled.itemKeys.isEmpty()) {
-        const auto info = related.paymentItemInfo();
-        const auto items = info ? info->paymentItems() : std::vector<std::shared_ptr<QVPayPalPaymentItem>>();
+        const auto items = related.paymentItems();
         for (quint64 i = 0; i < count; ++i) {
-            const QVPayPalPaymentItem* item = i < items.size() ? items[size_t(i)].get() : nullptr;
+            const store::ManagedObject* item = i < items.size() ? items[size_t(i)].get() : nullptr;
             for (qsizetype k = 0; k < compiled.itemKeys.size(); ++k) {
                 if (item)
-                    appendField(line, itemValue(compiled, *item, k), compiled.itemKinds[size_t(k)]);
+                    appendItemValue(compiled, *item, k, line);
                 line += separator;
             }
         }
@@ -370,16 +416,22 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
     line += u'\n';
 }
 
-QString QVCSVExport::itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k)
+void QVCSVExport::appendItemValue(const Columns& compiled, const store::ManagedObject& item, qsizetype k,
+                                  QString& line)
 {
-    const QString& key = compiled.itemKeys[k];
-    if (key == u"csvAmount")
-        return item.csvAmount();
+    const FieldKind kind = compiled.itemKinds[size_t(k)];
+    if (compiled.itemKeys[k] == u"csvAmount") {
+        std::shared_ptr<store::ManagedObject> amount;
+        appendField(line, compiled.links->csvAmount(qv::csv::StoreLinks::follow(&item, compiled.links->itemAmount, amount)),
+                    kind);
+        return;
+    }
     if (compiled.itemSlots.empty())
         for (const QString& itemKey : compiled.itemKeys)
             compiled.itemSlots.push_back(item.entity().attributeIndex(itemKey));
     const int slot = compiled.itemSlots[size_t(k)];
-    return slot < 0 ? QString() : qv::csv::storedStringAtSlot(item, slot);
+    if (const QString* text = slot < 0 ? nullptr : qv::csv::storedTextAtSlot(item, slot))
+        appendField(line, *text, kind);
 }
 
 // --- whole text and streaming ---
@@ -440,7 +492,10 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     chunk += csvHeaderWithItemCount(count).toUtf8();
     QString line;
     QStringEncoder toUtf8(QStringEncoder::Utf8);
+    std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
     for (const auto& transaction : transactions) {
+        if (result.transactionCount % kPrefetchStep == 0)
+            prefetched = prefetchRelatedObjects(transactions, result.transactionCount, kPrefetchStep);
         if (transaction) {
             completeTransaction(transaction);
             line.resize(0); // keeps the capacity

@@ -20,6 +20,9 @@ class QVPayPalPaymentItem;
 namespace platform {
 class UserDefaults;
 }
+namespace store {
+class ManagedObject;
+}
 
 // User defaults of the export and of the column chooser.
 inline const QString kQVCSVValueSeparatorTagKey = QStringLiteral("csvValueSeparatorTag");
@@ -119,7 +122,7 @@ public:
 private:
     struct Columns;
     const Columns& columns() const;
-    static QString itemValue(const Columns& compiled, const QVPayPalPaymentItem& item, qsizetype k);
+    static void appendItemValue(const Columns& compiled, const store::ManagedObject& item, qsizetype k, QString& line);
     // Appends the line of csvValuesWithTransaction to line (a buffer reused from line to line).
     void appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count, QString& line) const;
 

@@ -26,16 +26,6 @@ QString fixedNumber(double value, int precision, int width = 0)
     return text;
 }
 
-QString amountOf(const std::shared_ptr<QVPayPalCurrencyAmount>& amount)
-{
-    return amount ? amount->csvAmount() : QString();
-}
-
-QString currencyOf(const std::shared_ptr<QVPayPalCurrencyAmount>& amount)
-{
-    return amount ? amount->currencyID() : QString();
-}
-
 std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
 {
     std::int64_t quotient = value / divisor;
@@ -201,10 +191,90 @@ bool ownKeyIsStoredText(OwnKey key)
     }
 }
 
+const QString* storedTextAtSlot(const store::ManagedObject& object, int slot)
+{
+    return object.storedValue(slot).stringPointer();
+}
+
 QString storedStringAtSlot(const store::ManagedObject& object, int slot)
 {
-    const store::Value value = object.value(slot);
-    return value.kind() == store::Value::Kind::String ? value.toString() : QString();
+    const QString* text = storedTextAtSlot(object, slot);
+    return text ? *text : QString();
+}
+
+// --- links ---
+
+namespace {
+
+const store::RelationshipDescription* linkOf(const store::EntityDescription* entity, QStringView name)
+{
+    const store::RelationshipDescription* r = entity ? entity->relationship(name) : nullptr;
+    return r && !r->toMany ? r : nullptr;
+}
+
+const store::EntityDescription* destinationOf(const store::RelationshipDescription* link)
+{
+    return link ? link->destination : nullptr;
+}
+
+int attributeOf(const store::EntityDescription* entity, QStringView name)
+{
+    return entity ? entity->attributeIndex(name) : -1;
+}
+
+} // namespace
+
+StoreLinks::StoreLinks(const store::EntityDescription& entity)
+    : transactionEntity(&entity)
+{
+    payer = linkOf(&entity, u"payer");
+    payerName = linkOf(destinationOf(payer), u"payerName");
+    address = linkOf(destinationOf(payer), u"address");
+    receiver = linkOf(&entity, u"receiver");
+    additionalInfo = linkOf(&entity, u"additionalInfo");
+    giftInfo = linkOf(&entity, u"giftInfo");
+    userSelectedOption = linkOf(&entity, u"userSelectedOption");
+    paymentItemInfo = linkOf(&entity, u"paymentItemInfo");
+    auctionInfo = linkOf(destinationOf(paymentItemInfo), u"auctionInfo");
+    if (const store::EntityDescription* info = destinationOf(paymentItemInfo)) {
+        const store::RelationshipDescription* items = info->relationship(u"paymentItems");
+        paymentItems = items && items->toMany ? items : nullptr;
+        itemAmount = linkOf(destinationOf(paymentItems), u"amount");
+    }
+    gross = linkOf(&entity, u"grossAmount");
+    fee = linkOf(&entity, u"feeAmount");
+    net = linkOf(&entity, u"netAmount");
+    tax = linkOf(&entity, u"taxAmount");
+    settle = linkOf(&entity, u"settleAmount");
+    paymentDate = attributeOf(&entity, u"paymentDate");
+    exchangeRate = attributeOf(&entity, u"exchangeRate");
+    insurance = attributeOf(&entity, u"insuranceAmount");
+    ship = attributeOf(&entity, u"shipAmount");
+    shipHandle = attributeOf(&entity, u"shipHandleAmount");
+    shipDiscount = attributeOf(&entity, u"shipDiscount");
+    amount = attributeOf(destinationOf(gross), u"amount");
+    currencyID = attributeOf(destinationOf(gross), u"currencyID");
+}
+
+const store::ManagedObject* StoreLinks::follow(const store::ManagedObject* object, Link link,
+                                               std::shared_ptr<store::ManagedObject>& hold)
+{
+    hold = object && link ? object->toOne(*link) : nullptr;
+    return hold.get();
+}
+
+QString StoreLinks::csvAmount(const store::ManagedObject* amountObject) const
+{
+    return amountObject && amount >= 0 ? qv::currency::csvAmount(amountObject->storedValue(amount).toOptionalDouble())
+                                       : QString();
+}
+
+QString StoreLinks::currency(const store::ManagedObject* amountObject) const
+{
+    if (!amountObject || currencyID < 0)
+        return {};
+    const QString* text = amountObject->storedValue(currencyID).stringPointer();
+    return text ? *text : QString();
 }
 
 QString storedString(const store::ManagedObject& object, const QString& name)
@@ -219,7 +289,7 @@ bool OwnValues::loadDate()
 {
     if (!m_dateLoaded) {
         m_dateLoaded = true;
-        if (const auto date = m_transaction.paymentDate()) {
+        if (const auto date = m_transaction.storedValue(m_links.paymentDate).toTimestamp()) {
             m_microseconds = date->microseconds;
             m_local = QDateTime::fromMSecsSinceEpoch(floorDiv(date->microseconds, 1000), Qt::LocalTime);
         }
@@ -245,22 +315,36 @@ QString OwnValues::shortDate()
 QString OwnValues::mediumTime()
 {
     if (m_mediumTime.isNull())
-        m_mediumTime = qv::format::mediumTimeString(*m_microseconds);
+        m_mediumTime = qv::format::mediumTimeString(*m_microseconds, m_local.time());
     return m_mediumTime;
 }
 
-const std::shared_ptr<QVPayPalCurrencyAmount>& OwnValues::grossAmount()
+const store::ManagedObject* OwnValues::amountObject(StoreLinks::Link link)
 {
-    if (!m_gross)
-        m_gross = m_transaction.grossAmount();
-    return *m_gross;
+    return StoreLinks::follow(&m_transaction, link, m_amountHold);
 }
 
-const std::shared_ptr<QVPayPalCurrencyAmount>& OwnValues::settleAmount()
+double OwnValues::doubleAt(int slot) const
 {
-    if (!m_settle)
-        m_settle = m_transaction.settleAmount();
-    return *m_settle;
+    return slot < 0 ? 0.0 : m_transaction.storedValue(slot).toOptionalDouble().value_or(0.0);
+}
+
+const store::ManagedObject* OwnValues::grossAmount()
+{
+    if (!m_grossRead) {
+        m_grossRead = true;
+        StoreLinks::follow(&m_transaction, m_links.gross, m_gross);
+    }
+    return m_gross.get();
+}
+
+const store::ManagedObject* OwnValues::settleAmount()
+{
+    if (!m_settleRead) {
+        m_settleRead = true;
+        StoreLinks::follow(&m_transaction, m_links.settle, m_settle);
+    }
+    return m_settle.get();
 }
 
 QString OwnValues::value(OwnKey key)
@@ -327,21 +411,21 @@ QString OwnValues::value(OwnKey key)
     case OwnKey::TransactionTypeDescription:
         return t.transactionTypeDescription();
     case OwnKey::Net:
-        return amountOf(t.netAmount());
+        return m_links.csvAmount(amountObject(m_links.net));
     case OwnKey::Gross:
-        return amountOf(grossAmount());
+        return m_links.csvAmount(grossAmount());
     case OwnKey::Fee:
-        return amountOf(t.feeAmount());
+        return m_links.csvAmount(amountObject(m_links.fee));
     case OwnKey::Tax:
-        return amountOf(t.taxAmount());
+        return m_links.csvAmount(amountObject(m_links.tax));
     case OwnKey::CurrencyCode:
-        return currencyOf(grossAmount());
+        return m_links.currency(grossAmount());
     case OwnKey::Settle:
-        return amountOf(settleAmount());
+        return m_links.csvAmount(settleAmount());
     case OwnKey::SettleCurrencyCode:
-        return currencyOf(settleAmount());
+        return m_links.currency(settleAmount());
     case OwnKey::ExchangeRateCSVDescription:
-        return fixedNumber(t.exchangeRate().value_or(0.0), 4, 6);
+        return fixedNumber(doubleAt(m_links.exchangeRate), 4, 6);
     case OwnKey::ReasonCode:
         return t.reasonCode();
     case OwnKey::Direction:
@@ -349,13 +433,13 @@ QString OwnValues::value(OwnKey key)
     case OwnKey::EBayTransactionID:
         return t.eBayTransactionID();
     case OwnKey::Insurance:
-        return fixedNumber(t.insuranceAmount().value_or(0.0), 2);
+        return fixedNumber(doubleAt(m_links.insurance), 2);
     case OwnKey::Ship:
-        return fixedNumber(t.shipAmount().value_or(0.0), 2);
+        return fixedNumber(doubleAt(m_links.ship), 2);
     case OwnKey::ShipHandle:
-        return fixedNumber(t.shipHandleAmount().value_or(0.0), 2);
+        return fixedNumber(doubleAt(m_links.shipHandle), 2);
     case OwnKey::CsvShipDiscount:
-        return fixedNumber(t.shipDiscount().value_or(0.0), 2);
+        return fixedNumber(doubleAt(m_links.shipDiscount), 2);
     case OwnKey::ProtectionEligibility:
         return t.protectionEligibility();
     case OwnKey::Subject:
@@ -445,34 +529,31 @@ const store::ManagedObject* RelatedObjects::object(Path path) const
         std::shared_ptr<store::ManagedObject> found;
         switch (path) {
         case Path::PayerName:
-            if (const auto payer = m_transaction.payer())
-                found = payer->payerName();
+            StoreLinks::follow(object(Path::Payer), m_links.payerName, found);
             break;
         case Path::Address:
-            if (const auto payer = m_transaction.payer())
-                found = payer->address();
+            StoreLinks::follow(object(Path::Payer), m_links.address, found);
             break;
         case Path::Payer:
-            found = m_transaction.payer();
+            StoreLinks::follow(&m_transaction, m_links.payer, found);
             break;
         case Path::Receiver:
-            found = m_transaction.receiver();
+            StoreLinks::follow(&m_transaction, m_links.receiver, found);
             break;
         case Path::AdditionalInfo:
-            found = m_transaction.additionalInfo();
+            StoreLinks::follow(&m_transaction, m_links.additionalInfo, found);
             break;
         case Path::GiftInfo:
-            found = m_transaction.giftInfo();
+            StoreLinks::follow(&m_transaction, m_links.giftInfo, found);
             break;
         case Path::UserSelectedOption:
-            found = m_transaction.userSelectedOption();
+            StoreLinks::follow(&m_transaction, m_links.userSelectedOption, found);
             break;
         case Path::PaymentItemInfo:
-            found = m_transaction.paymentItemInfo();
+            StoreLinks::follow(&m_transaction, m_links.paymentItemInfo, found);
             break;
         case Path::AuctionInfo:
-            if (const auto info = m_transaction.paymentItemInfo())
-                found = info->auctionInfo();
+            StoreLinks::follow(object(Path::PaymentItemInfo), m_links.auctionInfo, found);
             break;
         }
         slot = std::move(found);
@@ -485,10 +566,17 @@ bool RelatedObjects::has(Path path) const
     return object(path) != nullptr;
 }
 
-std::shared_ptr<QVPayPalPaymentItemInfo> RelatedObjects::paymentItemInfo() const
+std::vector<std::shared_ptr<store::ManagedObject>> RelatedObjects::paymentItems() const
 {
-    return std::static_pointer_cast<QVPayPalPaymentItemInfo>(
-        object(Path::PaymentItemInfo) ? *m_objects[size_t(Path::PaymentItemInfo)] : nullptr);
+    const store::ManagedObject* info = object(Path::PaymentItemInfo);
+    return info && m_links.paymentItems ? info->toMany(*m_links.paymentItems)
+                                        : std::vector<std::shared_ptr<store::ManagedObject>>();
+}
+
+const QString* RelatedObjects::storedText(Path path, int slot) const
+{
+    const store::ManagedObject* found = object(path);
+    return found ? storedTextAtSlot(*found, slot) : nullptr;
 }
 
 QString RelatedObjects::value(Path path, const QString& key, int* slot) const
@@ -567,8 +655,18 @@ const QMap<QString, QString>& headerNames()
     return names;
 }
 
+namespace {
+
+QString ownValue(const QVPayPalTransaction& transaction, OwnKey key)
+{
+    const qv::csv::StoreLinks links(transaction.entity());
+    return OwnValues(transaction, links).value(key);
+}
+
+} // namespace
+
 #define QV_OWN_VALUE(function, key)                                                                          \
-    QString function(const QVPayPalTransaction& transaction) { return OwnValues(transaction).value(OwnKey::key); }
+    QString function(const QVPayPalTransaction& transaction) { return ownValue(transaction, OwnKey::key); }
 
 QV_OWN_VALUE(second, Second)
 QV_OWN_VALUE(minute, Minute)
@@ -598,7 +696,7 @@ QV_OWN_VALUE(exchangeRateCSVDescription, ExchangeRateCSVDescription)
 
 std::optional<qint64> year(const QVPayPalTransaction& transaction)
 {
-    const QString text = OwnValues(transaction).value(OwnKey::YearString);
+    const QString text = ownValue(transaction, OwnKey::YearString);
     if (text.isEmpty())
         return std::nullopt;
     return text.toLongLong();
@@ -607,7 +705,7 @@ std::optional<qint64> year(const QVPayPalTransaction& transaction)
 QString csvValueForKey(const QVPayPalTransaction& transaction, const QString& key)
 {
     if (const auto own = qv::csv::ownKeyForName(key))
-        return OwnValues(transaction).value(*own);
+        return ownValue(transaction, *own);
     return qv::csv::storedString(transaction, key);
 }
 

@@ -31,6 +31,8 @@ class QVPayPalPaymentItem;
 class QVPayPalAuctionInfo;
 namespace store {
 class ManagedObject;
+class EntityDescription;
+struct RelationshipDescription;
 }
 
 // The transaction's own CSV columns, as functions of the transaction.
@@ -94,6 +96,8 @@ bool ownKeyIsValue(OwnKey key);
 bool ownKeyIsStoredText(OwnKey key);
 // The text at an attribute slot; empty for another kind.
 QString storedStringAtSlot(const store::ManagedObject& object, int slot);
+// The same without a copy; null for another kind.
+const QString* storedTextAtSlot(const store::ManagedObject& object, int slot);
 
 // A stored text attribute of any store object by name; empty for other kinds or unknown names.
 QString storedString(const store::ManagedObject& object, const QString& name);
@@ -105,11 +109,33 @@ struct ShortDateCache {
     QString text;
 };
 
+// The relationships and attributes read on every line, found by name once per export: a look-up
+// by name per value cost more than reading the value. Null (or -1) where the model has none.
+struct StoreLinks {
+    using Link = const store::RelationshipDescription*;
+    explicit StoreLinks(const store::EntityDescription& transactionEntity);
+
+    const store::EntityDescription* transactionEntity = nullptr;
+    Link payer = nullptr, payerName = nullptr, address = nullptr, receiver = nullptr, additionalInfo = nullptr,
+         giftInfo = nullptr, userSelectedOption = nullptr, paymentItemInfo = nullptr, auctionInfo = nullptr,
+         paymentItems = nullptr, itemAmount = nullptr;
+    Link gross = nullptr, fee = nullptr, net = nullptr, tax = nullptr, settle = nullptr;
+    int paymentDate = -1, exchangeRate = -1, insurance = -1, ship = -1, shipHandle = -1, shipDiscount = -1;
+    int amount = -1, currencyID = -1; // of a currency amount
+
+    // The target of link from object (held in hold); null when either is missing.
+    static const store::ManagedObject* follow(const store::ManagedObject* object, Link link,
+                                              std::shared_ptr<store::ManagedObject>& hold);
+    // The CSV form of a currency amount object's amount, and its currency code.
+    QString csvAmount(const store::ManagedObject* amountObject) const;
+    QString currency(const store::ManagedObject* amountObject) const;
+};
+
 // The own values of one transaction; the payment date is converted once for all date columns.
 class OwnValues {
 public:
-    explicit OwnValues(const QVPayPalTransaction& transaction, ShortDateCache* cache = nullptr)
-        : m_transaction(transaction), m_cache(cache)
+    OwnValues(const QVPayPalTransaction& transaction, const StoreLinks& links, ShortDateCache* cache = nullptr)
+        : m_transaction(transaction), m_links(links), m_cache(cache)
     {
     }
     QString value(OwnKey key);
@@ -118,16 +144,20 @@ private:
     bool loadDate();
     QString shortDate();
     QString mediumTime();
+    const store::ManagedObject* amountObject(StoreLinks::Link link);
+    double doubleAt(int slot) const;
     // Read once for both the amount and the currency column.
-    const std::shared_ptr<QVPayPalCurrencyAmount>& grossAmount();
-    const std::shared_ptr<QVPayPalCurrencyAmount>& settleAmount();
+    const store::ManagedObject* grossAmount();
+    const store::ManagedObject* settleAmount();
     const QVPayPalTransaction& m_transaction;
+    const StoreLinks& m_links;
     ShortDateCache* m_cache;
     bool m_dateLoaded = false;
     std::optional<qint64> m_microseconds;
     QDateTime m_local;
     QString m_shortDate, m_mediumTime;
-    std::optional<std::shared_ptr<QVPayPalCurrencyAmount>> m_gross, m_settle;
+    std::shared_ptr<store::ManagedObject> m_amountHold, m_gross, m_settle;
+    bool m_grossRead = false, m_settleRead = false;
 };
 
 // The related objects of one transaction, looked up once each when first asked.
@@ -145,19 +175,25 @@ public:
     static QString itemValue(const QVPayPalPaymentItem& item, const QString& key);
 
     // countryNames: the address's country names by code, kept for one export (looked up per code once).
-    explicit RelatedObjects(const QVPayPalTransaction& transaction, QHash<QString, QString>* countryNames = nullptr)
-        : m_transaction(transaction), m_countryNames(countryNames)
+    RelatedObjects(const QVPayPalTransaction& transaction, const StoreLinks& links,
+                   QHash<QString, QString>* countryNames = nullptr)
+        : m_transaction(transaction), m_links(links), m_countryNames(countryNames)
     {
     }
     bool has(Path path) const;
     // The object's value for a catalogue key, else for a stored text attribute; empty when missing.
     // slot: where a per-column attribute slot is kept between transactions (-2: not looked up yet).
     QString value(Path path, const QString& key, int* slot = nullptr) const;
-    std::shared_ptr<QVPayPalPaymentItemInfo> paymentItemInfo() const;
+    // The stored text at a known attribute slot of the path's object, without a copy; null when
+    // there is no object or no text.
+    const QString* storedText(Path path, int slot) const;
+    // The item objects of the payment item information, in their stored order.
+    std::vector<std::shared_ptr<store::ManagedObject>> paymentItems() const;
 
 private:
     const store::ManagedObject* object(Path path) const;
     const QVPayPalTransaction& m_transaction;
+    const StoreLinks& m_links;
     QHash<QString, QString>* m_countryNames;
     mutable std::array<std::optional<std::shared_ptr<store::ManagedObject>>, 9> m_objects;
 };

@@ -4,6 +4,7 @@
 // once per locale and reused; main thread only, like every entity class.
 
 #include <QtCore/QString>
+#include <QtCore/QTime>
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ QString currencyString(double amount, const QString& currencyID);
 // local time zone. microseconds count from 1970-01-01 UTC.
 QString shortDateString(std::int64_t microseconds);
 QString mediumTimeString(std::int64_t microseconds);
+// The same when the caller already has the instant's local time of day (as QDateTime gives it).
+QString mediumTimeString(std::int64_t microseconds, const QTime& localTime);
 // The date in the medium style ("Mar 3, 2024" in English), without time, in the local time zone.
 QString mediumDateString(std::int64_t microseconds);
 

@@ -61,7 +61,10 @@ public:
     Result<void> writeChanges();
     Result<std::vector<std::shared_ptr<ManagedObject>>> query(const EntityDescription& e, const QString& sql,
                                                              const ValueList& bindings, bool skipChanged);
-    Result<void> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath);
+    // Loads the objects on keyPath (to-one and to-many hops) with one query per hop; what it loaded
+    // is appended to held when given.
+    Result<void> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath,
+                          std::vector<std::shared_ptr<ManagedObject>>* held = nullptr);
     void detachAll();
 
 private:

@@ -18,15 +18,21 @@ static void programmingError(const QString& message)
     qWarning().noquote() << "store:" << message;
 }
 
-Value ManagedObject::value(int attributeIndex) const
+const Value& ManagedObject::storedValue(int attributeIndex) const
 {
+    static const Value null;
     if (attributeIndex < 0 || size_t(attributeIndex) >= values_.size()) {
         programmingError(QStringLiteral("attribute index %1 out of range for %2").arg(attributeIndex).arg(entity_ ? entity_->name() : QString()));
-        return Value();
+        return null;
     }
     if (entity_->attributes()[size_t(attributeIndex)].options.lazy)
         ensureLazyLoaded();
     return values_[size_t(attributeIndex)];
+}
+
+Value ManagedObject::value(int attributeIndex) const
+{
+    return storedValue(attributeIndex);
 }
 
 Value ManagedObject::value(QStringView name) const
@@ -208,6 +214,15 @@ std::shared_ptr<ManagedObject> ManagedObject::toOne(QStringView name) const
     return resolveToOne(*r);
 }
 
+std::shared_ptr<ManagedObject> ManagedObject::toOne(const RelationshipDescription& relationship) const
+{
+    if (relationship.owner != entity_ || relationship.toMany) {
+        programmingError(QStringLiteral("%1 is no to-one relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));
+        return nullptr;
+    }
+    return resolveToOne(relationship);
+}
+
 void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target)
 {
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
@@ -301,18 +316,27 @@ void ManagedObject::toManyRemove(const RelationshipDescription& r, qint64 id)
 
 std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(QStringView name) const
 {
-    std::vector<std::shared_ptr<ManagedObject>> out;
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
     if (!r || !r->toMany) {
         programmingError(QStringLiteral("no to-many relationship \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
+        return {};
+    }
+    return toMany(*r);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const RelationshipDescription& relationship) const
+{
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    if (relationship.owner != entity_ || !relationship.toMany) {
+        programmingError(QStringLiteral("%1 is no to-many relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));
         return out;
     }
     if (!context_)
         return out;
-    const IdSet& set = toManySet(*r);
+    const IdSet& set = toManySet(relationship);
     out.reserve(set.size());
     for (qint64 id : set.ids()) {
-        auto o = context_->d_->load(*r->destination, id);
+        auto o = context_->d_->load(*relationship.destination, id);
         if (o && o.value() && !o.value()->isDeleted())
             out.push_back(o.value());
     }

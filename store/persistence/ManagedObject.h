@@ -41,6 +41,9 @@ public:
     // Attributes. An unknown name is a programming error (logged) and reads as null.
     Value value(QStringView name) const;
     Value value(int attributeIndex) const;
+    // The stored value itself, without a copy, for loops over many objects: valid until the value
+    // changes or the object is released. An index out of range reads as null.
+    const Value& storedValue(int attributeIndex) const;
     void setValue(QStringView name, const Value& value);
     void setValue(int attributeIndex, const Value& value);
 
@@ -59,6 +62,9 @@ public:
         return std::dynamic_pointer_cast<T>(toOne(name));
     }
     void setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target);
+    // The same reads by a relationship of this object's entity, without a look-up by name.
+    std::shared_ptr<ManagedObject> toOne(const RelationshipDescription& relationship) const;
+    std::vector<std::shared_ptr<ManagedObject>> toMany(const RelationshipDescription& relationship) const;
 
     // To-many relationships (unordered sets; the order is stable while the set is unchanged).
     std::vector<std::shared_ptr<ManagedObject>> toMany(QStringView name) const;

@@ -8,6 +8,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace store {
@@ -346,7 +347,8 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ContextStore::query(const En
     return out;
 }
 
-Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath)
+Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath,
+                                    std::vector<std::shared_ptr<ManagedObject>>* held)
 {
     std::vector<std::shared_ptr<ManagedObject>> current = objects;
     for (const QString& name : keyPath.split(QLatin1Char('.'))) {
@@ -354,15 +356,67 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
             return {};
         const EntityDescription& e = current.front()->entity();
         const RelationshipDescription* r = e.relationship(name);
-        if (!r || r->toMany)
+        if (!r)
             return StoreError{QStringLiteral("Cannot prefetch \"%1\" of %2.").arg(keyPath, e.name())};
-        QList<Value> missing;
-        std::unordered_set<qint64> seen;
-        for (auto& o : current) {
-            qint64 id = o->toOne_[size_t(r->slot)].id;
-            if (id && seen.insert(id).second && !registeredObject(*r->destination, id))
-                missing.append(Value(id));
+        if (r->toMany) {
+            // The saved members of every set not read yet, in the order a single read gives them. A set
+            // is read before any change touches it, so an unread set is still the saved one.
+            QList<Value> owners;
+            std::unordered_set<qint64> seen;
+            for (auto& o : current)
+                if (!o->toMany_[size_t(r->slot)] && !o->isInserted() && seen.insert(o->id_).second)
+                    owners.append(Value(o->id_));
+            if (!owners.isEmpty()) {
+                const QString sql =
+                    r->storedInDestination()
+                        ? QStringLiteral("SELECT %2, id FROM %1 WHERE %2 IN (SELECT value FROM json_each(?)) ORDER BY id")
+                              .arg(quoteIdentifier(r->destination->name()), quoteIdentifier(r->inverse->name))
+                        : QStringLiteral("SELECT owner, target FROM %1 WHERE owner IN (SELECT value FROM json_each(?)) "
+                                         "ORDER BY rowid")
+                              .arg(quoteIdentifier(r->linkTableName()));
+                auto st = db.prepare(sql);
+                if (!st)
+                    return st.error();
+                sqlite::Statement& s = st.value();
+                s.bind(1, Value(owners));
+                std::unordered_map<qint64, std::vector<qint64>> members;
+                for (;;) {
+                    auto step = s.step();
+                    if (!step)
+                        return step.error();
+                    if (!step.value())
+                        break;
+                    members[s.columnInt(0)].push_back(s.columnInt(1));
+                }
+                for (auto& o : current) {
+                    auto& set = o->toMany_[size_t(r->slot)];
+                    if (set || o->isInserted())
+                        continue;
+                    set = std::make_unique<IdSet>();
+                    for (qint64 id : members[o->id_])
+                        set->insert(id);
+                }
+            }
         }
+        std::vector<qint64> candidates;
+        candidates.reserve(current.size());
+        for (auto& o : current) {
+            if (r->toMany) {
+                const IdSet& set = o->toManySet(*r);
+                candidates.insert(candidates.end(), set.ids().begin(), set.ids().end());
+            } else {
+                // A target the source holds is in memory; no look-up needed.
+                const ManagedObject::ToOneLink& link = o->toOne_[size_t(r->slot)];
+                if (link.id && !(link.cached && link.cached->id_ == link.id))
+                    candidates.push_back(link.id);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        QList<Value> missing;
+        for (qint64 id : candidates)
+            if (!registeredObject(*r->destination, id))
+                missing.append(Value(id));
         std::vector<std::shared_ptr<ManagedObject>> loaded;
         if (!missing.isEmpty()) {
             auto rows = query(*r->destination,
@@ -371,13 +425,20 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                               ValueList{Value(missing)}, false);
             if (!rows)
                 return rows.error();
-            loaded = std::move(rows.value()); // held until the sources hold them
+            loaded = std::move(rows.value()); // held at least until the sources hold them
         }
         std::vector<std::shared_ptr<ManagedObject>> next;
         next.reserve(current.size());
-        for (auto& o : current)
-            if (auto t = o->resolveToOne(*r))
+        for (auto& o : current) {
+            if (r->toMany) {
+                for (auto& member : o->toMany(*r))
+                    next.push_back(std::move(member));
+            } else if (auto t = o->resolveToOne(*r)) {
                 next.push_back(std::move(t));
+            }
+        }
+        if (held)
+            held->insert(held->end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
         current = std::move(next);
     }
     return {};
@@ -622,6 +683,27 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
         if (auto r = d_->prefetch(result, path); !r)
             return r.error();
     return result;
+}
+
+Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::prefetch(
+    const std::vector<std::shared_ptr<ManagedObject>>& objects, const QStringList& keyPaths)
+{
+    std::vector<std::shared_ptr<ManagedObject>> held;
+    std::vector<std::shared_ptr<ManagedObject>> mine;
+    mine.reserve(objects.size());
+    for (const auto& o : objects)
+        if (o && o->context_ == this && !o->isDeleted())
+            mine.push_back(o);
+    for (const QString& path : keyPaths) {
+        if (mine.empty())
+            break;
+        // Every object of one prefetch is of one entity.
+        if (&mine.front()->entity() != &mine.back()->entity())
+            return StoreError{QStringLiteral("Cannot prefetch \"%1\" of objects of several entities.").arg(path)};
+        if (auto r = d_->prefetch(mine, path, &held); !r)
+            return r.error();
+    }
+    return held;
 }
 
 Result<qsizetype> ManagedObjectContext::count(const FetchRequest& request)

@@ -63,6 +63,14 @@ public:
     // straight from the file while nothing is pending). Long lists page in their rows on demand.
     Result<std::vector<qint64>> fetchObjectIDs(const FetchRequest& request);
 
+    // Reads the objects on these relationship paths of many objects ("payer.address",
+    // "paymentItemInfo.paymentItems") with one query per hop, instead of one query per object when
+    // each is first used. Gives back what it read: the caller holds that while it uses the objects,
+    // as targets their sources do not hold would be released again. Objects of another context or
+    // deleted ones are skipped.
+    Result<std::vector<std::shared_ptr<ManagedObject>>> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                                                                 const QStringList& keyPaths);
+
     // The object of a record, from memory or read from the file; null when there is no such record.
     Result<std::shared_ptr<ManagedObject>> existingObject(const EntityDescription& entity, qint64 objectID);
 

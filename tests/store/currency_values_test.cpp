@@ -1,7 +1,9 @@
 #include "store/entities/CurrencyValues.h"
+#include "store/entities/QVLocaleFormatting.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 
 #include <clocale>
@@ -115,4 +117,24 @@ TEST(CurrencyTables, TwentyFiveSupportedAndThreeWithoutDecimals)
               (QStringList{QStringLiteral("HUF"), QStringLiteral("JPY"), QStringLiteral("TWD")}));
     for (const QString& code : currenciesWithNoDecimals())
         EXPECT_TRUE(currencies.contains(code)) << code.toStdString();
+}
+
+// The medium time is filled from the local time of day without ICU where the locale's pattern
+// allows; it must give exactly ICU's text, and ICU's own where it cannot.
+TEST(TimeFormatting, MediumTimeOfALocalTimeIsIcusTextInEveryLocale)
+{
+    const LocaleGuard guard;
+    const QDate day(2024, 3, 14);
+    for (const char* locale : {"en_US", "en_GB", "de_DE", "fr_CA", "ja_JP", "ko_KR", "zh_TW", "ar_EG", "hi_IN",
+                               "fa_IR", "bg_BG", "C"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const QTime& time : {QTime(0, 0, 0), QTime(0, 30, 5), QTime(9, 5, 7), QTime(11, 59, 59), QTime(12, 0, 0),
+                                  QTime(12, 34, 56), QTime(19, 1, 2), QTime(23, 59, 59)}) {
+            const QDateTime local(day, time);
+            const qint64 us = local.toMSecsSinceEpoch() * 1000 + 999;
+            EXPECT_EQ(qv::format::mediumTimeString(us, local.time()), qv::format::mediumTimeString(us))
+                << time.toString().toStdString();
+        }
+    }
 }

@@ -316,6 +316,60 @@ TEST_F(CsvExport, NumbersAreTheSameUnderEveryLocaleAndDatesHaveTheirForms)
     qputenv("TZ", savedZone);
 }
 
+// After a launch the related objects come from the file, read ahead in chunks: the bytes must be
+// those of the same export from memory, unsaved edits of items included.
+TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
+{
+    constexpr int kCount = 1100; // more than two read-ahead chunks
+    for (int i = 0; i < kCount; ++i) {
+        auto t = withNote(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("note %1").arg(i));
+        t->setGrossAmount(amount(i * 1.25, i % 3 ? QStringLiteral("EUR") : QStringLiteral("USD")));
+        if (i % 5)
+            t->setFeeAmount(amount(-0.3));
+        t->payer()->setPayerEmail(QStringLiteral("p%1@example.com").arg(i));
+        t->payer()->payerName()->setLastName(QStringLiteral("Name %1").arg(i % 17));
+        t->payer()->address()->setCityName(i % 2 ? QStringLiteral("Köln") : QString());
+        for (int k = 0; k < i % 4; ++k)
+            addItem(t, QStringLiteral("item %1.%2").arg(i).arg(k))->setAmount(amount(k + 0.5));
+    }
+    ASSERT_TRUE(db.context->save());
+
+    const auto list = [&] {
+        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+        request.sortDescriptors = {{QStringLiteral("transactionID"), true}};
+        auto fetched = db.context->fetch<QVPayPalTransaction>(request);
+        EXPECT_TRUE(fetched);
+        return fetched ? fetched.value() : QVCSVTransactionList();
+    };
+    // The same unsaved edits each time: an item renamed, one moved to another transaction, one deleted.
+    const auto edited = [&] {
+        QVCSVTransactionList transactions = list();
+        EXPECT_EQ(transactions.size(), size_t(kCount));
+        auto items = transactions[3]->paymentItemInfo()->paymentItems();
+        EXPECT_EQ(items.size(), 3u);
+        items[0]->setName(QStringLiteral("renamed"));
+        transactions[3]->paymentItemInfo()->removePaymentItemsObject(items[1]);
+        transactions[700]->paymentItemInfo()->addPaymentItemsObject(items[1]);
+        EXPECT_TRUE(db.context->deleteObject(transactions[1001]->paymentItemInfo()->paymentItems().front()));
+        return transactions;
+    };
+    // The text in memory reads each object when first used; the streamed file reads ahead.
+    const auto exported = [&](const QVCSVTransactionList& transactions, bool readAhead) {
+        QVCSVExport csv(QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*transactions.front()),
+                        QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transactions.front()), transactions,
+                        {});
+        return readAhead ? streamed(csv, transactions) : csv.csvFromTransactions(transactions).toUtf8();
+    };
+
+    db.reopen();
+    const QByteArray fromMemory = exported(edited(), false);
+    EXPECT_TRUE(fromMemory.contains("renamed,"));
+    db.reopen();
+    const QByteArray fromTheFile = exported(edited(), true);
+    EXPECT_EQ(fromTheFile.count('\n'), kCount + 1);
+    EXPECT_TRUE(fromTheFile == fromMemory);
+}
+
 TEST_F(CsvExport, FieldRuleTable)
 {
     const struct {

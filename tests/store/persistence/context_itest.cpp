@@ -262,3 +262,87 @@ TEST(StoreContext, PrefetchKeepsRelatedObjectsWithTheResult)
     ASSERT_EQ(txs->size(), 3u);
     EXPECT_EQ(txs.value()[2]->valueForKeyPath(u"payer.payerName.lastName"), Value("N2"));
 }
+
+// A prefetch over to-many paths reads what one read per object reads, unsaved changes included, and
+// hands back what it read so that it stays in memory while the caller uses it.
+TEST(StoreContext, PrefetchOfToManyPathsReadsWhatSingleReadsRead)
+{
+    TestStore s;
+    {
+        auto a = insert(*s.context, "Account");
+        a->setValue(u"uniqueID", Value("A"));
+        auto b = insert(*s.context, "Account");
+        b->setValue(u"uniqueID", Value("B"));
+        insert(*s.context, "Account")->setValue(u"uniqueID", Value("C")); // without members
+        auto e = insert(*s.context, "Account"); // untouched by the edits below
+        e->setValue(u"uniqueID", Value("E"));
+        for (int i = 1; i <= 8; ++i) {
+            if (i == 6)
+                continue;
+            auto t = insert(*s.context, "Transaction");
+            t->setValue(u"transactionID", Value(QStringLiteral("T%1").arg(i)));
+            auto payer = insert(*s.context, "Payer");
+            auto name = insert(*s.context, "PayerName");
+            name->setValue(u"lastName", Value(QStringLiteral("N%1").arg(i)));
+            payer->setToOne(u"payerName", name);
+            t->setToOne(u"payer", payer);
+            t->setToOne(u"account", i <= 3 ? a : (i <= 5 ? b : e));
+            auto balance = insert(*s.context, "Amount");
+            balance->setValue(u"amount", Value(double(i)));
+            (i > 5 ? e : (i % 2 ? a : b))->addToMany(u"balances", balance);
+        }
+    }
+    ASSERT_TRUE(s.context->save());
+
+    // The same edits after each reopen: a member moved, one deleted, a new account with a new member.
+    const auto editedAccounts = [&] {
+        auto accounts = fetch(*s.context, "Account", {}, {{QStringLiteral("uniqueID"), true}});
+        auto moved = fetch(*s.context, "Transaction", QStringLiteral("transactionID == 'T2'"));
+        auto gone = fetch(*s.context, "Transaction", QStringLiteral("transactionID == 'T5'"));
+        EXPECT_EQ(accounts.size(), 4u);
+        EXPECT_EQ(moved.size(), 1u);
+        EXPECT_EQ(gone.size(), 1u);
+        moved.front()->setToOne(u"account", accounts[1]);
+        EXPECT_TRUE(s.context->deleteObject(gone.front()));
+        auto d = insert(*s.context, "Account");
+        d->setValue(u"uniqueID", Value("D"));
+        auto t = insert(*s.context, "Transaction");
+        t->setValue(u"transactionID", Value("T6"));
+        t->setToOne(u"account", d);
+        accounts.push_back(d);
+        return accounts;
+    };
+    const auto contents = [](const std::vector<std::shared_ptr<ManagedObject>>& accounts) {
+        QStringList out;
+        for (const auto& account : accounts) {
+            QStringList members;
+            for (const auto& t : account->toMany(u"transactions"))
+                members << t->stringValue(u"transactionID") + u'/' + t->valueForKeyPath(u"payer.payerName.lastName").toString();
+            for (const auto& balance : account->toMany(u"balances"))
+                members << QString::number(balance->doubleValue(u"amount").value_or(-1));
+            out << account->stringValue(u"uniqueID") + u':' + members.join(u',');
+        }
+        return out;
+    };
+
+    s.reopen();
+    const QStringList oneByOne = contents(editedAccounts());
+
+    s.reopen();
+    const auto accounts = editedAccounts();
+    auto held = s.context->prefetch(accounts, {QStringLiteral("transactions.payer.payerName"), QStringLiteral("balances")});
+    ASSERT_TRUE(held) << held.error().message.toStdString();
+    EXPECT_FALSE(held->empty());
+    // Behind the context's back the rows go: what the prefetch read is still in memory.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(s.path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM \"Transaction\"; DELETE FROM \"Payer\"; DELETE FROM \"PayerName\"; "
+                                  "DELETE FROM \"Amount\"",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(contents(accounts), oneByOne);
+    EXPECT_EQ(oneByOne, QStringList({"A:T1/N1,T3/N3,1,3,5", "B:T4/N4,T2/N2,2,4", "C:", "E:T7/N7,T8/N8,7,8", "D:T6/"}));
+
+    EXPECT_FALSE(s.context->prefetch(accounts, {QStringLiteral("transactions.noSuchLink")}));
+}
