@@ -351,13 +351,15 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                                     std::vector<std::shared_ptr<ManagedObject>>* held)
 {
     std::vector<std::shared_ptr<ManagedObject>> current = objects;
-    for (const QString& name : keyPath.split(QLatin1Char('.'))) {
+    const QStringList names = keyPath.split(QLatin1Char('.'));
+    for (qsizetype hop = 0; hop < names.size(); ++hop) {
         if (current.empty())
             return {};
         const EntityDescription& e = current.front()->entity();
-        const RelationshipDescription* r = e.relationship(name);
+        const RelationshipDescription* r = e.relationship(names[hop]);
         if (!r)
             return StoreError{QStringLiteral("Cannot prefetch \"%1\" of %2.").arg(keyPath, e.name())};
+        const bool lastHop = hop == names.size() - 1;
         if (r->toMany) {
             // The saved members of every set not read yet, in the order a single read gives them. A set
             // is read before any change touches it, so an unread set is still the saved one.
@@ -414,9 +416,15 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         QList<Value> missing;
-        for (qint64 id : candidates)
-            if (!registeredObject(*r->destination, id))
+        std::vector<std::shared_ptr<ManagedObject>> next; // the objects of the next hop
+        for (qint64 id : candidates) {
+            if (auto found = registeredObject(*r->destination, id)) {
+                if (r->toMany && !lastHop && !found->isDeleted())
+                    next.push_back(std::move(found));
+            } else {
                 missing.append(Value(id));
+            }
+        }
         std::vector<std::shared_ptr<ManagedObject>> loaded;
         if (!missing.isEmpty()) {
             auto rows = query(*r->destination,
@@ -427,14 +435,14 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                 return rows.error();
             loaded = std::move(rows.value()); // held at least until the sources hold them
         }
-        std::vector<std::shared_ptr<ManagedObject>> next;
-        next.reserve(current.size());
-        for (auto& o : current) {
+        if (!lastHop) {
             if (r->toMany) {
-                for (auto& member : o->toMany(*r))
-                    next.push_back(std::move(member));
-            } else if (auto t = o->resolveToOne(*r)) {
-                next.push_back(std::move(t));
+                next.insert(next.end(), loaded.begin(), loaded.end());
+            } else {
+                next.reserve(current.size());
+                for (auto& o : current)
+                    if (auto t = o->resolveToOne(*r))
+                        next.push_back(std::move(t));
             }
         }
         if (held)
