@@ -263,10 +263,7 @@ quint64 QVCSVExport::itemCount() const
         if (m_settings.fixedItemCount) {
             count = m_settings.fixedCount;
         } else {
-            for (const auto& transaction : m_transactions)
-                if (transaction)
-                    if (const auto info = transaction->paymentItemInfo())
-                        count = std::max<qint64>(count, info->itemCount());
+            count = QVPayPalPaymentItemInfo::largestItemCount(m_transactions);
         }
         m_itemCount = quint64(std::clamp<qint64>(count, 0, kMaxItemGroups));
     }

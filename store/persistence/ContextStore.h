@@ -61,6 +61,12 @@ public:
     Result<void> writeChanges();
     Result<std::vector<std::shared_ptr<ManagedObject>>> query(const EntityDescription& e, const QString& sql,
                                                              const ValueList& bindings, bool skipChanged);
+    // The to-one targets of the records (0: none), for each of `ids` (0 reads as 0): from memory
+    // for registered records, else read in chunks.
+    Result<std::vector<qint64>> toOneTargets(const EntityDescription& e, const RelationshipDescription& r,
+                                             const std::vector<qint64>& ids);
+    // The member counts of the to-many relationship for each of `owners` (0 counts 0).
+    Result<std::vector<qsizetype>> toManyCounts(const RelationshipDescription& r, const std::vector<qint64>& owners);
     // Loads the objects on keyPath (to-one and to-many hops) with one query per hop; what it loaded
     // is appended to held when given.
     Result<void> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects, const QString& keyPath,

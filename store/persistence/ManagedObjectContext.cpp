@@ -8,6 +8,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -452,6 +453,160 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
     return {};
 }
 
+namespace {
+
+// IDs go to SQLite as one JSON array per statement; chunks keep that text small.
+constexpr size_t kIdChunk = 8192;
+
+// Runs sql, whose one parameter is a JSON array of IDs, once per chunk of ids; row() sees each row.
+// A second parameter, when given, is bound as ?2 to every chunk's statement.
+template <class Row>
+Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const std::vector<qint64>& ids, Row row,
+                                const std::optional<Value>& second = std::nullopt)
+{
+    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
+        ValueList chunk;
+        const size_t to = std::min(ids.size(), from + kIdChunk);
+        chunk.reserve(qsizetype(to - from));
+        for (size_t i = from; i < to; ++i)
+            chunk.append(Value(ids[i]));
+        auto st = db.cached(sql);
+        if (!st)
+            return st.error();
+        sqlite::Statement& s = *st.value();
+        s.bind(1, Value(chunk));
+        if (second)
+            s.bind(2, *second);
+        for (;;) {
+            auto step = s.step();
+            if (!step) {
+                s.reset();
+                return step.error();
+            }
+            if (!step.value())
+                break;
+            row(s);
+        }
+        s.reset();
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<qint64>> ContextStore::toOneTargets(const EntityDescription& e, const RelationshipDescription& r,
+                                                       const std::vector<qint64>& ids)
+{
+    std::vector<qint64> targets(ids.size(), 0);
+    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in ids
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i])
+            continue;
+        if (auto o = registeredObject(e, ids[i]))
+            targets[i] = o->isDeleted() ? 0 : o->toOneID(r.slot);
+        else
+            unread[ids[i]].push_back(i);
+    }
+    if (unread.empty())
+        return targets;
+    std::vector<qint64> missing;
+    missing.reserve(unread.size());
+    for (const auto& entry : unread)
+        missing.push_back(entry.first);
+    const QString sql = QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                            .arg(quoteIdentifier(r.name), quoteIdentifier(e.name()));
+    auto read = forEachRowInChunks(db, sql, missing, [&](const sqlite::Statement& s) {
+        auto it = unread.find(s.columnInt(0));
+        if (it != unread.end())
+            for (size_t i : it->second)
+                targets[i] = s.columnInt(1);
+    });
+    if (!read)
+        return read.error();
+    return targets;
+}
+
+Result<std::vector<qsizetype>> ContextStore::toManyCounts(const RelationshipDescription& r, const std::vector<qint64>& owners)
+{
+    const EntityDescription& ownerEntity = *r.owner;
+    const EntityDescription& memberEntity = *r.destination;
+    std::unordered_map<qint64, qsizetype> counts;
+    std::vector<qint64> fromFile;        // owners whose set is only in the file
+    // Members of sets in memory that are not registered, with the owners whose sets name them.
+    std::unordered_map<qint64, std::vector<qint64>> ownersOfUnloaded;
+    for (qint64 id : owners) {
+        if (!id || counts.count(id))
+            continue;
+        counts.emplace(id, 0);
+        auto owner = registeredObject(ownerEntity, id);
+        if (owner && owner->isDeleted())
+            continue;
+        const IdSet* set = owner ? owner->toMany_[size_t(r.slot)].get() : nullptr;
+        if (!set) {
+            // Any unsaved change of membership loads the owner's set and keeps the owner as changed,
+            // so an owner without a set in memory has the members the file says.
+            fromFile.push_back(id);
+            continue;
+        }
+        qsizetype n = 0;
+        for (qint64 member : set->ids()) {
+            if (auto m = registeredObject(memberEntity, member)) {
+                n += m->isDeleted() ? 0 : 1;
+            } else {
+                ownersOfUnloaded[member].push_back(id);
+            }
+        }
+        counts[id] = n;
+    }
+    if (!ownersOfUnloaded.empty()) {
+        std::vector<qint64> unloadedMembers;
+        unloadedMembers.reserve(ownersOfUnloaded.size());
+        for (const auto& entry : ownersOfUnloaded)
+            unloadedMembers.push_back(entry.first);
+        // A set read earlier may name records deleted since (links without an inverse are not
+        // unlinked); only members that still exist count, as toMany() gives them.
+        const QString sql = QStringLiteral("SELECT id FROM %1 WHERE id IN (SELECT value FROM json_each(?))")
+                                .arg(quoteIdentifier(memberEntity.name()));
+        auto read = forEachRowInChunks(db, sql, unloadedMembers, [&](const sqlite::Statement& s) {
+            auto it = ownersOfUnloaded.find(s.columnInt(0));
+            if (it != ownersOfUnloaded.end())
+                for (qint64 owner : it->second)
+                    ++counts[owner];
+        });
+        if (!read)
+            return read.error();
+    }
+    if (!fromFile.empty()) {
+        // A member deleted in memory leaves an owner's set alone when the link has no inverse.
+        ValueList deletedMembers;
+        for (const auto& o : changed)
+            if (&o->entity() == &memberEntity && o->isDeleted() && !o->isInserted())
+                deletedMembers.append(Value(o->id_));
+        const QString sql =
+            r.storedInDestination()
+                ? QStringLiteral("SELECT m.%1, count(*) FROM %2 m JOIN %3 o ON o.id = m.%1 "
+                                 "WHERE m.%1 IN (SELECT value FROM json_each(?1)) "
+                                 "AND m.id NOT IN (SELECT value FROM json_each(?2)) GROUP BY m.%1")
+                      .arg(quoteIdentifier(r.inverse->name), quoteIdentifier(memberEntity.name()),
+                           quoteIdentifier(ownerEntity.name()))
+                : QStringLiteral("SELECT l.owner, count(*) FROM %1 l JOIN %2 o ON o.id = l.owner JOIN %3 m ON m.id = l.target "
+                                 "WHERE l.owner IN (SELECT value FROM json_each(?1)) "
+                                 "AND l.target NOT IN (SELECT value FROM json_each(?2)) GROUP BY l.owner")
+                      .arg(quoteIdentifier(r.linkTableName()), quoteIdentifier(ownerEntity.name()),
+                           quoteIdentifier(memberEntity.name()));
+        auto read = forEachRowInChunks(
+            db, sql, fromFile, [&](const sqlite::Statement& s) { counts[s.columnInt(0)] = qsizetype(s.columnInt(1)); },
+            Value(deletedMembers));
+        if (!read)
+            return read.error();
+    }
+    std::vector<qsizetype> out;
+    out.reserve(owners.size());
+    for (qint64 id : owners)
+        out.push_back(id ? counts[id] : 0);
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // ManagedObjectContext
 
@@ -780,6 +935,50 @@ Result<std::vector<qint64>> ManagedObjectContext::fetchObjectIDs(const FetchRequ
         ids.push_back(st->columnInt(0));
     }
     return ids;
+}
+
+Result<std::vector<qsizetype>> ManagedObjectContext::toManyCounts(const std::vector<const ManagedObject*>& objects,
+                                                                  QStringView keyPath)
+{
+    std::vector<qsizetype> zeros(objects.size(), 0);
+    const ManagedObject* first = nullptr;
+    for (const ManagedObject* o : objects)
+        if (o && o->context_ == this) {
+            first = o;
+            break;
+        }
+    if (!first)
+        return zeros;
+    const EntityDescription& entity = first->entity();
+    const QStringList names = keyPath.toString().split(QLatin1Char('.'));
+    std::vector<const RelationshipDescription*> hops;
+    const EntityDescription* at = &entity;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const RelationshipDescription* r = at->relationship(names[i]);
+        const bool last = i + 1 == names.size();
+        if (!r || r->toMany != last)
+            return StoreError{QStringLiteral("\"%1\" of %2 is not a path of to-one relationships ending in a to-many one.")
+                                  .arg(keyPath.toString(), entity.name())};
+        hops.push_back(r);
+        at = r->destination;
+    }
+    std::vector<qint64> ids(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const ManagedObject* o = objects[i];
+        if (!o || o->context_ != this || o->isDeleted())
+            continue;
+        if (&o->entity() != &entity)
+            return StoreError{QStringLiteral("The objects to count are not all of %1.").arg(entity.name())};
+        // The first hop is read off the objects themselves.
+        ids[i] = hops.size() > 1 ? o->toOneID(hops.front()->slot) : o->id_;
+    }
+    for (size_t h = 1; h + 1 < hops.size(); ++h) {
+        auto targets = d_->toOneTargets(*hops[h]->owner, *hops[h], ids);
+        if (!targets)
+            return targets.error();
+        ids = std::move(targets.value());
+    }
+    return d_->toManyCounts(*hops.back(), ids);
 }
 
 Result<std::shared_ptr<ManagedObject>> ManagedObjectContext::existingObject(const EntityDescription& entity, qint64 objectID)

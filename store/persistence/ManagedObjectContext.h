@@ -71,6 +71,22 @@ public:
     Result<std::vector<std::shared_ptr<ManagedObject>>> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects,
                                                                  const QStringList& keyPaths);
 
+    // For each object, the size of the to-many set at the end of keyPath, which is to-one hops and
+    // then a to-many relationship ("paymentItemInfo.paymentItems"): what toManyCount() on the object
+    // reached would give, read with a few grouped queries instead of loading every object and set.
+    // A set loaded or changed in memory counts from memory, deleted members do not count, and an
+    // empty link, a null or deleted object or one of another context counts 0.
+    Result<std::vector<qsizetype>> toManyCounts(const std::vector<const ManagedObject*>& objects, QStringView keyPath);
+    template <typename T>
+    Result<std::vector<qsizetype>> toManyCounts(const std::vector<std::shared_ptr<T>>& objects, QStringView keyPath)
+    {
+        std::vector<const ManagedObject*> plain;
+        plain.reserve(objects.size());
+        for (const auto& o : objects)
+            plain.push_back(o.get());
+        return toManyCounts(plain, keyPath);
+    }
+
     // The object of a record, from memory or read from the file; null when there is no such record.
     Result<std::shared_ptr<ManagedObject>> existingObject(const EntityDescription& entity, qint64 objectID);
 
