@@ -1,5 +1,7 @@
 #include "app/csv/QVCSVColumnEntry.h"
 
+#include "store/entities/Localized.h"
+
 namespace {
 const QString kKeyPath = QStringLiteral("keyPath");
 const QString kDescription = QStringLiteral("description");
@@ -47,4 +49,9 @@ std::optional<QVCSVColumnEntryList> columnEntriesFromVariant(const QVariant& val
             entries.append(std::move(entry));
     }
     return entries;
+}
+
+QString itemColumnHeader(const QVCSVColumnEntry& entry, quint64 number)
+{
+    return qv::localized(entry.description) + u' ' + QString::number(number);
 }

@@ -25,6 +25,10 @@ struct QVCSVColumnEntry {
 
 using QVCSVColumnEntryList = QList<QVCSVColumnEntry>;
 
+// The header of an item column in item group `number` (counted from 1): the strings-table text of
+// its description, a blank and the number. The file's header line and the preview both show this.
+QString itemColumnHeader(const QVCSVColumnEntry& entry, quint64 number);
+
 QVariantList variantListFromColumnEntries(const QVCSVColumnEntryList& entries);
 // The entries of a stored list; nothing when the value is not a list. Elements that are not
 // dictionaries or have no key path are left out.

@@ -341,9 +341,7 @@ QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
         for (const QVCSVColumnEntry& entry : m_allItemProperties) {
             if (!entry.enabled)
                 continue;
-            line += qv::localized(entry.description);
-            line += u' ';
-            line += QString::number(i);
+            line += itemColumnHeader(entry, i);
             line += separator;
         }
     }

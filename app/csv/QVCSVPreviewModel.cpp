@@ -25,7 +25,7 @@ void QVCSVPreviewModel::recreateColumns(const QVCSVColumnChoice& choice)
         for (const QVCSVColumnEntry& entry : choice.allItemProperties()) {
             if (!entry.enabled)
                 continue;
-            m_columns.push_back({entry.keyPath, QStringLiteral("%1 %2").arg(entry.description).arg(i + 1),
+            m_columns.push_back({entry.keyPath, itemColumnHeader(entry, i + 1),
                                  QStringLiteral("paymentItemInfo.item%1.%2").arg(i).arg(entry.keyPath)});
         }
     }

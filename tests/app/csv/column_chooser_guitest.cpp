@@ -20,6 +20,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -404,6 +405,51 @@ TEST_F(ColumnChooser, HeaderTextsOfAnotherLanguageReplaceTheStoredOnes)
     const QVCSVColumnEntryList& items = chooser->viewController()->allItemProperties();
     ASSERT_EQ(items.size(), itemCatalogue.size());
     EXPECT_EQ(items.back(), (QVCSVColumnEntry{itemCatalogue.back().keyPath, itemCatalogue.back().description, false}));
+}
+
+TEST_F(ColumnChooser, ThePreviewsHeadersAreTheFilesHeaderInAnotherLanguage)
+{
+    // The item catalogue's texts are read before the table below is installed, as stored entries
+    // of an earlier run in English would be.
+    const QVCSVColumnEntryList itemCatalogue =
+        QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transactions.front());
+    ASSERT_TRUE(keyPaths(itemCatalogue).contains(QStringLiteral("name")));
+    class German : public QTranslator {
+    public:
+        QString translate(const char* context, const char* sourceText, const char*, int) const override
+        {
+            if (QByteArray(context) == "Localizable" && QByteArray(sourceText) == "name of item")
+                return QStringLiteral("Artikelname");
+            if (QByteArray(context) == "Localizable" && QByteArray(sourceText) == "quantity of item")
+                return QString::fromUtf8("Stückzahl, Artikel");
+            return {};
+        }
+        bool isEmpty() const override { return false; }
+    } german;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+
+    auto chooser = makeChooser();
+    QVSaveCSVAccessoryViewController* view = chooser->viewController();
+    view->prepareWithTransactions(transactions);
+    const QVCSVPreviewModel& preview = *view->previewModel();
+    const auto exporter = view->makeExport();
+    const quint64 groups = exporter->itemCount();
+    ASSERT_EQ(groups, 2u);
+    QStringList fileHeaders = exporter->csvHeaderWithItemCount(groups).chopped(1).split(exporter->csvValueSeparator());
+    // Every field is followed by the separator, a header with a comma too (headers are not cleaned).
+    ASSERT_TRUE(fileHeaders.endsWith(QString()));
+    fileHeaders.removeLast();
+    QStringList previewHeaders;
+    for (int column = 0; column < preview.columnCount(); ++column)
+        previewHeaders << preview.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCoreApplication::removeTranslator(&german);
+
+    const QString comma = QString::fromUtf8("Stückzahl, Artikel");
+    for (const QString& text : {QStringLiteral("Artikelname 1"), QStringLiteral("Artikelname 2"), comma + QStringLiteral(" 2")})
+        EXPECT_TRUE(previewHeaders.contains(text)) << text.toStdString();
+    // A header holding the separator splits into two fields of the file's line; join them back.
+    const QString joined = fileHeaders.join(u',');
+    EXPECT_EQ(previewHeaders.join(u','), joined);
 }
 
 TEST_F(ColumnChooser, AFirstTransactionWithoutItemsKeepsTheItemChoices)
