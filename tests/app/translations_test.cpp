@@ -1,4 +1,8 @@
+#include "app/csv/QVCSVColumnEntry.h"
+#include "app/csv/QVCSVTransactionColumns.h"
 #include "app/transactions/TransactionFetchPredicate.h"
+#include "store/entities/Localized.h"
+#include "store/entities/QVPayPalPaymentItemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +32,44 @@ TEST(Translations, TheWindowTitleCountsTheListedTransactions)
     EXPECT_EQ(app::transactions::mainWindowTitle(QStringLiteral("Quorvel"), 1), QStringLiteral("Quorvel - 1 transaction"));
     EXPECT_EQ(app::transactions::mainWindowTitle(QStringLiteral("Quorvel"), 2), QStringLiteral("Quorvel - 2 transactions"));
     EXPECT_EQ(app::transactions::mainWindowTitle(QStringLiteral("Quorvel"), 100000), QStringLiteral("Quorvel - 100000 transactions"));
+}
+
+TEST(Translations, TheGermanTableTranslatesTheCsvExportAndItsChooser)
+{
+    using qv::csv::RelatedObjects;
+    // The related objects' header texts are looked up once; read them in English first.
+    QStringList related;
+    for (const QString& name : RelatedObjects::pathNames())
+        related << RelatedObjects::columns(*RelatedObjects::pathForName(name)).headerNames.values();
+    related << QVPayPalPaymentItemInfo::headerNamesItem().values();
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") + QStringLiteral("/resources/translations/quorvel_de.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+    // Every column header, the transaction's own and those of its related objects and items.
+    for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
+        EXPECT_NE(qv::localized(column.header), QString::fromUtf8(column.header)) << column.header;
+    for (const QString& header : related)
+        EXPECT_NE(qv::localized(header), header) << header.toStdString();
+    EXPECT_EQ(qv::localized("gross amount"), QStringLiteral("Bruttobetrag"));
+    EXPECT_EQ(itemColumnHeader({QStringLiteral("name"), QStringLiteral("name of item"), true}, 2),
+              QStringLiteral("Name des Artikels 2"));
+
+    const struct {
+        const char* context;
+        const char* english;
+        const char* german;
+    } texts[] = {
+        {"QVSaveCSVAccessoryViewController", "Preview", "Vorschau"},
+        {"QVSaveCSVAccessoryViewController", "Only transactions not exported before", "Nur noch nicht exportierte Transaktionen"},
+        {"QVSaveCSVAccessoryViewController", "Transactions: %1 of %2", "Transaktionen: %1 von %2"},
+        {"QVCSVPropertyChooserWindowController", "Export as CSV", "Als CSV exportieren"},
+        {"QVCSVExport", "The CSV file \"%1\" could not be written: %2", "Die CSV-Datei „%1“ konnte nicht geschrieben werden: %2"},
+        {"Commands", "Exporting transactions…", "Transaktionen werden exportiert…"},
+        {"Commands", "Stop", "Stoppen"},
+        {"Commands", "The CSV file could not be written.", "Die CSV-Datei konnte nicht geschrieben werden."},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(QCoreApplication::translate(t.context, t.english), QString::fromUtf8(t.german)) << t.english;
+    QCoreApplication::removeTranslator(&german);
 }
