@@ -4,6 +4,7 @@
 
 #include "sync/QVDownloadScheduler.h"
 
+#include "app/commands/AddressBookExport.h"
 #include "app/commands/CommandController.h"
 #include "app/launch/Startup.h"
 #include "app/legacy/QVPasswordDialogController.h"
@@ -51,6 +52,8 @@ void QVAppDelegate::awakeFromNib()
     // The menus (the debug menu only with "debug", the legacy image's item only with an image) and
     // the toolbar, with the rules that enable their commands.
     m_commandController = std::make_unique<app::commands::CommandController>(*this, *window);
+    // Receivers are named from the address book that "Add to Address Book" fills.
+    app::commands::installAddressBookSearch();
     QObject::connect(window, &app::mainwindow::QVMainWindow::windowWillClose, window, [this] { windowWillClose(); });
 
     auto& center = platform::NotificationCenter::defaultCenter();

@@ -6,6 +6,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 
@@ -66,6 +67,87 @@ QString unescapeText(const QByteArray& value)
         }
     }
     return out;
+}
+
+// The components of a structured value ("N", "ORG") split at unescaped separators, unescaped.
+QStringList components(const QByteArray& value, char separator = ';')
+{
+    QStringList parts;
+    QByteArray current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            current += value[i];
+            current += value[++i];
+        } else if (value[i] == separator) {
+            parts << unescapeText(current);
+            current.clear();
+        } else {
+            current += value[i];
+        }
+    }
+    parts << unescapeText(current);
+    return parts;
+}
+
+// The cards of a file's text (a file may hold several), each from BEGIN to END.
+QList<QList<QByteArray>> cardsOf(const QByteArray& text)
+{
+    QList<QList<QByteArray>> cards;
+    QList<QByteArray> current;
+    bool inside = false;
+    for (const QByteArray& line : unfoldedLines(text)) {
+        const QByteArray upper = line.trimmed().toUpper();
+        if (upper == "BEGIN:VCARD") {
+            inside = true;
+            current.clear();
+        } else if (upper == "END:VCARD") {
+            if (inside)
+                cards << current;
+            inside = false;
+        } else if (inside) {
+            current << line;
+        }
+    }
+    return cards;
+}
+
+std::optional<VCardPerson> personFromLines(const QList<QByteArray>& lines)
+{
+    VCardPerson person;
+    QString formattedName;
+    bool hasName = false;
+    for (const QByteArray& line : lines) {
+        const auto [property, value] = splitLine(line);
+        if (property == "KIND" && value.trimmed().compare("group", Qt::CaseInsensitive) == 0) {
+            return std::nullopt;
+        } else if (property == "N" && !hasName) {
+            const QStringList n = components(value);
+            person.lastName = n.value(0).trimmed();
+            person.firstName = n.value(1).trimmed();
+            person.middleName = n.value(2).trimmed();
+            person.title = n.value(3).trimmed();
+            person.suffix = n.value(4).trimmed();
+            hasName = true;
+        } else if (property == "ORG" && person.organization.isEmpty()) {
+            person.organization = components(value).value(0).trimmed();
+        } else if (property == "EMAIL") {
+            QString email = unescapeText(value).trimmed();
+            if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+                email = email.mid(7);
+            if (!email.isEmpty())
+                person.workEmails << email;
+        } else if (property == "FN" && formattedName.isEmpty()) {
+            formattedName = unescapeText(value).trimmed();
+        } else if (property == "UID" && person.uid.isEmpty()) {
+            person.uid = QString::fromUtf8(value.trimmed());
+        }
+    }
+    // A card without structured names (allowed since vCard 4.0) is known by its formatted name,
+    // unless that only repeats the organisation or an address, as ours do when nothing else is known.
+    if (person.firstName.isEmpty() && person.lastName.isEmpty() && !formattedName.isEmpty()
+        && formattedName != person.organization && !formattedName.contains(u'@'))
+        person.firstName = formattedName;
+    return person;
 }
 
 QByteArray contentLine(const QByteArray& nameAndParameters, const QString& value)
@@ -293,6 +375,53 @@ QString AddressBook::save()
         g.dirty = false;
     }
     return {};
+}
+
+std::optional<VCardPerson> AddressBook::personFromVCard(const QByteArray& card)
+{
+    const auto cards = cardsOf(card);
+    if (cards.isEmpty())
+        return std::nullopt;
+    return personFromLines(cards.front());
+}
+
+void AddressBook::loadPeople()
+{
+    const QFileInfo folder(m_folder);
+    const QDateTime changed = folder.exists() ? folder.lastModified() : QDateTime();
+    // A folder changed within the clock's granularity of the last reading may have changed again
+    // unseen: it is read again until its time lies safely in the past.
+    if (m_peopleReadAt && m_peopleReadAt->first == changed && m_peopleReadAt->second)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_peopleReadAt = std::make_pair(changed, !changed.isValid() || changed.toUTC().addSecs(2) < now);
+    m_peopleByEmail.clear();
+    const QDir dir(m_folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.size() > kMaxCardBytes || !file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QList<QByteArray>& lines : cardsOf(file.readAll())) {
+            const auto person = personFromLines(lines);
+            if (!person)
+                continue;
+            for (const QString& email : person->workEmails)
+                if (!m_peopleByEmail.contains(email.toCaseFolded()))
+                    m_peopleByEmail.insert(email.toCaseFolded(), *person);
+        }
+    }
+}
+
+std::optional<VCardPerson> AddressBook::personWithEmail(const QString& email)
+{
+    const QString key = email.trimmed().toCaseFolded();
+    if (key.isEmpty())
+        return std::nullopt;
+    loadPeople();
+    const auto found = m_peopleByEmail.constFind(key);
+    if (found == m_peopleByEmail.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 } // namespace platform

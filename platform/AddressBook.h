@@ -3,10 +3,13 @@
 // a card of kind "group" whose members are the cards' UIDs; its people also carry the group's name
 // as a category, which contact programs that know no group cards show instead. Main thread only.
 
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -54,6 +57,15 @@ public:
     // Writes every new or changed card, each atomically; the first error, empty when all were written.
     QString save();
 
+    // The first person, in the order of the card files' names, with this e-mail address (compared
+    // without regard to case), read back from the folder's cards, those of other programs included;
+    // nothing when none matches. The names, organisation and e-mails are filled. The cards are read
+    // once and again only after the folder changed (a card added, replaced or removed).
+    std::optional<VCardPerson> personWithEmail(const QString& email);
+    // The person of one vCard's text (names, organisation, e-mails); nothing for a group card or a
+    // text that is no card.
+    static std::optional<VCardPerson> personFromVCard(const QByteArray& card);
+
     // The vCard text of a person (CRLF lines, folded at 75 octets); categories name its groups.
     static QByteArray vCardForPerson(const VCardPerson& person, const QStringList& categories);
     // Text of a vCard value with backslash, comma, semicolon and line breaks escaped and other
@@ -78,8 +90,14 @@ private:
     void loadGroups();
     Group* findGroup(const QString& uid);
 
+    void loadPeople();
+
     QString m_folder;
     bool m_groupsLoaded = false;
+    // E-mail (case-folded) -> the first person with it, read at the folder's modification time
+    // (and whether that time was old enough to trust).
+    std::optional<std::pair<QDateTime, bool>> m_peopleReadAt;
+    QHash<QString, VCardPerson> m_peopleByEmail;
     std::vector<Group> m_groups;
     std::vector<Pending> m_pending;
 };

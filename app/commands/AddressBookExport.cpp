@@ -3,6 +3,7 @@
 #include "store/entities/QVLocaleFormatting.h"
 #include "store/entities/QVPayPalPayer.h"
 #include "store/entities/QVPayPalPaymentItemInfo.h"
+#include "store/entities/QVPayPalReceiver.h"
 #include "store/entities/QVPayPalTransaction.h"
 
 #include <QtCore/QCoreApplication>
@@ -63,6 +64,17 @@ QString addTransactionsToAddressBook(const std::vector<std::shared_ptr<QVPayPalT
             book.addPerson(personFromTransaction(*t), groupUid);
     const QString error = book.save();
     return error.isEmpty() ? QString() : QStringLiteral("address book did not save cleanly! (%1)").arg(error);
+}
+
+void installAddressBookSearch(const QString& folder)
+{
+    auto book = std::make_shared<platform::AddressBook>(folder.isEmpty() ? platform::AddressBook::defaultFolder() : folder);
+    QVPayPalReceiver::setAddressBookSearch([book](const QString& email) -> std::optional<QVPayPalReceiver::AddressBookPerson> {
+        const auto person = book->personWithEmail(email);
+        if (!person)
+            return std::nullopt;
+        return QVPayPalReceiver::AddressBookPerson{person->firstName, person->lastName, person->organization};
+    });
 }
 
 } // namespace app::commands

@@ -182,3 +182,101 @@ TEST(AddressBook, SaveReportsAFolderThatCannotBeMade)
     book.addPerson(p);
     EXPECT_FALSE(book.save().isEmpty());
 }
+
+TEST(AddressBook, FindsPeopleByEmailInItsOwnAndOtherProgramsCards)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("AddressBook"));
+    AddressBook book(folder);
+    EXPECT_FALSE(book.personWithEmail(QStringLiteral("ann@example.com"))) << "no folder yet";
+
+    // Written as the address-book command writes them, in a group.
+    const QString group = book.addGroup(QStringLiteral("Quorvel Exported"));
+    VCardPerson ann;
+    ann.firstName = QStringLiteral("Ann");
+    ann.middleName = QStringLiteral("B.");
+    ann.lastName = QStringLiteral("O'Neil; Smith");
+    ann.organization = QStringLiteral("Ann, Ltd.");
+    ann.workEmails << QStringLiteral("Ann@Example.com");
+    ann.uid = QStringLiteral("urn:uuid:00000000-0000-0000-0000-00000000000a");
+    book.addPerson(ann, group);
+    VCardPerson business;
+    business.organization = QStringLiteral("Acme");
+    business.workEmails << QStringLiteral("sales@acme.example");
+    book.addPerson(business, group);
+    ASSERT_EQ(book.save(), QString());
+
+    // Another program's file: vCard 3.0, several cards, folded lines, a group prefix, no N.
+    {
+        QFile other(QDir(folder).filePath(QStringLiteral("zz-other.vcf")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rivera;Carl\r\n os;;;\r\nFN:Carlos Rivera\r\n"
+                    "item1.EMAIL;TYPE=INTERNET:carlos@example.org\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\nVERSION:4.0\nFN:Dana Kim\nEMAIL:mailto:dana@example.net\nEND:VCARD\n"
+                    "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\nEMAIL:team@example.org\r\nEND:VCARD\r\n"
+                    // The same address again, in a later file: the first card wins.
+                    "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Impostor;Ann;;;\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n");
+    }
+
+    const struct {
+        const char* email;
+        const char* first;
+        const char* last;
+        const char* organization;
+    } found[] = {
+        {"ann@example.com", "Ann", "O'Neil; Smith", "Ann, Ltd."},
+        {"  ANN@EXAMPLE.COM ", "Ann", "O'Neil; Smith", "Ann, Ltd."},
+        {"sales@acme.example", "", "", "Acme"},
+        {"carlos@example.org", "Carlos", "Rivera", ""},
+        {"dana@example.net", "Dana Kim", "", ""},
+    };
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.email);
+        const auto person = book.personWithEmail(QString::fromUtf8(f.email));
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->firstName, QString::fromUtf8(f.first));
+        EXPECT_EQ(person->lastName, QString::fromUtf8(f.last));
+        EXPECT_EQ(person->organization, QString::fromUtf8(f.organization));
+    }
+    for (const char* missing : {"team@example.org", "nobody@example.com", "", "example.com"})
+        EXPECT_FALSE(book.personWithEmail(QString::fromUtf8(missing))) << missing;
+
+    // A card added later by another instance (as a second command run would) is found; a removed one is not.
+    AddressBook second(folder);
+    VCardPerson eve;
+    eve.firstName = QStringLiteral("Eve");
+    eve.workEmails << QStringLiteral("eve@example.com");
+    second.addPerson(eve);
+    ASSERT_EQ(second.save(), QString());
+    ASSERT_TRUE(book.personWithEmail(QStringLiteral("eve@example.com")));
+    EXPECT_EQ(book.personWithEmail(QStringLiteral("eve@example.com"))->firstName, QStringLiteral("Eve"));
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("zz-other.vcf"))));
+    EXPECT_FALSE(book.personWithEmail(QStringLiteral("carlos@example.org")));
+}
+
+TEST(AddressBook, ReadsAPersonBackFromItsOwnCard)
+{
+    VCardPerson p;
+    p.firstName = QStringLiteral("Dmitri");
+    p.middleName = QStringLiteral("K");
+    p.lastName = QStringLiteral("Northcott");
+    p.title = QStringLiteral("Dr.");
+    p.suffix = QStringLiteral("Jr.");
+    p.organization = QStringLiteral("Northcott, Ltd.; Branch");
+    p.workEmails << QStringLiteral("dmitri@example.com") << QStringLiteral("d@example.org");
+    p.uid = QStringLiteral("urn:uuid:1111");
+    p.note = QString(200, u'x');
+    const auto back = AddressBook::personFromVCard(AddressBook::vCardForPerson(p, {QStringLiteral("Quorvel Exported")}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->uid, p.uid);
+    EXPECT_EQ(back->firstName, p.firstName);
+    EXPECT_EQ(back->middleName, p.middleName);
+    EXPECT_EQ(back->lastName, p.lastName);
+    EXPECT_EQ(back->title, p.title);
+    EXPECT_EQ(back->suffix, p.suffix);
+    EXPECT_EQ(back->organization, p.organization);
+    EXPECT_EQ(back->workEmails, p.workEmails);
+    EXPECT_FALSE(AddressBook::personFromVCard("not a card"));
+    EXPECT_FALSE(AddressBook::personFromVCard("BEGIN:VCARD\r\nKIND:group\r\nFN:g\r\nEND:VCARD\r\n"));
+}

@@ -392,6 +392,20 @@ TEST_F(Commands, AddressBookGetsOneCardPerPayerInTheGroup)
         }
     }
     EXPECT_EQ(people, 2);
+
+    // The program searches the same folder when it names receivers: each payer added is found by
+    // its e-mail, whatever its case.
+    QVPayPalReceiver::clearNameCacheForTests();
+    for (int row : {rows[0], rows[1]}) {
+        const auto payer = list().transactionAtRow(row)->payer();
+        const auto name = payer->payerName();
+        const QString expected = qv::values::addressBookDisplayName(name ? name->firstName() : QString(),
+                                                                    name ? name->lastName() : QString(), payer->payerBusiness());
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(QVPayPalReceiver::nameInAddressBookFromEmail(payer->payerEmail().toUpper()), expected);
+    }
+    EXPECT_EQ(QVPayPalReceiver::nameInAddressBookFromEmail(QStringLiteral("nobody@example.invalid")), QString());
+    QVPayPalReceiver::setAddressBookSearch({});
 }
 
 TEST_F(Commands, ExportRunsTheChooserThenTheSavePanelThenTheWriter)
