@@ -8,6 +8,7 @@
 #include "app/opening/QVOpeningDatabaseWindowController.h"
 #include "app/sheets/QVDelegateSheetServices.h"
 #include "app/welcome/AccountWindowLaunchSteps.h"
+#include "platform/ApplicationStyle.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
 #include "updater/ui/UpdaterLaunchHooks.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    platform::installApplicationStyle();
     // The application name stays the executable's file name: the single-instance lock compares the two
     // to tell a live holder from a stale lock file.
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));

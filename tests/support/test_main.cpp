@@ -1,6 +1,8 @@
 // Runs GoogleTest inside a Qt application so that tests can use the main thread's event loop.
 // Widget tests (QUORVEL_GUI_TEST=1 in the environment or argv "--gui") get a QApplication on the
 // offscreen platform.
+#include "platform/ApplicationStyle.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -23,8 +25,12 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
         // Screenshots in a dark desktop palette: the windows' named colours must read on both.
-        if (qEnvironmentVariable("QUORVEL_SCREENSHOT_PALETTE") == QLatin1String("dark")) {
+        const bool darkPalette = qEnvironmentVariable("QUORVEL_SCREENSHOT_PALETTE") == QLatin1String("dark");
+        if (darkPalette)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        // The program's own style, as main() installs it.
+        platform::installApplicationStyle();
+        if (darkPalette) {
             QPalette dark;
             dark.setColor(QPalette::Window, QColor(45, 45, 48));
             dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
