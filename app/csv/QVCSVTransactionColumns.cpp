@@ -515,13 +515,6 @@ bool RelatedObjects::itemKeyIsValue(const QString& key)
         || key == u"handlingAmount";
 }
 
-QString RelatedObjects::itemValue(const QVPayPalPaymentItem& item, const QString& key)
-{
-    if (key == u"csvAmount")
-        return item.csvAmount();
-    return storedString(item, key);
-}
-
 const store::ManagedObject* RelatedObjects::object(Path path) const
 {
     auto& slot = m_objects[size_t(path)];

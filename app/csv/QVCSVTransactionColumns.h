@@ -171,8 +171,6 @@ public:
     static const qv::values::CsvColumns& columns(Path path);
     static bool keyIsValue(Path path, const QString& key);
     static bool itemKeyIsValue(const QString& key);
-    // The value of an item key: a key of fullKeysItem or a stored text of the item.
-    static QString itemValue(const QVPayPalPaymentItem& item, const QString& key);
 
     // countryNames: the address's country names by code, kept for one export (looked up per code once).
     RelatedObjects(const QVPayPalTransaction& transaction, const StoreLinks& links,
