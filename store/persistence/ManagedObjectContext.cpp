@@ -187,16 +187,9 @@ Result<void> ContextStore::loadToMany(const ManagedObject& owner, const Relation
         return st.error();
     sqlite::Statement& s = *st.value();
     s.bindInt(1, owner.id_);
-    for (;;) {
-        auto step = s.step();
-        if (!step)
-            return step.error();
-        if (!step.value())
-            break;
-        into.insert(s.columnInt(0));
-    }
+    auto rows = s.forEachRow([&] { into.insert(s.columnInt(0)); });
     s.reset();
-    return {};
+    return rows;
 }
 
 Result<void> ContextStore::loadLazy(ManagedObject& o)
@@ -332,19 +325,16 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ContextStore::query(const En
     for (int i = 0; i < bindings.size(); ++i)
         s.bind(i + 1, bindings[i]);
     std::vector<std::shared_ptr<ManagedObject>> out;
-    for (;;) {
-        auto step = s.step();
-        if (!step)
-            return step.error();
-        if (!step.value())
-            break;
+    auto rows = s.forEachRow([&] {
         if (skipChanged) {
             auto existing = registeredObject(e, s.columnInt(0));
             if (existing && (existing->isUpdated() || existing->isDeleted()))
-                continue;
+                return;
         }
         out.push_back(materialize(e, s));
-    }
+    });
+    if (!rows)
+        return rows.error();
     return out;
 }
 
@@ -383,14 +373,8 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                 sqlite::Statement& s = st.value();
                 s.bind(1, Value(owners));
                 std::unordered_map<qint64, std::vector<qint64>> members;
-                for (;;) {
-                    auto step = s.step();
-                    if (!step)
-                        return step.error();
-                    if (!step.value())
-                        break;
-                    members[s.columnInt(0)].push_back(s.columnInt(1));
-                }
+                if (auto rows = s.forEachRow([&] { members[s.columnInt(0)].push_back(s.columnInt(1)); }); !rows)
+                    return rows.error();
                 for (auto& o : current) {
                     auto& set = o->toMany_[size_t(r->slot)];
                     if (set || o->isInserted())
@@ -926,14 +910,8 @@ Result<std::vector<qint64>> ManagedObjectContext::fetchObjectIDs(const FetchRequ
         return st.error();
     for (int i = 0; i < q->bindings.size(); ++i)
         st->bind(i + 1, q->bindings[i]);
-    for (;;) {
-        auto step = st->step();
-        if (!step)
-            return step.error();
-        if (!step.value())
-            break;
-        ids.push_back(st->columnInt(0));
-    }
+    if (auto rows = st->forEachRow([&] { ids.push_back(st->columnInt(0)); }); !rows)
+        return rows.error();
     return ids;
 }
 

@@ -42,6 +42,19 @@ public:
     Result<bool> step();
     // Steps to the end; an error when a step fails.
     Result<void> run();
+    // Steps to the end and calls row() at each row (the columns of that row are readable then).
+    template <typename Row>
+    Result<void> forEachRow(Row&& row)
+    {
+        for (;;) {
+            auto r = step();
+            if (!r)
+                return r.error();
+            if (!r.value())
+                return {};
+            row();
+        }
+    }
     void reset();
 
     int columnCount() const;
