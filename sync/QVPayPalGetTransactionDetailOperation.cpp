@@ -1,6 +1,8 @@
 #include "sync/QVPayPalGetTransactionDetailOperation.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "soap/BWXMLParser.h"
@@ -92,6 +94,24 @@ void QVPayPalGetTransactionDetailOperation::mainWithNotifications()
     m_transactions = std::move(results);
 }
 
+void QVPayPalGetTransactionDetailOperation::postAnswer(const QVariantMap& userInfo)
+{
+    // Waiting for every answer to be applied put the main thread's turn into each call's time (about
+    // a millisecond per call: the wake-ups and the other answers queued before it).
+    const std::shared_ptr<std::atomic<int>> undelivered = m_undelivered;
+    const bool wait = undelivered->fetch_add(1) >= kConcurrentRequests || platform::isMainThread();
+    platform::Notification notification{kQVPayPalGetTransactionReceivedNotification, sharedSelf(), userInfo};
+    platform::runOnMainThread(
+        [notification = std::move(notification), undelivered] {
+            // Once quitting has released the waiting posts, answers still queued are dropped, as
+            // those of waiting posts are.
+            if (!platform::waitingPostsReleased())
+                platform::NotificationCenter::defaultCenter().post(notification);
+            undelivered->fetch_sub(1);
+        },
+        wait);
+}
+
 void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transactionID,
                                                          QList<std::shared_ptr<PayPalPaymentTransactionType>>& results,
                                                          QMutex& resultsLock)
@@ -152,7 +172,7 @@ void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transact
         progressInfo.insert(kQVTransactionKey, QVariant::fromValue(details));
         if (debug)
             progressInfo.insert(kQVXMLKey, answerText);
-        post(kQVPayPalGetTransactionReceivedNotification, progressInfo, true);
+        postAnswer(progressInfo);
     } else {
         const QList<std::shared_ptr<PayPalErrorType>> errors = answer->errorss();
         const std::shared_ptr<PayPalErrorType> first = errors.isEmpty() ? nullptr : errors.first();

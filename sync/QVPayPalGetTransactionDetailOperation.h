@@ -1,12 +1,14 @@
 #pragma once
 // Fetches the full record of every transaction a search found: one GetTransactionDetails call per
-// ID, six at a time on a private queue. Every accepted answer goes to the main thread, which is
-// waited for.
+// ID, six at a time on a private queue. Every accepted answer goes to the main thread; a call
+// waits for it only while the main thread is behind (see postAnswer).
 
 #include "soap/paypal_types/PayPalOperationTypes.h"
 #include "sync/QVGenericPayPalOperation.h"
 
 #include <QtCore/QMutex>
+
+#include <atomic>
 
 // Object: the operation; user info "transaction" = std::shared_ptr<PayPalPaymentTransactionType>,
 // "xml" = the answer text (only while the user default "debug" is on).
@@ -46,8 +48,13 @@ protected:
 private:
     void fetchDetails(const QString& transactionID, QList<std::shared_ptr<PayPalPaymentTransactionType>>& results,
                       QMutex& resultsLock);
+    // Posts an accepted answer without waiting for the main thread while fewer than
+    // kConcurrentRequests posted answers are still undelivered, else waits for its delivery: the
+    // next call is sent while the main thread applies the answer, and the backlog stays bounded.
+    void postAnswer(const QVariantMap& userInfo);
 
     mutable QMutex m_fieldsMutex;
     QStringList m_transactionIDs;
     QList<std::shared_ptr<PayPalPaymentTransactionType>> m_transactions;
+    std::shared_ptr<std::atomic<int>> m_undelivered = std::make_shared<std::atomic<int>>(0);
 };

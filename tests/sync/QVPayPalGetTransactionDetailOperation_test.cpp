@@ -10,6 +10,9 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <chrono>
+#include <thread>
+
 using namespace quorvel::test;
 
 namespace {
@@ -210,4 +213,46 @@ TEST_F(QVPayPalGetTransactionDetailOperationTest, NoIDsNoCall)
     const Fetch f = runFetch({}, [](const QString& id) { return details(id); });
     EXPECT_EQ(f.connection->callCount(), 0);
     EXPECT_TRUE(f.recorder->recorded().empty());
+}
+
+// The calls go on while the main thread has not yet applied the answers (waiting for each one put the
+// main thread's turn into every call's time), but only up to a bounded backlog: once as many answers
+// as calls at a time are undelivered, each further answer waits for its delivery.
+TEST_F(QVPayPalGetTransactionDetailOperationTest, CallsGoOnWhileTheMainThreadIsBusyUpToABoundedBacklog)
+{
+    constexpr int width = QVPayPalGetTransactionDetailOperation::kConcurrentRequests;
+    QStringList ids;
+    for (int i = 0; i < 5 * width; ++i)
+        ids.append(QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')));
+    auto connection = std::make_shared<ScriptedPayPalConnection>(
+        [](const BWGeneratedObject& r) { return details(requestedID(r)); });
+    const auto op = QVGenericPayPalOperation::operationWithConnector<QVPayPalGetTransactionDetailOperation>(
+        connection, QStringLiteral("acct-1"));
+    op->setTransactionIDs(ids);
+    NotificationRecorder recorder({kQVPayPalGetTransactionReceivedNotification},
+                                  [op](const platform::Notification& n) { return n.object == op; });
+    platform::OperationQueue queue(1);
+    queue.addOperation(op);
+
+    // The main thread handles no event here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connection->callCount() <= width && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(connection->callCount(), width);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(connection->callCount(), 2 * width);
+    EXPECT_EQ(recorder.count(kQVPayPalGetTransactionReceivedNotification), 0);
+
+    ASSERT_TRUE(spinUntil([&] { return op->isFinished(); }, 60000));
+    queue.waitUntilAllOperationsAreFinished();
+    drainMainThread();
+    QStringList received;
+    for (const auto& n : recorder.named(kQVPayPalGetTransactionReceivedNotification))
+        received.append(n.userInfo.value(kQVTransactionKey).value<std::shared_ptr<PayPalPaymentTransactionType>>()
+                            ->paymentInfo()
+                            ->transactionID());
+    received.sort();
+    EXPECT_EQ(received, ids);
+    EXPECT_TRUE(recorder.allOnMainThread());
+    EXPECT_EQ(connection->callCount(), ids.size());
 }

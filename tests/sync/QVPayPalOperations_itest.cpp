@@ -478,8 +478,8 @@ TEST_F(PayPalOperationsOverHttp, QuittingMidDownloadDoesNotDeadlock)
         detail->setTransactionIDs(ids);
         NotificationRecorder recorder({kQVPayPalGetTransactionReceivedNotification},
                                       [&](const platform::Notification& n) { return n.object == detail; });
-        // The main thread is slow with the first record, so the other workers queue up behind it,
-        // each blocked in its waiting post.
+        // The main thread is slow with the first record, so the other workers' answers queue up
+        // behind it, the later ones blocked in waiting posts. None is delivered after the quit.
         recorder.setHandler([&](const platform::Notification&) {
             if (!firstHandled)
                 QThread::msleep(300);

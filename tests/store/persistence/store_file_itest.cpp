@@ -151,7 +151,10 @@ TEST(StoreFile, TextsAreStoredAsTheirUtf8ThroughReusedStatements)
                                QString::fromUtf8("Zahlung f\xc3\xbcr B\xc3\xbc" "cher \xe2\x82\xac 12,50"),
                                QString::fromUtf8("\xe6\x94\xaf\xe4\xbb\x98 \xf0\x9f\x98\x80 \xf0\x9d\x84\x9e"),
                                nul,
-                               QString(100000, QLatin1Char('x')) + QString::fromUtf8("\xc3\xa9")};
+                               QString(100000, QLatin1Char('x')) + QString::fromUtf8("\xc3\xa9"),
+                               // Broken UTF-16 is stored as toUtf8 writes it.
+                               QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                               QStringLiteral("end") + QChar(0xD83D)};
     // One cached statement for every row: each reset lets go of the texts bound before.
     for (qsizetype i = 0; i < texts.size(); ++i) {
         auto st = db.cached(QStringLiteral("INSERT INTO t (id, a, b) VALUES (?, ?, ?)"));
@@ -172,8 +175,9 @@ TEST(StoreFile, TextsAreStoredAsTheirUtf8ThroughReusedStatements)
         const QString hex = QString::fromLatin1(text.toUtf8().toHex().toUpper());
         EXPECT_EQ(read->columnText(2), hex);
         EXPECT_EQ(read->columnText(3), hex);
-        EXPECT_EQ(read->columnText(4), text);
-        EXPECT_EQ(read->columnText(5), text);
+        const QString readBack = QString::fromUtf8(text.toUtf8());
+        EXPECT_EQ(read->columnText(4), readBack);
+        EXPECT_EQ(read->columnText(5), readBack);
     }
     auto end = read->step();
     ASSERT_TRUE(end);
