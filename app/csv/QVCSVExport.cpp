@@ -110,13 +110,6 @@ void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction
 std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(const QVCSVTransactionList& transactions,
                                                                           qsizetype from, qsizetype count)
 {
-    static const QStringList paths = {
-        QStringLiteral("payer.payerName"), QStringLiteral("payer.address"), QStringLiteral("receiver"),
-        QStringLiteral("additionalInfo"), QStringLiteral("giftInfo"), QStringLiteral("userSelectedOption"),
-        QStringLiteral("paymentItemInfo.auctionInfo"), QStringLiteral("paymentItemInfo.paymentItems.amount"),
-        QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount"),
-        QStringLiteral("taxAmount"), QStringLiteral("settleAmount"),
-    };
     std::vector<std::shared_ptr<store::ManagedObject>> chunk;
     chunk.reserve(size_t(count));
     store::ManagedObjectContext* context = nullptr;
@@ -129,7 +122,7 @@ std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(const 
     }
     if (!context)
         return {};
-    auto held = context->prefetch(chunk, paths);
+    auto held = context->prefetch(chunk, qv::csv::StoreLinks::readAheadPaths());
     if (!held) {
         // Still correct without it, only slower: each object is read when first used.
         platform::logError(QStringLiteral("CSV export: related objects not read ahead: %1").arg(held.error().message));

@@ -256,6 +256,18 @@ StoreLinks::StoreLinks(const store::EntityDescription& entity)
     currencyID = attributeOf(destinationOf(gross), u"currencyID");
 }
 
+const QStringList& StoreLinks::readAheadPaths()
+{
+    static const QStringList paths = {
+        QStringLiteral("payer.payerName"), QStringLiteral("payer.address"), QStringLiteral("receiver"),
+        QStringLiteral("additionalInfo"), QStringLiteral("giftInfo"), QStringLiteral("userSelectedOption"),
+        QStringLiteral("paymentItemInfo.auctionInfo"), QStringLiteral("paymentItemInfo.paymentItems.amount"),
+        QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount"),
+        QStringLiteral("taxAmount"), QStringLiteral("settleAmount"),
+    };
+    return paths;
+}
+
 const store::ManagedObject* StoreLinks::follow(const store::ManagedObject* object, Link link,
                                                std::shared_ptr<store::ManagedObject>& hold)
 {

@@ -114,6 +114,8 @@ struct ShortDateCache {
 struct StoreLinks {
     using Link = const store::RelationshipDescription*;
     explicit StoreLinks(const store::EntityDescription& transactionEntity);
+    // The relationship paths of a transaction these links follow, to read ahead from the file.
+    static const QStringList& readAheadPaths();
 
     const store::EntityDescription* transactionEntity = nullptr;
     Link payer = nullptr, payerName = nullptr, address = nullptr, receiver = nullptr, additionalInfo = nullptr,

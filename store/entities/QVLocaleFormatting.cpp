@@ -332,6 +332,11 @@ QString mediumTimeString(std::int64_t microseconds, const QTime& localTime)
     return mediumTimeString(microseconds);
 }
 
+bool mediumTimeIsFilledWithoutIcu()
+{
+    return Formatters::current().mediumTimePattern() != nullptr;
+}
+
 QString mediumDateString(std::int64_t microseconds)
 {
     Formatters& formatters = Formatters::current();

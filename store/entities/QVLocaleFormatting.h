@@ -20,6 +20,9 @@ QString shortDateString(std::int64_t microseconds);
 QString mediumTimeString(std::int64_t microseconds);
 // The same when the caller already has the instant's local time of day (as QDateTime gives it).
 QString mediumTimeString(std::int64_t microseconds, const QTime& localTime);
+// Whether the current locale's medium time is filled from the time of day without ICU (its pattern
+// holds only fields that allow it and matched ICU's own texts); for tests and diagnostics.
+bool mediumTimeIsFilledWithoutIcu();
 // The date in the medium style ("Mar 3, 2024" in English), without time, in the local time zone.
 QString mediumDateString(std::int64_t microseconds);
 

@@ -176,13 +176,24 @@ void ContextStore::forgetChanged(const ManagedObject& object)
     unsaved.reset();
 }
 
+// The members of a to-many set, in the order every read of a set gives them: for one owner bound as
+// ?1 ("SELECT member"), or for a JSON list of owners ("SELECT owner, member").
+static QString toManyMembersSql(const RelationshipDescription& r, bool manyOwners)
+{
+    const QString owners = manyOwners ? QStringLiteral("IN (SELECT value FROM json_each(?))") : QStringLiteral("= ?");
+    if (r.storedInDestination()) {
+        const QString owner = quoteIdentifier(r.inverse->name);
+        return QStringLiteral("SELECT %1id FROM %2 WHERE %3 %4 ORDER BY id")
+            .arg(manyOwners ? owner + QStringLiteral(", ") : QString(), quoteIdentifier(r.destination->name()), owner,
+                 owners);
+    }
+    return QStringLiteral("SELECT %1target FROM %2 WHERE owner %3 ORDER BY rowid")
+        .arg(manyOwners ? QStringLiteral("owner, ") : QString(), quoteIdentifier(r.linkTableName()), owners);
+}
+
 Result<void> ContextStore::loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into)
 {
-    QString sql = r.storedInDestination()
-                      ? QStringLiteral("SELECT id FROM %1 WHERE %2 = ? ORDER BY id")
-                            .arg(quoteIdentifier(r.destination->name()), quoteIdentifier(r.inverse->name))
-                      : QStringLiteral("SELECT target FROM %1 WHERE owner = ? ORDER BY rowid").arg(quoteIdentifier(r.linkTableName()));
-    auto st = db.cached(sql);
+    auto st = db.cached(toManyMembersSql(r, false));
     if (!st)
         return st.error();
     sqlite::Statement& s = *st.value();
@@ -351,6 +362,11 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
         if (!r)
             return StoreError{QStringLiteral("Cannot prefetch \"%1\" of %2.").arg(keyPath, e.name())};
         const bool lastHop = hop == names.size() - 1;
+        // Members of a set are held by nothing but the caller: without one to hold them, reading
+        // them ahead would be undone at once.
+        if (r->toMany && !held)
+            return StoreError{QStringLiteral("Cannot prefetch \"%1\" of %2 with a fetch; the members would not be kept.")
+                                  .arg(keyPath, e.name())};
         if (r->toMany) {
             // The saved members of every set not read yet, in the order a single read gives them. A set
             // is read before any change touches it, so an unread set is still the saved one.
@@ -360,14 +376,7 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                 if (!o->toMany_[size_t(r->slot)] && !o->isInserted() && seen.insert(o->id_).second)
                     owners.append(Value(o->id_));
             if (!owners.isEmpty()) {
-                const QString sql =
-                    r->storedInDestination()
-                        ? QStringLiteral("SELECT %2, id FROM %1 WHERE %2 IN (SELECT value FROM json_each(?)) ORDER BY id")
-                              .arg(quoteIdentifier(r->destination->name()), quoteIdentifier(r->inverse->name))
-                        : QStringLiteral("SELECT owner, target FROM %1 WHERE owner IN (SELECT value FROM json_each(?)) "
-                                         "ORDER BY rowid")
-                              .arg(quoteIdentifier(r->linkTableName()));
-                auto st = db.prepare(sql);
+                auto st = db.prepare(toManyMembersSql(*r, true));
                 if (!st)
                     return st.error();
                 sqlite::Statement& s = st.value();
@@ -461,17 +470,10 @@ Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const 
         s.bind(1, Value(chunk));
         if (second)
             s.bind(2, *second);
-        for (;;) {
-            auto step = s.step();
-            if (!step) {
-                s.reset();
-                return step.error();
-            }
-            if (!step.value())
-                break;
-            row(s);
-        }
+        auto rows = s.forEachRow([&] { row(s); });
         s.reset();
+        if (!rows)
+            return rows.error();
     }
     return {};
 }
@@ -841,12 +843,14 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::prefet
     for (const auto& o : objects)
         if (o && o->context_ == this && !o->isDeleted())
             mine.push_back(o);
+    // Every object of one prefetch is of one entity: the paths are looked up in the first one's.
+    for (const auto& o : mine)
+        if (&o->entity() != &mine.front()->entity())
+            return StoreError{QStringLiteral("Cannot prefetch objects of several entities (%1 and %2) together.")
+                                  .arg(mine.front()->entity().name(), o->entity().name())};
     for (const QString& path : keyPaths) {
         if (mine.empty())
             break;
-        // Every object of one prefetch is of one entity.
-        if (&mine.front()->entity() != &mine.back()->entity())
-            return StoreError{QStringLiteral("Cannot prefetch \"%1\" of objects of several entities.").arg(path)};
         if (auto r = d_->prefetch(mine, path, &held); !r)
             return r.error();
     }

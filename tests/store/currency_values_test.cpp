@@ -137,4 +137,9 @@ TEST(TimeFormatting, MediumTimeOfALocalTimeIsIcusTextInEveryLocale)
                 << time.toString().toStdString();
         }
     }
+    // The common locales take the quick way (otherwise this test would compare ICU with itself).
+    for (const char* locale : {"en_US", "de_DE", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_TRUE(qv::format::mediumTimeIsFilledWithoutIcu()) << locale;
+    }
 }

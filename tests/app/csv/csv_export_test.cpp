@@ -368,6 +368,13 @@ TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
     const QByteArray fromTheFile = exported(edited(), true);
     EXPECT_EQ(fromTheFile.count('\n'), kCount + 1);
     EXPECT_TRUE(fromTheFile == fromMemory);
+
+    // A failed read-ahead only costs time, so it is checked here: every path exists in the model.
+    db.reopen();
+    const QVCSVTransactionList transactions = list();
+    const auto read = db.context->prefetch({transactions.begin(), transactions.end()}, qv::csv::StoreLinks::readAheadPaths());
+    ASSERT_TRUE(read) << read.error().message.toStdString();
+    EXPECT_GT(read->size(), size_t(kCount) * 5);
 }
 
 TEST_F(CsvExport, FieldRuleTable)

@@ -345,4 +345,11 @@ TEST(StoreContext, PrefetchOfToManyPathsReadsWhatSingleReadsRead)
     EXPECT_EQ(oneByOne, QStringList({"A:T1/N1,T3/N3,1,3,5", "B:T4/N4,T2/N2,2,4", "C:", "E:T7/N7,T8/N8,7,8", "D:T6/"}));
 
     EXPECT_FALSE(s.context->prefetch(accounts, {QStringLiteral("transactions.noSuchLink")}));
+    // Objects of several entities are refused, not read with another entity's links.
+    const auto someTransaction = accounts[0]->toMany(u"transactions").front();
+    EXPECT_FALSE(s.context->prefetch({accounts[0], someTransaction, accounts[1]}, {QStringLiteral("balances")}));
+    // A fetch keeps only what its results hold, so it takes no to-many path.
+    FetchRequest request(QStringLiteral("Account"));
+    request.prefetchKeyPaths = {QStringLiteral("transactions")};
+    EXPECT_FALSE(s.context->fetch(request));
 }
