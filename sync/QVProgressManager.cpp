@@ -1,5 +1,6 @@
 #include "sync/QVProgressManager.h"
 
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/delegate/QVAppNotifications.h"
@@ -132,11 +133,21 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
             operations.push_back(std::move(op));
     }
 
-    // 2. The end of a download: an operation has finished and nothing is left.
+    // 2. The end of a download: an operation has finished and nothing is left. The notice comes from
+    // a timer, which can run ahead of what a finished operation posted before it, and that may queue
+    // the next operation (the next search page, the detail fetch): so the queue is looked at again
+    // after those posts were handled.
     const auto ended = QVGenericPayPalOperation::fromUserInfo(notification.userInfo);
     if (ended && ended->isFinished() && operations.empty()) {
-        if (m_operationsSinceHide || !m_accountProgresses.empty())
-            hideProgressView();
+        if (!m_endCheckPending) {
+            m_endCheckPending = true;
+            platform::runOnMainThread(
+                [this, alive = std::weak_ptr<bool>(m_alive)] {
+                    if (!alive.expired())
+                        endDownloadIfNothingIsQueued();
+                },
+                false);
+        }
         return;
     }
 
@@ -202,6 +213,17 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
         }
         updateSheetWithTitle(op->name(), message, shown->progressForGetTransactionDetails());
     }
+}
+
+void QVProgressManager::endDownloadIfNothingIsQueued()
+{
+    m_endCheckPending = false;
+    if (m_monitor)
+        for (const auto& queued : m_monitor->monitoredOperations())
+            if (std::dynamic_pointer_cast<QVGenericPayPalOperation>(queued))
+                return; // a later operation's end decides
+    if (m_operationsSinceHide || !m_accountProgresses.empty())
+        hideProgressView();
 }
 
 QString QVProgressManager::humanReadableTimeLeftForPredictedEndDate(store::Timestamp date) const

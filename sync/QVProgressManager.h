@@ -87,4 +87,9 @@ private:
     // An operation started since the line was last hidden: every operation's end finds the queue
     // empty one second later, but a download ends once.
     bool m_operationsSinceHide = false;
+    // The end of a download is decided once the main thread has handled what was posted before the
+    // notice of the empty queue (see handleOperationQueueChanged).
+    void endDownloadIfNothingIsQueued();
+    bool m_endCheckPending = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

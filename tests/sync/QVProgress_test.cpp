@@ -1,6 +1,7 @@
 // Download progress: the estimate's cadence and samples, the time-left text, the order of account
 // records, the line the manager shows and the observable state the window follows.
 #include "sync/QVProgressManager.h"
+#include "platform/MainThread.h"
 #include "sync/QVProgressPredictor.h"
 #include "sync/QVProgressState.h"
 
@@ -212,10 +213,28 @@ TEST(ProgressManager, ShowsTheLeastAdvancedAccountAndEndsOnce)
                                      {{kQVUserInfoKeyOperation, QVariant::fromValue(std::static_pointer_cast<QVGenericPayPalOperation>(search))}}};
     const int before = done.count(kQVDatabaseDidChangeNotification);
     manager.handleOperationQueueChanged(end);
+    drainMainThread();
     EXPECT_EQ(done.count(kQVDatabaseDidChangeNotification), before + 1);
     EXPECT_EQ(delegate.hideCalls, 1);
     EXPECT_FALSE(delegate.progressState().visible());
     EXPECT_TRUE(manager.accountProgresses().empty());
+
+    // The notice of an empty queue comes from a timer, which can run ahead of what a finished
+    // operation posted before it, such as the handler that queues the next search page. The
+    // download must not end there.
+    platform::NotificationCenter::defaultCenter().post(
+        platform::Notification{kQVGenericPayPalOperationNotification_started, search, {}}); // a page ran
+    gate.lock();
+    auto next = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(connection, QStringLiteral("A"));
+    next->setStartDate(BWDate{0});
+    next->setEndDate(BWDate{march3});
+    platform::runOnMainThread([&] { queue->addOperation(next); }, false); // posted before the notice
+    manager.handleOperationQueueChanged(end);                             // the timer's notice runs first
+    drainMainThread();
+    EXPECT_EQ(done.count(kQVDatabaseDidChangeNotification), before + 1);
+    EXPECT_EQ(delegate.hideCalls, 1);
+    gate.unlock();
+    queue->waitUntilAllOperationsAreFinished();
     monitor->unregisterOperationQueue(queue);
 }
 
