@@ -8,15 +8,17 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QUuid>
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-constexpr qint64 kMaxCardBytes = 1 << 20; // larger files are no cards of ours
 const QByteArray kCrlf = QByteArrayLiteral("\r\n");
 
 QString newUuid()
@@ -24,38 +26,153 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The card's content lines with folded lines joined.
-QList<QByteArray> unfoldedLines(const QByteArray& text)
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// A content line taken apart: "group.NAME;PARAM=a,"b:c";BARE:value".
+struct ContentLine {
+    QByteArray name;                          // upper case, without a group prefix
+    QHash<QByteArray, QByteArrayList> params; // upper-case names; a bare vCard 2.1 value is a TYPE
+    QByteArray value;
+};
+
+// The colon that ends the name and parameters: the first one outside a quoted parameter value.
+qsizetype valueColon(const QByteArray& line)
 {
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+bool isQuotedPrintable(const QByteArray& line)
+{
+    const qsizetype colon = valueColon(line);
+    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+// The card's content lines with folded lines and quoted-printable soft line breaks joined.
+QList<QByteArray> unfoldedLines(QByteArray text)
+{
+    if (text.startsWith(kUtf8Bom))
+        text.remove(0, kUtf8Bom.size());
     QList<QByteArray> lines;
+    bool softBreak = false; // the last line is quoted-printable and ends with "="
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !lines.isEmpty())
+        if (softBreak) {
+            lines.last().chop(1);
+            lines.last().append(line);
+        } else if ((line.startsWith(' ') || line.startsWith('\t')) && !lines.isEmpty()) {
             lines.last().append(line.mid(1));
-        else
+        } else {
             lines.append(line);
+        }
+        softBreak = lines.last().endsWith('=') && isQuotedPrintable(lines.last());
     }
     return lines;
 }
 
-// Property name (upper case, without parameters) and value of a content line.
-std::pair<QByteArray, QByteArray> splitLine(const QByteArray& line)
+// The values of a parameter, split at commas outside quotes, quotes removed.
+QByteArrayList parameterValues(const QByteArray& text)
 {
-    const qsizetype colon = line.indexOf(':');
-    if (colon < 0)
-        return {};
-    QByteArray name = line.left(colon);
-    if (const qsizetype semicolon = name.indexOf(';'); semicolon >= 0)
-        name.truncate(semicolon);
-    if (const qsizetype dot = name.indexOf('.'); dot >= 0) // group prefix "item1.EMAIL"
-        name = name.mid(dot + 1);
-    return {name.toUpper(), line.mid(colon + 1)};
+    QByteArrayList values;
+    QByteArray current;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            values << std::exchange(current, QByteArray());
+        else
+            current += c;
+    }
+    values << current;
+    return values;
 }
 
-QString unescapeText(const QByteArray& value)
+ContentLine parseLine(const QByteArray& line)
 {
-    const QString text = QString::fromUtf8(value);
+    const qsizetype colon = valueColon(line);
+    if (colon < 0)
+        return {};
+    ContentLine parsed;
+    parsed.value = line.mid(colon + 1);
+    // Name and parameters, split at semicolons outside quotes.
+    QByteArrayList parts;
+    QByteArray current;
+    bool quoted = false;
+    for (char c : line.left(colon)) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted)
+            parts << std::exchange(current, QByteArray());
+        else
+            current += c;
+    }
+    parts << current;
+    parsed.name = parts.takeFirst().toUpper();
+    if (const qsizetype dot = parsed.name.indexOf('.'); dot >= 0) // group prefix "item1.EMAIL"
+        parsed.name = parsed.name.mid(dot + 1);
+    for (const QByteArray& part : parts) {
+        const qsizetype equals = part.indexOf('=');
+        if (equals < 0) {
+            // vCard 2.1: "EMAIL;INTERNET;QUOTED-PRINTABLE:..."
+            const QByteArray bare = part.trimmed().toUpper();
+            const bool isEncoding = bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT";
+            parsed.params[isEncoding ? QByteArrayLiteral("ENCODING") : QByteArrayLiteral("TYPE")] << bare;
+        } else {
+            parsed.params[part.left(equals).trimmed().toUpper()] << parameterValues(part.mid(equals + 1));
+        }
+    }
+    return parsed;
+}
+
+QByteArray fromQuotedPrintable(const QByteArray& value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size() && isxdigit(uchar(value[i + 1])) && isxdigit(uchar(value[i + 2]))) {
+            out += char(QByteArray::fromHex(value.mid(i + 1, 2)).front());
+            i += 2;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+// The line's value as text: its transfer encoding and character set undone. Nothing for an
+// encoding or character set this reader does not know, rather than a garbled value.
+std::optional<QString> decodedValue(const ContentLine& line)
+{
+    QByteArray bytes = line.value;
+    const QByteArray encoding = line.params.value("ENCODING").value(0).toUpper();
+    if (encoding == "QUOTED-PRINTABLE")
+        bytes = fromQuotedPrintable(bytes);
+    else if (encoding == "B" || encoding == "BASE64")
+        bytes = QByteArray::fromBase64(bytes.trimmed());
+    else if (!encoding.isEmpty() && encoding != "8BIT" && encoding != "7BIT")
+        return std::nullopt;
+    const QByteArray charset = line.params.value("CHARSET").value(0).trimmed();
+    if (charset.isEmpty())
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString unescapeText(const QString& text)
+{
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -70,12 +187,12 @@ QString unescapeText(const QByteArray& value)
 }
 
 // The components of a structured value ("N", "ORG") split at unescaped separators, unescaped.
-QStringList components(const QByteArray& value, char separator = ';')
+QStringList components(const QString& value, QChar separator = u';')
 {
     QStringList parts;
-    QByteArray current;
+    QString current;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
             current += value[i];
             current += value[++i];
         } else if (value[i] == separator) {
@@ -116,12 +233,19 @@ std::optional<VCardPerson> personFromLines(const QList<QByteArray>& lines)
     VCardPerson person;
     QString formattedName;
     bool hasName = false;
-    for (const QByteArray& line : lines) {
-        const auto [property, value] = splitLine(line);
-        if (property == "KIND" && value.trimmed().compare("group", Qt::CaseInsensitive) == 0) {
+    for (const QByteArray& text : lines) {
+        const ContentLine line = parseLine(text);
+        const QByteArray& property = line.name;
+        if (property != "KIND" && property != "N" && property != "ORG" && property != "EMAIL" && property != "FN"
+            && property != "UID")
+            continue;
+        const std::optional<QString> value = decodedValue(line);
+        if (!value)
+            continue; // an encoding or character set we cannot read: better no value than a wrong one
+        if (property == "KIND" && value->trimmed().compare(u"group", Qt::CaseInsensitive) == 0) {
             return std::nullopt;
         } else if (property == "N" && !hasName) {
-            const QStringList n = components(value);
+            const QStringList n = components(*value);
             person.lastName = n.value(0).trimmed();
             person.firstName = n.value(1).trimmed();
             person.middleName = n.value(2).trimmed();
@@ -129,17 +253,17 @@ std::optional<VCardPerson> personFromLines(const QList<QByteArray>& lines)
             person.suffix = n.value(4).trimmed();
             hasName = true;
         } else if (property == "ORG" && person.organization.isEmpty()) {
-            person.organization = components(value).value(0).trimmed();
+            person.organization = components(*value).value(0).trimmed();
         } else if (property == "EMAIL") {
-            QString email = unescapeText(value).trimmed();
+            QString email = unescapeText(*value).trimmed();
             if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
                 email = email.mid(7);
             if (!email.isEmpty())
                 person.workEmails << email;
         } else if (property == "FN" && formattedName.isEmpty()) {
-            formattedName = unescapeText(value).trimmed();
+            formattedName = unescapeText(*value).trimmed();
         } else if (property == "UID" && person.uid.isEmpty()) {
-            person.uid = QString::fromUtf8(value.trimmed());
+            person.uid = value->trimmed();
         }
     }
     // A card without structured names (allowed since vCard 4.0) is known by its formatted name,
@@ -259,36 +383,64 @@ QByteArray AddressBook::vCardForPerson(const VCardPerson& person, const QStringL
     return card;
 }
 
+std::vector<AddressBook::CardFile> AddressBook::cardFiles(const QString& folder)
+{
+    std::vector<CardFile> files;
+    const QFileInfoList infos = QDir(folder).entryInfoList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name);
+    files.reserve(size_t(infos.size()));
+    for (const QFileInfo& info : infos)
+        files.push_back({info.filePath(), info.size(), info.lastModified()});
+    return files;
+}
+
+void AddressBook::forEachCardFile(const std::vector<CardFile>& files,
+                                  const std::function<void(const QString& path, const QByteArray& text)>& visit)
+{
+    for (const CardFile& card : files) {
+        if (card.size > kMaxCardBytes)
+            continue;
+        QFile file(card.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // The size may have changed since it was listed: never more than the limit is read.
+        const QByteArray text = file.read(kMaxCardBytes + 1);
+        if (text.size() > kMaxCardBytes)
+            continue;
+        visit(card.path, text);
+    }
+}
+
 void AddressBook::loadGroups()
 {
     if (m_groupsLoaded)
         return;
     m_groupsLoaded = true;
-    const QDir dir(m_folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (file.size() > kMaxCardBytes || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = file.readAll();
+    forEachCardFile(cardFiles(m_folder), [this](const QString& path, const QByteArray& text) {
+        const auto cards = cardsOf(text);
+        if (cards.isEmpty())
+            return;
         bool isGroup = false;
         Group group;
-        for (const QByteArray& line : unfoldedLines(text)) {
-            const auto [property, value] = splitLine(line);
-            if (property == "KIND")
-                isGroup = value.trimmed().compare("group", Qt::CaseInsensitive) == 0;
-            else if (property == "FN" && group.name.isEmpty())
-                group.name = unescapeText(value);
-            else if (property == "UID" && group.uid.isEmpty())
-                group.uid = QString::fromUtf8(value);
-            else if (property == "END")
-                break; // one card per file
+        for (const QByteArray& raw : cards.front()) { // one card per file
+            const ContentLine line = parseLine(raw);
+            if (line.name != "KIND" && line.name != "FN" && line.name != "UID")
+                continue;
+            const std::optional<QString> value = decodedValue(line);
+            if (!value)
+                continue;
+            if (line.name == "KIND")
+                isGroup = value->trimmed().compare(u"group", Qt::CaseInsensitive) == 0;
+            else if (line.name == "FN" && group.name.isEmpty())
+                group.name = unescapeText(*value);
+            else if (line.name == "UID" && group.uid.isEmpty())
+                group.uid = *value;
         }
         if (isGroup && !group.uid.isEmpty()) {
-            group.path = file.fileName();
+            group.path = path;
             group.text = text;
             m_groups.push_back(std::move(group));
         }
-    }
+    });
 }
 
 AddressBook::Group* AddressBook::findGroup(const QString& uid)
@@ -389,19 +541,22 @@ void AddressBook::loadPeople()
 {
     const QFileInfo folder(m_folder);
     const QDateTime changed = folder.exists() ? folder.lastModified() : QDateTime();
-    // A folder changed within the clock's granularity of the last reading may have changed again
-    // unseen: it is read again until its time lies safely in the past.
-    if (m_peopleReadAt && m_peopleReadAt->first == changed && m_peopleReadAt->second)
+    if (m_people && m_people->folderTime == changed && m_people->trusted)
         return;
+    // The folder changed, or changed so recently that a later change may bear the same time: its
+    // cards are read again only when its files differ from those read last, so that the many
+    // searches of one repaint read them once.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_peopleReadAt = std::make_pair(changed, !changed.isValid() || changed.toUTC().addSecs(2) < now);
+    const bool trusted = !changed.isValid() || changed.toUTC().addSecs(2) < now;
+    std::vector<CardFile> files = cardFiles(m_folder);
+    if (m_people && m_people->files == files) {
+        m_people->folderTime = changed;
+        m_people->trusted = trusted;
+        return;
+    }
     m_peopleByEmail.clear();
-    const QDir dir(m_folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files | QDir::Readable, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (file.size() > kMaxCardBytes || !file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QList<QByteArray>& lines : cardsOf(file.readAll())) {
+    forEachCardFile(files, [this](const QString&, const QByteArray& text) {
+        for (const QList<QByteArray>& lines : cardsOf(text)) {
             const auto person = personFromLines(lines);
             if (!person)
                 continue;
@@ -409,7 +564,15 @@ void AddressBook::loadPeople()
                 if (!m_peopleByEmail.contains(email.toCaseFolded()))
                     m_peopleByEmail.insert(email.toCaseFolded(), *person);
         }
-    }
+    });
+    m_people = PeopleRead{changed, trusted, std::move(files)};
+    ++m_peopleGeneration;
+}
+
+quint64 AddressBook::peopleGeneration()
+{
+    loadPeople();
+    return m_peopleGeneration;
 }
 
 std::optional<VCardPerson> AddressBook::personWithEmail(const QString& email)

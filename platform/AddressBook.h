@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,8 +61,12 @@ public:
     // The first person, in the order of the card files' names, with this e-mail address (compared
     // without regard to case), read back from the folder's cards, those of other programs included;
     // nothing when none matches. The names, organisation and e-mails are filled. The cards are read
-    // once and again only after the folder changed (a card added, replaced or removed).
+    // once and again only after the folder changed (a card added, replaced or removed); a card
+    // edited in place, which leaves the folder's time alone, may go unseen.
     std::optional<VCardPerson> personWithEmail(const QString& email);
+    // A number that changes each time the cards are read again for personWithEmail (reading them
+    // first when the folder changed); cheap while the folder stays as it was.
+    quint64 peopleGeneration();
     // The person of one vCard's text (names, organisation, e-mails); nothing for a group card or a
     // text that is no card.
     static std::optional<VCardPerson> personFromVCard(const QByteArray& card);
@@ -73,6 +78,21 @@ public:
     static QString escapeText(const QString& text);
     // Folds one content line into lines of at most 75 octets without splitting a character.
     static QByteArray foldLine(const QByteArray& line);
+
+    // A card file as listed; a change of the file changes its size or time.
+    struct CardFile {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const CardFile&) const = default;
+    };
+    // The folder's card files in the order of their names.
+    static std::vector<CardFile> cardFiles(const QString& folder);
+    // Hands each file's text to visit, skipping files that cannot be read or are larger than any
+    // card of ours (1 MiB), also when they grew after being listed. Groups and people are read so.
+    static constexpr qint64 kMaxCardBytes = 1 << 20;
+    static void forEachCardFile(const std::vector<CardFile>& files,
+                                const std::function<void(const QString& path, const QByteArray& text)>& visit);
 
 private:
     struct Group {
@@ -92,11 +112,19 @@ private:
 
     void loadPeople();
 
+    // The state of the folder when its people were read: its modification time, whether that time
+    // was old enough to trust (no later change can bear the same time), and its files.
+    struct PeopleRead {
+        QDateTime folderTime;
+        bool trusted = false;
+        std::vector<CardFile> files;
+    };
+
     QString m_folder;
     bool m_groupsLoaded = false;
-    // E-mail (case-folded) -> the first person with it, read at the folder's modification time
-    // (and whether that time was old enough to trust).
-    std::optional<std::pair<QDateTime, bool>> m_peopleReadAt;
+    std::optional<PeopleRead> m_people;
+    quint64 m_peopleGeneration = 0;
+    // E-mail (case-folded) -> the first person with it.
     QHash<QString, VCardPerson> m_peopleByEmail;
     std::vector<Group> m_groups;
     std::vector<Pending> m_pending;

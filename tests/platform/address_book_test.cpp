@@ -280,3 +280,137 @@ TEST(AddressBook, ReadsAPersonBackFromItsOwnCard)
     EXPECT_FALSE(AddressBook::personFromVCard("not a card"));
     EXPECT_FALSE(AddressBook::personFromVCard("BEGIN:VCARD\r\nKIND:group\r\nFN:g\r\nEND:VCARD\r\n"));
 }
+
+TEST(AddressBook, ReadsTheCardsOfOtherPrograms)
+{
+    // Each card text with the names and e-mails it must give; "-" marks a value that must stay empty.
+    const struct {
+        const char* what;
+        QByteArray card;
+        const char* first;
+        const char* last;
+        const char* organization;
+        const char* email;
+    } cases[] = {
+        {"a UTF-8 byte-order mark before the first card",
+         "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Weber;Jana;;;\r\nEMAIL:jana@example.com\r\nEND:VCARD\r\n",
+         "Jana", "Weber", "", "jana@example.com"},
+        {"vCard 2.1 quoted-printable UTF-8",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"
+         "EMAIL;INTERNET:joerg@example.com\r\nEND:VCARD\r\n",
+         "J\xC3\xB6rg", "M\xC3\xBCller", "", "joerg@example.com"},
+        {"vCard 2.1 bare parameters and ISO-8859-1",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFer;Ren=E9\r\n"
+         "EMAIL;PREF;INTERNET:rene@example.com\r\nEND:VCARD\r\n",
+         "Ren\xC3\xA9", "Stra\xC3\x9F" "er", "", "rene@example.com"},
+        {"quoted-printable soft line breaks joined",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nORG;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gro=C3=9Fe B=\r\n=C3=A4ckerei=\r\n GmbH\r\n"
+         "EMAIL:baeckerei@example.com\r\nEND:VCARD\r\n",
+         "", "", "Gro\xC3\x9F" "e B\xC3\xA4" "ckerei GmbH", "baeckerei@example.com"},
+        {"a plain value ending with = joins nothing",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ito;Ken;;;\r\nNOTE:a=\r\nEMAIL:ken@example.com\r\nEND:VCARD\r\n",
+         "Ken", "Ito", "", "ken@example.com"},
+        {"a quoted parameter value holding ':' and ';'",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nN;LANGUAGE=\"x;y:z\":Sato;Yuki;;;\r\nEMAIL;PID=\"1:2\";TYPE=\"work,internet\":yuki@example.com\r\nEND:VCARD\r\n",
+         "Yuki", "Sato", "", "yuki@example.com"},
+        {"base64 in vCard 3.0",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN;ENCODING=b;CHARSET=UTF-8:" + QByteArray("Kowalczyk;\xC5\x81ucja;;;").toBase64()
+             + "\r\nEMAIL:lucja@example.com\r\nEND:VCARD\r\n",
+         "\xC5\x81ucja", "Kowalczyk", "", "lucja@example.com"},
+        {"an unknown character set leaves the name empty rather than garbled",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=X-NO-SUCH-SET:Abc;Def\r\nEMAIL:abc@example.com\r\nEND:VCARD\r\n",
+         "", "", "", "abc@example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto person = AddressBook::personFromVCard(c.card);
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->firstName, QString::fromUtf8(c.first));
+        EXPECT_EQ(person->lastName, QString::fromUtf8(c.last));
+        EXPECT_EQ(person->organization, QString::fromUtf8(c.organization));
+        EXPECT_EQ(person->workEmails, QStringList{QString::fromUtf8(c.email)});
+    }
+
+    // The same texts as files of the folder: each is found by its e-mail.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const auto& c : cases) {
+        QFile f(dir.filePath(QStringLiteral("card%1.vcf").arg(++n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.card);
+    }
+    AddressBook book(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto person = book.personWithEmail(QString::fromUtf8(c.email));
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->lastName, QString::fromUtf8(c.last));
+    }
+}
+
+TEST(AddressBook, ReadsNoMoreThanTheLimitOfAFileThatGrewAfterItWasListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Growing\r\nEND:VCARD\r\n";
+    for (const char* name : {"a.vcf", "b.vcf"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(card);
+    }
+    const auto files = AddressBook::cardFiles(dir.path());
+    ASSERT_EQ(files.size(), 2u);
+    {
+        QFile f(dir.filePath(QStringLiteral("a.vcf")));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(AddressBook::kMaxCardBytes, 'x'));
+    }
+    QStringList visited;
+    AddressBook::forEachCardFile(files, [&](const QString& path, const QByteArray& text) {
+        visited << QFileInfo(path).fileName();
+        EXPECT_LE(text.size(), AddressBook::kMaxCardBytes);
+    });
+    EXPECT_EQ(visited, QStringList{QStringLiteral("b.vcf")});
+}
+
+TEST(AddressBook, ManySearchesAfterAChangeReadTheCardsOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ann.vcf"));
+    auto write = [&](const QByteArray& first) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // in place: the folder's time stays
+        f.write("BEGIN:VCARD\r\nN:Smith;" + first + ";;;\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n");
+    };
+    write("Ann");
+    AddressBook book(dir.path());
+    ASSERT_TRUE(book.personWithEmail(QStringLiteral("ann@example.com")));
+    const quint64 generation = book.peopleGeneration();
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    // The folder changed just now, so its time cannot be trusted yet; still, searches (for
+    // addresses nobody has, as while a table repaints) do not read the cards again while the files
+    // are as they were. A file changed in place under the same size and time proves it.
+    write("Bob");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(book.personWithEmail(QStringLiteral("nobody%1@example.com").arg(i)));
+    EXPECT_EQ(book.personWithEmail(QStringLiteral("ann@example.com"))->firstName, QStringLiteral("Ann"));
+    EXPECT_EQ(book.peopleGeneration(), generation);
+
+    // A new file is a change: read once more.
+    {
+        QFile f(dir.filePath(QStringLiteral("cy.vcf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nN:Cole;Cy;;;\r\nEMAIL:cy@example.com\r\nEND:VCARD\r\n");
+    }
+    EXPECT_TRUE(book.personWithEmail(QStringLiteral("cy@example.com")));
+    EXPECT_EQ(book.personWithEmail(QStringLiteral("ann@example.com"))->firstName, QStringLiteral("Bob"));
+    EXPECT_EQ(book.peopleGeneration(), generation + 1);
+}
