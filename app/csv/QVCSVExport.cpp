@@ -327,14 +327,15 @@ QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
     for (const QVCSVColumnEntry& entry : m_allProperties) {
         if (!entry.enabled)
             continue;
-        line += entry.description;
+        // Headers are cleaned as values are: a translation holding the separator would shift the columns.
+        appendField(line, entry.description, FieldKind::Text);
         line += separator;
     }
     for (quint64 i = 1; i <= count; ++i) {
         for (const QVCSVColumnEntry& entry : m_allItemProperties) {
             if (!entry.enabled)
                 continue;
-            line += itemColumnHeader(entry, i);
+            appendField(line, itemColumnHeader(entry, i), FieldKind::Text);
             line += separator;
         }
     }

@@ -433,11 +433,11 @@
     </message>
     <message>
         <source>date only localized</source>
-        <translation>nur Datum, landesüblich</translation>
+        <translation>nur Datum (landesüblich)</translation>
     </message>
     <message>
         <source>time only localized</source>
-        <translation>nur Uhrzeit, landesüblich</translation>
+        <translation>nur Uhrzeit (landesüblich)</translation>
     </message>
     <message>
         <source>date year</source>

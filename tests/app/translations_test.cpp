@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTranslator>
 
 TEST(Translations, TheGermanTableTranslatesTheMainWindow)
@@ -51,6 +52,14 @@ TEST(Translations, TheGermanTableTranslatesTheCsvExportAndItsChooser)
         EXPECT_NE(qv::localized(column.header), QString::fromUtf8(column.header)) << column.header;
     for (const QString& header : related)
         EXPECT_NE(qv::localized(header), header) << header.toStdString();
+    // No header holds a separator, quote or line break of a CSV file.
+    auto isCleanHeader = [](const QString& header) {
+        return !header.contains(QRegularExpression(QStringLiteral("[,;\"\t\r\n]")));
+    };
+    for (const qv::csv::OwnColumn& column : qv::csv::ownColumns())
+        EXPECT_TRUE(isCleanHeader(qv::localized(column.header))) << qv::localized(column.header).toStdString();
+    for (const QString& header : related)
+        EXPECT_TRUE(isCleanHeader(qv::localized(header))) << qv::localized(header).toStdString();
     EXPECT_EQ(qv::localized("gross amount"), QStringLiteral("Bruttobetrag"));
     EXPECT_EQ(itemColumnHeader({QStringLiteral("name"), QStringLiteral("name of item"), true}, 2),
               QStringLiteral("Name des Artikels 2"));

@@ -436,8 +436,11 @@ TEST_F(ColumnChooser, ThePreviewsHeadersAreTheFilesHeaderInAnotherLanguage)
     const quint64 groups = exporter->itemCount();
     ASSERT_EQ(groups, 2u);
     QStringList fileHeaders = exporter->csvHeaderWithItemCount(groups).chopped(1).split(exporter->csvValueSeparator());
-    // Every field is followed by the separator, a header with a comma too (headers are not cleaned).
+    // Every field is followed by the separator; the header has as many fields as each line.
     ASSERT_TRUE(fileHeaders.endsWith(QString()));
+    for (const auto& t : transactions)
+        EXPECT_EQ(exporter->csvValuesWithTransaction(*t, groups).chopped(1).split(exporter->csvValueSeparator()).size(),
+                  fileHeaders.size());
     fileHeaders.removeLast();
     QStringList previewHeaders;
     for (int column = 0; column < preview.columnCount(); ++column)
@@ -447,9 +450,11 @@ TEST_F(ColumnChooser, ThePreviewsHeadersAreTheFilesHeaderInAnotherLanguage)
     const QString comma = QString::fromUtf8("Stückzahl, Artikel");
     for (const QString& text : {QStringLiteral("Artikelname 1"), QStringLiteral("Artikelname 2"), comma + QStringLiteral(" 2")})
         EXPECT_TRUE(previewHeaders.contains(text)) << text.toStdString();
-    // A header holding the separator splits into two fields of the file's line; join them back.
-    const QString joined = fileHeaders.join(u',');
-    EXPECT_EQ(previewHeaders.join(u','), joined);
+    // The file's headers are the preview's, cleaned as values are: the comma can shift no column.
+    ASSERT_EQ(fileHeaders.size(), previewHeaders.size());
+    for (qsizetype i = 0; i < previewHeaders.size(); ++i)
+        EXPECT_EQ(fileHeaders[i], QVCSVExport::csvFieldString(previewHeaders[i], QVCSVExport::FieldKind::Text));
+    EXPECT_TRUE(fileHeaders.contains(QString::fromUtf8("Stückzahl_ Artikel 2")));
 }
 
 TEST_F(ColumnChooser, AFirstTransactionWithoutItemsKeepsTheItemChoices)
