@@ -69,12 +69,16 @@ QString addTransactionsToAddressBook(const std::vector<std::shared_ptr<QVPayPalT
 void installAddressBookSearch(const QString& folder)
 {
     auto book = std::make_shared<platform::AddressBook>(folder.isEmpty() ? platform::AddressBook::defaultFolder() : folder);
-    QVPayPalReceiver::setAddressBookSearch([book](const QString& email) -> std::optional<QVPayPalReceiver::AddressBookPerson> {
-        const auto person = book->personWithEmail(email);
-        if (!person)
-            return std::nullopt;
-        return QVPayPalReceiver::AddressBookPerson{person->firstName, person->lastName, person->organization};
-    });
+    // The names found are kept until the folder's cards are read again: after the command added
+    // people, or another program changed the folder.
+    QVPayPalReceiver::setAddressBookSearch(
+        [book](const QString& email) -> std::optional<QVPayPalReceiver::AddressBookPerson> {
+            const auto person = book->personWithEmail(email);
+            if (!person)
+                return std::nullopt;
+            return QVPayPalReceiver::AddressBookPerson{person->firstName, person->lastName, person->organization};
+        },
+        [book] { return book->peopleGeneration(); });
 }
 
 } // namespace app::commands

@@ -29,6 +29,7 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QTableView>
 
 namespace app::commands {
 
@@ -108,6 +109,9 @@ void CommandController::addToAddressBook()
     const QString error = addTransactionsToAddressBook(selected, m_delegate.addressBookGroupName());
     if (!error.isEmpty())
         platform::logError(error);
+    // The receiver column may now name people it showed only the address of.
+    if (mainwindow::MainWindowController* main = m_delegate.mainWindowController())
+        main->window()->transactionsTableView()->viewport()->update();
 }
 
 void CommandController::removeTransaction()

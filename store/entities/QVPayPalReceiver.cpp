@@ -4,16 +4,32 @@
 QV_DEFINE_TO_ONE(QVPayPalReceiver, QVPayPalTransaction, transaction, setTransaction, "transaction")
 namespace {
 
-QVPayPalReceiver::AddressBookSearch& addressBookSearch()
+struct AddressBookState {
+    QVPayPalReceiver::AddressBookSearch search;
+    QVPayPalReceiver::AddressBookGeneration generation;
+    // Address -> the name found (empty: nobody), for the generation it was found in.
+    QHash<QString, QString> names;
+    quint64 namesGeneration = 0;
+};
+
+AddressBookState& addressBook()
 {
-    static QVPayPalReceiver::AddressBookSearch search;
-    return search;
+    static AddressBookState book;
+    return book;
 }
 
+// The names found so far, forgotten when the address book changed since.
 QHash<QString, QString>& nameCache()
 {
-    static QHash<QString, QString> cache;
-    return cache;
+    AddressBookState& book = addressBook();
+    if (book.generation) {
+        const quint64 generation = book.generation();
+        if (generation != book.namesGeneration) {
+            book.names.clear();
+            book.namesGeneration = generation;
+        }
+    }
+    return book.names;
 }
 
 } // namespace
@@ -25,15 +41,18 @@ void QVPayPalReceiver::describe(store::EntityBuilder& e)
     e.toOne(QStringLiteral("transaction"), QStringLiteral("QVPayPalTransaction"), QStringLiteral("receiver"));
 }
 
-void QVPayPalReceiver::setAddressBookSearch(AddressBookSearch search)
+void QVPayPalReceiver::setAddressBookSearch(AddressBookSearch search, AddressBookGeneration generation)
 {
-    addressBookSearch() = std::move(search);
-    nameCache().clear();
+    AddressBookState& book = addressBook();
+    book.search = std::move(search);
+    book.generation = std::move(generation);
+    book.names.clear();
+    book.namesGeneration = 0; // asked when a name is first needed
 }
 
 QString QVPayPalReceiver::nameInAddressBookFromEmail(const QString& email)
 {
-    const AddressBookSearch& search = addressBookSearch();
+    const AddressBookSearch& search = addressBook().search;
     if (!search || email.isEmpty())
         return {};
     const auto person = search(email);
@@ -45,9 +64,4 @@ QString QVPayPalReceiver::nameInAddressBookFromEmail(const QString& email)
 QVTwoLinesData QVPayPalReceiver::twoLineDescription() const
 {
     return qv::values::receiverTwoLineDescription(business(), receiver(), nameCache(), &nameInAddressBookFromEmail);
-}
-
-void QVPayPalReceiver::clearNameCacheForTests()
-{
-    nameCache().clear();
 }

@@ -26,13 +26,15 @@ public:
     // Finds the first person with this e-mail (compared without regard to case), or nothing. The
     // application installs the address book's search; without one nobody is found.
     using AddressBookSearch = std::function<std::optional<AddressBookPerson>(const QString& email)>;
-    static void setAddressBookSearch(AddressBookSearch search);
+    // A number that changes whenever the search may answer differently (the address book was read
+    // again); asked before each cached name is used, so it must be cheap.
+    using AddressBookGeneration = std::function<quint64()>;
+    static void setAddressBookSearch(AddressBookSearch search, AddressBookGeneration generation = {});
     // "first last", else the one present, else the organisation; empty when nobody matches.
     static QString nameInAddressBookFromEmail(const QString& email);
     // The name found for the used (else primary) address over the address; each address is searched
-    // once per process.
+    // once per generation of the address book.
     QVTwoLinesData twoLineDescription() const;
-    static void clearNameCacheForTests();
     QString csvValueForKey(QStringView key) const { return stringValue(key); }
 
     static const QStringList& fullKeys() { return qv::values::receiverColumns().fullKeys; }

@@ -9,6 +9,7 @@
 #include "app/sheets/QVRangeChooserWindowController.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
+#include "app/transactions/TransactionColumns.h"
 #include "app/transactions/TransactionListModel.h"
 #include "platform/AlertRunner.h"
 #include "platform/Bundle.h"
@@ -371,6 +372,27 @@ TEST_F(Commands, AddressBookGetsOneCardPerPayerInTheGroup)
     launch();
     const auto rows = rowsWhere(refundable);
     ASSERT_GE(rows.size(), 2u);
+
+    // The receiver column, read as the table reads it: before the command a shop's address has no
+    // name (and that answer is kept).
+    int receiverColumn = -1;
+    for (int c = 0; c < app::transactions::kColumnCount; ++c)
+        if (app::transactions::columnInfo(c).column == app::transactions::Column::Receiver)
+            receiverColumn = c;
+    ASSERT_GE(receiverColumn, 0);
+    auto receiverCell = [&](const QString& address) {
+        for (int r = 0; r < list().rowCount(); ++r)
+            if (auto t = list().transactionAtRow(r); t && t->receiver() && t->receiver()->receiver() == address)
+                return list().data(list().index(r, receiverColumn), Qt::DisplayRole).toString();
+        return QStringLiteral("no such row");
+    };
+    const QString sales = QStringLiteral("sales@shop.example.com");
+    const QString eu = QStringLiteral("eu@shop.example.com");
+    EXPECT_EQ(receiverCell(sales), sales);
+    EXPECT_EQ(receiverCell(eu), eu);
+    // One payer writes from the shop's sales address.
+    list().transactionAtRow(rows[1])->payer()->setPayerEmail(sales.toUpper());
+
     selectRows({rows[0], rows[1]});
     commands().perform(Command::AddToAddressBook);
     const QDir folder(m_support + QStringLiteral("/AddressBook"));
@@ -394,17 +416,27 @@ TEST_F(Commands, AddressBookGetsOneCardPerPayerInTheGroup)
     EXPECT_EQ(people, 2);
 
     // The program searches the same folder when it names receivers: each payer added is found by
-    // its e-mail, whatever its case.
-    QVPayPalReceiver::clearNameCacheForTests();
+    // its e-mail, whatever its case, and the column shows the new name at once.
     for (int row : {rows[0], rows[1]}) {
         const auto payer = list().transactionAtRow(row)->payer();
         const auto name = payer->payerName();
         const QString expected = qv::values::addressBookDisplayName(name ? name->firstName() : QString(),
                                                                     name ? name->lastName() : QString(), payer->payerBusiness());
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_EQ(QVPayPalReceiver::nameInAddressBookFromEmail(payer->payerEmail().toUpper()), expected);
+        EXPECT_EQ(QVPayPalReceiver::nameInAddressBookFromEmail(payer->payerEmail().toLower()), expected);
+        if (row == rows[1]) {
+            EXPECT_EQ(receiverCell(sales), expected);
+        }
     }
     EXPECT_EQ(QVPayPalReceiver::nameInAddressBookFromEmail(QStringLiteral("nobody@example.invalid")), QString());
+
+    // Another program adds a card for the other address: the column shows it too.
+    {
+        QFile other(folder.filePath(QStringLiteral("other-program.vcf")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Shop;Europe;;;\r\nEMAIL:eu@shop.example.com\r\nEND:VCARD\r\n");
+    }
+    EXPECT_EQ(receiverCell(eu), QStringLiteral("Europe Shop"));
     QVPayPalReceiver::setAddressBookSearch({});
 }
 
