@@ -31,7 +31,7 @@ const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 // A content line taken apart: "group.NAME;PARAM=a,"b:c";BARE:value".
 struct ContentLine {
     QByteArray name;                          // upper case, without a group prefix
-    QHash<QByteArray, QByteArrayList> params; // upper-case names; a bare vCard 2.1 value is a TYPE
+    QHash<QByteArray, QByteArrayList> params; // upper-case names; a bare 2.1 value is a TYPE or ENCODING
     QByteArray value;
 };
 
