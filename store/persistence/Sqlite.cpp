@@ -124,13 +124,7 @@ Result<bool> Statement::step()
 
 Result<void> Statement::run()
 {
-    for (;;) {
-        auto r = step();
-        if (!r)
-            return r.error();
-        if (!r.value())
-            return {};
-    }
+    return forEachRow([] {});
 }
 
 void Statement::reset()
