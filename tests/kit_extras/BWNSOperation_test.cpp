@@ -2,7 +2,7 @@
 #include "kit_extras/operations/BWNSOperationEnvelope.h"
 #include "kit_extras/operations/BWNSOperationQueueMonitor.h"
 
-#include "platform/Assert.h"
+#include "tests/support/platform/RecordedAssertions.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
@@ -62,16 +62,6 @@ struct Recorder {
         return result;
     }
     bool has(const QString& name) const { return names().contains(name); }
-};
-
-struct AssertionRecorder {
-    std::vector<platform::AssertionFailure> failures;
-    platform::AssertionHandler previous;
-    AssertionRecorder()
-    {
-        previous = platform::setAssertionHandler([this](const platform::AssertionFailure& f) { failures.push_back(f); });
-    }
-    ~AssertionRecorder() { platform::setAssertionHandler(previous); }
 };
 
 // An operation whose work is given as a function.
@@ -345,20 +335,20 @@ TEST(BWNSOperationEnvelope, AnnouncesTheFirstStartOnceAndTheEndOfAll)
 
 TEST(BWNSOperationEnvelope, BrokenPreconditionsGoToTheAssertionHandler)
 {
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     BWNSOperationEnvelope noQueue(nullptr);
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_EQ(assertions.failures[0].message, QStringLiteral("Invalid parameter not satisfying: queue"));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_EQ(assertions.messages[0], QStringLiteral("Invalid parameter not satisfying: queue"));
 
     auto base = std::make_shared<BWNSOperationEnvelope>(std::make_shared<platform::OperationQueue>());
     EXPECT_TRUE(base->allOperations().empty());
-    ASSERT_EQ(assertions.failures.size(), 2u);
-    EXPECT_EQ(assertions.failures[1].message, QStringLiteral("please overwrite me"));
+    ASSERT_EQ(assertions.messages.size(), 2);
+    EXPECT_EQ(assertions.messages[1], QStringLiteral("please overwrite me"));
 
     std::thread worker([&] { base->startOperation(std::make_shared<BWNSBlockOperation>()); });
     worker.join();
-    ASSERT_EQ(assertions.failures.size(), 3u);
-    EXPECT_EQ(assertions.failures[2].message, QStringLiteral("Must be on main thread"));
+    ASSERT_EQ(assertions.messages.size(), 3);
+    EXPECT_EQ(assertions.messages[2], QStringLiteral("Must be on main thread"));
     EXPECT_TRUE(base->startedOperations().empty());
 }
 

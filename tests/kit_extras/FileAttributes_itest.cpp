@@ -3,7 +3,7 @@
 #include "kit_extras/fileattributes/BWXattrEditor.h"
 #include "kit_extras/fileattributes/FileManagerSecurityExtensions.h"
 
-#include "platform/Assert.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -18,16 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct AssertionRecorder {
-    std::vector<platform::AssertionFailure> failures;
-    platform::AssertionHandler previous;
-    AssertionRecorder()
-    {
-        previous = platform::setAssertionHandler([this](const platform::AssertionFailure& f) { failures.push_back(f); });
-    }
-    ~AssertionRecorder() { platform::setAssertionHandler(previous); }
-};
 
 bool writeFile(const QString& path, const QByteArray& content = "x")
 {
@@ -147,12 +137,12 @@ TEST(BWXattrEditor, RefusesOtherNamespacesMissingFilesAndFileSystemsWithoutAttri
     EXPECT_FALSE(BWXattrEditor::setValue(QStringLiteral("v"), QStringLiteral("n"), QStringLiteral("/proc/version"), &error));
     EXPECT_FALSE(error.isEmpty());
 
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     EXPECT_FALSE(BWXattrEditor::setValue(QString(), QStringLiteral("n"), path));
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_EQ(assertions.failures[0].message, QStringLiteral("Invalid parameter not satisfying: !value.isEmpty()"));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_EQ(assertions.messages[0], QStringLiteral("Invalid parameter not satisfying: !value.isEmpty()"));
     EXPECT_EQ(BWXattrEditor::valueForName(QStringLiteral("n"), QString()), std::nullopt);
-    EXPECT_EQ(assertions.failures.size(), 2u);
+    EXPECT_EQ(assertions.messages.size(), 2);
     EXPECT_FALSE(hasRawAttribute(path, "user.n"));
 }
 

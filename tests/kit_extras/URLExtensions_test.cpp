@@ -2,7 +2,7 @@
 #include "kit_extras/rest/BWXMLNode.h"
 #include "kit_extras/rest/URLExtensions.h"
 
-#include "platform/Assert.h"
+#include "tests/support/platform/RecordedAssertions.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -17,16 +17,6 @@
 #include <cstring>
 
 namespace {
-
-struct AssertionRecorder {
-    std::vector<platform::AssertionFailure> failures;
-    platform::AssertionHandler previous;
-    AssertionRecorder()
-    {
-        previous = platform::setAssertionHandler([this](const platform::AssertionFailure& f) { failures.push_back(f); });
-    }
-    ~AssertionRecorder() { platform::setAssertionHandler(previous); }
-};
 
 QByteArray ipv4(const char* address, quint16 port)
 {
@@ -79,10 +69,10 @@ TEST(URLExtensions, SocketAddressesAsText)
     EXPECT_EQ(bw::url::URLStringFromSockAddrData(unix), std::nullopt);
 
     EXPECT_EQ(bw::url::URLFromSockAddrData(ipv6("::1", 443), QStringLiteral("https")), QUrl("https://[::1]:443"));
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     EXPECT_EQ(bw::url::URLFromSockAddrData(ipv4("10.0.0.1", 80), QString()), std::nullopt);
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_EQ(assertions.failures[0].message, QStringLiteral("Invalid parameter not satisfying: inScheme"));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_EQ(assertions.messages[0], QStringLiteral("Invalid parameter not satisfying: inScheme"));
 }
 
 TEST(URLExtensions, BookmarksAndLocalReachability)
@@ -138,11 +128,11 @@ TEST(URLRequestExtensions, MultipartNamesCannotInjectHeadersOrParts)
     EXPECT_EQ(request.httpBody.count("\r\n\r\n"), 1);
     EXPECT_EQ(request.httpBody.count("Content-Type"), 1);
 
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     const URLRequest skipped =
         bw::urlrequest::requestWithURL(QUrl("https://example.com/"), {{QStringLiteral("n"), QVariant(42)}});
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_TRUE(assertions.failures[0].message.startsWith(QStringLiteral("unknown value class: ")));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_TRUE(assertions.messages[0].startsWith(QStringLiteral("unknown value class: ")));
     EXPECT_FALSE(skipped.httpBody.contains("name="));
 }
 
@@ -157,11 +147,11 @@ TEST(URLRequestExtensions, UrlEncodedFormEscapesEverythingThatCouldChangeTheForm
     EXPECT_EQ(request.httpBody, "a%26admin%3D1=x%2By%20%26%20z%3D%23%C3%A9&b=plain-text_1.0~");
     EXPECT_EQ(request.value("Content-Length"), QByteArray::number(request.httpBody.size()));
 
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     const URLRequest wrong =
         bw::urlrequest::requestWithURLString(QStringLiteral("https://example.com/"), {{QStringLiteral("n"), QVariant(1.5)}});
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_TRUE(assertions.failures[0].message.startsWith(QStringLiteral("expected NSString value - got: ")));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_TRUE(assertions.messages[0].startsWith(QStringLiteral("expected NSString value - got: ")));
     EXPECT_TRUE(wrong.httpBody.isEmpty());
 }
 
@@ -241,13 +231,13 @@ TEST(BWAppEngineConnector, RequestWithHeadersButNoDigestIsRefused)
 {
     BWAppEngineConnector connector;
     connector.setBaseURL(QUrl("http://127.0.0.1:9/"));
-    AssertionRecorder assertions;
+    testsupport::RecordedAssertions assertions;
     const BWHeaderFieldDictionary fields{{QStringLiteral("X-Other"), QStringLiteral("1")}};
     BWError error;
     qint64 status = -5;
     EXPECT_EQ(connector.sendGetRequestForPath(QStringLiteral("a"), &fields, &status, &error), std::nullopt);
-    ASSERT_EQ(assertions.failures.size(), 1u);
-    EXPECT_EQ(assertions.failures[0].message, QStringLiteral("No digest for GET request at a"));
+    ASSERT_EQ(assertions.messages.size(), 1);
+    EXPECT_EQ(assertions.messages[0], QStringLiteral("No digest for GET request at a"));
     EXPECT_EQ(status, -5);
     EXPECT_EQ(error.domain, BWAppEngineConnectorErrorDomain);
 }
