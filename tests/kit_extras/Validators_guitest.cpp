@@ -36,26 +36,13 @@ public:
     int refreshed = 0;
 
 public slots:
-    bool validateSave(QAction* item)
-    {
-        asked.append(item);
-        return saveAnswer;
-    }
-    bool validateToolbarButtonRefresh(QAbstractButton* button)
-    {
-        asked.append(button);
-        return refreshAnswer;
-    }
+    bool validateSave(QAction* item) { return answer(item, saveAnswer); }
+    bool validateToolbarButtonRefresh(QAbstractButton* button) { return answer(button, refreshAnswer); }
     bool validateToolbarSegmentedControlSwitchView(BWSegmentedControl* control)
     {
-        asked.append(control);
-        return switchAnswer;
+        return answer(control, switchAnswer);
     }
-    bool validateToolbarButtonShare(QAction* item)
-    {
-        asked.append(item);
-        return shareAnswer;
-    }
+    bool validateToolbarButtonShare(QAction* item) { return answer(item, shareAnswer); }
     bool validateBWToolbarItem(QAction* item)
     {
         return BWToolbarItemValidator::validateToolbarItem(qobject_cast<BWToolbarItem*>(item));
@@ -65,6 +52,13 @@ public slots:
     void deleteItems(QObject*) {}
     void switchView(QObject*) {}
     void share(QObject*) {}
+
+private:
+    bool answer(QObject* item, bool value)
+    {
+        asked.append(item);
+        return value;
+    }
 };
 
 class ControllerWithoutValidation : public QObject {
