@@ -94,27 +94,19 @@ void centerInSuperviewFrame(QWidget* view)
 
 QSizeF areaOccupiedBySubviews(const QWidget* view)
 {
-    // The true smallest origin of the visible children.
-    bool any = false;
-    int left = 0, top = 0, right = 0, bottom = 0;
+    // The true smallest origin of the visible children; empty ones count too, which QRect::united skips.
+    constexpr int kNone = std::numeric_limits<int>::max();
+    int left = kNone, top = kNone, right = std::numeric_limits<int>::min(), bottom = right;
     for (QWidget* child : subviews(view)) {
         if (child->isHidden())
             continue;
         const QRect frame = child->geometry();
-        if (!any) {
-            left = frame.left();
-            top = frame.top();
-            right = frame.x() + frame.width();
-            bottom = frame.y() + frame.height();
-            any = true;
-            continue;
-        }
-        left = std::min(left, frame.left());
-        top = std::min(top, frame.top());
+        left = std::min(left, frame.x());
+        top = std::min(top, frame.y());
         right = std::max(right, frame.x() + frame.width());
         bottom = std::max(bottom, frame.y() + frame.height());
     }
-    return any ? QSizeF(right - left, bottom - top) : QSizeF(0, 0);
+    return left == kNone ? QSizeF(0, 0) : QSizeF(right - left, bottom - top);
 }
 
 QWidget* firstSubviewOfClass(const QWidget* view, const QMetaObject& cls)
