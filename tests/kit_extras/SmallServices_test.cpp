@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "tests/support/kit_extras/SocketAddressBytes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -12,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+using testsupport::sockaddr4;
+using testsupport::sockaddr6;
 
 namespace {
 
@@ -32,24 +33,6 @@ QByteArray png(qsizetype length, quint32 width, quint32 height)
         data += bytes({int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
     data.resize(length, '\0');
     return data;
-}
-
-QByteArray sockaddr4(const char* address, quint16 port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, address, &in.sin_addr);
-    return QByteArray(reinterpret_cast<const char*>(&in), sizeof in);
-}
-
-QByteArray sockaddr6(const char* address, quint16 port)
-{
-    sockaddr_in6 in6{};
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(port);
-    inet_pton(AF_INET6, address, &in6.sin6_addr);
-    return QByteArray(reinterpret_cast<const char*>(&in6), sizeof in6);
 }
 
 class ResultReceiver : public QObject {

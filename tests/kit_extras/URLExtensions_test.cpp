@@ -2,6 +2,7 @@
 #include "kit_extras/rest/BWXMLNode.h"
 #include "kit_extras/rest/URLExtensions.h"
 
+#include "tests/support/kit_extras/SocketAddressBytes.h"
 #include "tests/support/platform/RecordedAssertions.h"
 
 #include <QtCore/QDir>
@@ -11,32 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstring>
 
-namespace {
-
-QByteArray ipv4(const char* address, quint16 port)
-{
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    inet_pton(AF_INET, address, &in.sin_addr);
-    return QByteArray(reinterpret_cast<const char*>(&in), sizeof in);
-}
-
-QByteArray ipv6(const char* address, quint16 port)
-{
-    sockaddr_in6 in6{};
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(port);
-    inet_pton(AF_INET6, address, &in6.sin6_addr);
-    return QByteArray(reinterpret_cast<const char*>(&in6), sizeof in6);
-}
-
-} // namespace
+using testsupport::sockaddr4;
+using testsupport::sockaddr6;
 
 TEST(URLExtensions, ParsedQuery)
 {
@@ -57,20 +36,20 @@ TEST(URLExtensions, ParsedQuery)
 
 TEST(URLExtensions, SocketAddressesAsText)
 {
-    EXPECT_EQ(bw::url::URLStringFromSockAddrData(ipv4("10.0.0.1", 8080), QStringLiteral("tcp")),
+    EXPECT_EQ(bw::url::URLStringFromSockAddrData(sockaddr4("10.0.0.1", 8080), QStringLiteral("tcp")),
               QStringLiteral("tcp://10.0.0.1:8080"));
-    EXPECT_EQ(bw::url::URLStringFromSockAddrData(ipv6("::1", 80)), QStringLiteral("[::1]:80"));
-    EXPECT_EQ(bw::url::URLStringFromSockAddrData(ipv6("fe80::1", 3689)), QStringLiteral("[fe80::1]:3689"));
-    EXPECT_EQ(bw::url::URLStringFromSockAddrData(ipv4("10.0.0.1", 0)), std::nullopt);
+    EXPECT_EQ(bw::url::URLStringFromSockAddrData(sockaddr6("::1", 80)), QStringLiteral("[::1]:80"));
+    EXPECT_EQ(bw::url::URLStringFromSockAddrData(sockaddr6("fe80::1", 3689)), QStringLiteral("[fe80::1]:3689"));
+    EXPECT_EQ(bw::url::URLStringFromSockAddrData(sockaddr4("10.0.0.1", 0)), std::nullopt);
     EXPECT_EQ(bw::url::URLStringFromSockAddrData({}), std::nullopt);
-    EXPECT_EQ(bw::url::URLStringFromSockAddrData(ipv4("10.0.0.1", 80).left(6)), std::nullopt);
+    EXPECT_EQ(bw::url::URLStringFromSockAddrData(sockaddr4("10.0.0.1", 80).left(6)), std::nullopt);
     QByteArray unix(16, '\0');
     unix[0] = char(AF_UNIX);
     EXPECT_EQ(bw::url::URLStringFromSockAddrData(unix), std::nullopt);
 
-    EXPECT_EQ(bw::url::URLFromSockAddrData(ipv6("::1", 443), QStringLiteral("https")), QUrl("https://[::1]:443"));
+    EXPECT_EQ(bw::url::URLFromSockAddrData(sockaddr6("::1", 443), QStringLiteral("https")), QUrl("https://[::1]:443"));
     testsupport::RecordedAssertions assertions;
-    EXPECT_EQ(bw::url::URLFromSockAddrData(ipv4("10.0.0.1", 80), QString()), std::nullopt);
+    EXPECT_EQ(bw::url::URLFromSockAddrData(sockaddr4("10.0.0.1", 80), QString()), std::nullopt);
     ASSERT_EQ(assertions.messages.size(), 1);
     EXPECT_EQ(assertions.messages[0], QStringLiteral("Invalid parameter not satisfying: inScheme"));
 }
