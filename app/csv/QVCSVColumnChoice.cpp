@@ -112,14 +112,12 @@ QVCSVExportSettings QVCSVColumnChoice::exportSettings() const
 
 quint64 QVCSVColumnChoice::itemCount() const
 {
+    // The writer's count, so the preview shows the groups (and the bounds) the file will have.
     const QVCSVExportSettings settings = exportSettings();
     if (settings.fixedItemCount)
-        return quint64(std::max<qint64>(settings.fixedCount, 0));
-    if (!m_largestItemCount) {
-        QVCSVExportSettings automatic = settings;
-        automatic.fixedItemCount = false;
-        m_largestItemCount = QVCSVExport({}, {}, m_transactions, automatic).itemCount();
-    }
+        return QVCSVExport({}, {}, {}, settings).itemCount();
+    if (!m_largestItemCount)
+        m_largestItemCount = QVCSVExport({}, {}, m_transactions, settings).itemCount();
     return *m_largestItemCount;
 }
 

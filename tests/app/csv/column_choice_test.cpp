@@ -169,6 +169,9 @@ TEST_F(ColumnChoiceDefaults, EmptyListHasNoCatalogueAndNoItems)
     EXPECT_EQ(choice.itemCount(), 4u);
     defaults.setInteger(kQVFixedItemCountKey, -3);
     EXPECT_EQ(choice.itemCount(), 0u);
+    // The preview shows as many groups as the file gets.
+    defaults.setInteger(kQVFixedItemCountKey, QVCSVExport::kMaxItemGroups + 5);
+    EXPECT_EQ(choice.itemCount(), quint64(QVCSVExport::kMaxItemGroups));
 }
 
 TEST_F(ColumnChoiceDefaults, DragPayloadIsRowNumbersOfTheTablesOwnType)
