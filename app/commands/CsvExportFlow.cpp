@@ -10,10 +10,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
-
-#include <climits>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QProgressDialog>
+
+#include <climits>
 
 namespace app::commands {
 
