@@ -176,6 +176,40 @@ void ContextStore::forgetChanged(const ManagedObject& object)
     unsaved.reset();
 }
 
+namespace {
+
+// IDs go to SQLite as one JSON array per statement; chunks keep that text small.
+constexpr size_t kIdChunk = 8192;
+
+// Runs sql, whose one parameter is a JSON array of IDs, once per chunk of ids; row() sees each row.
+// A second parameter, when given, is bound as ?2 to every chunk's statement.
+template <class Row>
+Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const std::vector<qint64>& ids, Row row,
+                                const std::optional<Value>& second = std::nullopt)
+{
+    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
+        ValueList chunk;
+        const size_t to = std::min(ids.size(), from + kIdChunk);
+        chunk.reserve(qsizetype(to - from));
+        for (size_t i = from; i < to; ++i)
+            chunk.append(Value(ids[i]));
+        auto st = db.cached(sql);
+        if (!st)
+            return st.error();
+        sqlite::Statement& s = *st.value();
+        s.bind(1, Value(chunk));
+        if (second)
+            s.bind(2, *second);
+        auto rows = s.forEachRow([&] { row(s); });
+        s.reset();
+        if (!rows)
+            return rows.error();
+    }
+    return {};
+}
+
+} // namespace
+
 // The members of a to-many set, in the order every read of a set gives them: for one owner bound as
 // ?1 ("SELECT member"), or for a JSON list of owners ("SELECT owner, member").
 static QString toManyMembersSql(const RelationshipDescription& r, bool manyOwners)
@@ -370,19 +404,17 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
         if (r->toMany) {
             // The saved members of every set not read yet, in the order a single read gives them. A set
             // is read before any change touches it, so an unread set is still the saved one.
-            QList<Value> owners;
+            std::vector<qint64> owners;
             std::unordered_set<qint64> seen;
             for (auto& o : current)
                 if (!o->toMany_[size_t(r->slot)] && !o->isInserted() && seen.insert(o->id_).second)
-                    owners.append(Value(o->id_));
-            if (!owners.isEmpty()) {
-                auto st = db.prepare(toManyMembersSql(*r, true));
-                if (!st)
-                    return st.error();
-                sqlite::Statement& s = st.value();
-                s.bind(1, Value(owners));
+                    owners.push_back(o->id_);
+            if (!owners.empty()) {
                 std::unordered_map<qint64, std::vector<qint64>> members;
-                if (auto rows = s.forEachRow([&] { members[s.columnInt(0)].push_back(s.columnInt(1)); }); !rows)
+                auto rows = forEachRowInChunks(db, toManyMembersSql(*r, true), owners, [&](const sqlite::Statement& s) {
+                    members[s.columnInt(0)].push_back(s.columnInt(1));
+                });
+                if (!rows)
                     return rows.error();
                 for (auto& o : current) {
                     auto& set = o->toMany_[size_t(r->slot)];
@@ -445,40 +477,6 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
     }
     return {};
 }
-
-namespace {
-
-// IDs go to SQLite as one JSON array per statement; chunks keep that text small.
-constexpr size_t kIdChunk = 8192;
-
-// Runs sql, whose one parameter is a JSON array of IDs, once per chunk of ids; row() sees each row.
-// A second parameter, when given, is bound as ?2 to every chunk's statement.
-template <class Row>
-Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const std::vector<qint64>& ids, Row row,
-                                const std::optional<Value>& second = std::nullopt)
-{
-    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
-        ValueList chunk;
-        const size_t to = std::min(ids.size(), from + kIdChunk);
-        chunk.reserve(qsizetype(to - from));
-        for (size_t i = from; i < to; ++i)
-            chunk.append(Value(ids[i]));
-        auto st = db.cached(sql);
-        if (!st)
-            return st.error();
-        sqlite::Statement& s = *st.value();
-        s.bind(1, Value(chunk));
-        if (second)
-            s.bind(2, *second);
-        auto rows = s.forEachRow([&] { row(s); });
-        s.reset();
-        if (!rows)
-            return rows.error();
-    }
-    return {};
-}
-
-} // namespace
 
 Result<std::vector<qint64>> ContextStore::toOneTargets(const EntityDescription& e, const RelationshipDescription& r,
                                                        const std::vector<qint64>& ids)
