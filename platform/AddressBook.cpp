@@ -77,21 +77,30 @@ QList<QByteArray> unfoldedLines(QByteArray text)
     return lines;
 }
 
-// The values of a parameter, split at commas outside quotes, quotes removed.
-QByteArrayList parameterValues(const QByteArray& text)
+// The text split at separators outside double quotes; the quotes are kept.
+QByteArrayList splitOutsideQuotes(const QByteArray& text, char separator)
 {
-    QByteArrayList values;
+    QByteArrayList parts;
     QByteArray current;
     bool quoted = false;
     for (char c : text) {
         if (c == '"')
             quoted = !quoted;
-        else if (c == ',' && !quoted)
-            values << std::exchange(current, QByteArray());
+        if (c == separator && !quoted)
+            parts << std::exchange(current, QByteArray());
         else
             current += c;
     }
-    values << current;
+    parts << current;
+    return parts;
+}
+
+// The values of a parameter, split at commas outside quotes, quotes removed.
+QByteArrayList parameterValues(const QByteArray& text)
+{
+    QByteArrayList values = splitOutsideQuotes(text, ',');
+    for (QByteArray& value : values)
+        value.replace('"', QByteArray());
     return values;
 }
 
@@ -102,19 +111,7 @@ ContentLine parseLine(const QByteArray& line)
         return {};
     ContentLine parsed;
     parsed.value = line.mid(colon + 1);
-    // Name and parameters, split at semicolons outside quotes.
-    QByteArrayList parts;
-    QByteArray current;
-    bool quoted = false;
-    for (char c : line.left(colon)) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == ';' && !quoted)
-            parts << std::exchange(current, QByteArray());
-        else
-            current += c;
-    }
-    parts << current;
+    QByteArrayList parts = splitOutsideQuotes(line.left(colon), ';'); // name, then parameters
     parsed.name = parts.takeFirst().toUpper();
     if (const qsizetype dot = parsed.name.indexOf('.'); dot >= 0) // group prefix "item1.EMAIL"
         parsed.name = parsed.name.mid(dot + 1);
