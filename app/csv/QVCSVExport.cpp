@@ -10,11 +10,16 @@
 #include "sync/QVPayPalTransactionFactory.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QIODevice>
 #include <QtCore/QSaveFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QStringEncoder>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -23,78 +28,18 @@ using qv::csv::RelatedObjects;
 
 // Text is handed to the device in pieces of about this size, never as the whole file.
 constexpr qsizetype kChunkBytes = 256 * 1024;
-// Progress is reported after this many lines (and at the end).
-constexpr qsizetype kProgressStep = 256;
+// Progress is reported after this time (and at the end).
+constexpr qint64 kProgressMSecs = 100;
+// Lines read and not yet written at most: what is held in memory meanwhile.
+constexpr qsizetype kMaxPendingLines = 4096;
 // Related objects are read from the file for this many transactions at a time.
 constexpr qsizetype kPrefetchStep = 512;
+// Lines read together: what they read stays in the processor's cache until they are written.
+constexpr size_t kBatchLines = 64;
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("QVCSVExport", text);
-}
-
-bool isGuardCharacter(QChar c)
-{
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
-}
-
-// A plain decimal number such as "-12.50" or "3": what amount and number columns may hold as is.
-bool isPlainNumber(QStringView text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    bool digits = false;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        ++i;
-        digits = true;
-    }
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-            ++i;
-            digits = true;
-        }
-    }
-    return digits && i == text.size();
-}
-
-// One column of a line, resolved once per export from its key path.
-struct CompiledColumn {
-    enum class Source : quint8 { Own, TransactionAttribute, Related, None };
-    Source source = Source::None;
-    qv::csv::OwnKey ownKey = qv::csv::OwnKey::PaymentDateString;
-    RelatedObjects::Path path = RelatedObjects::Path::Payer;
-    QString key;
-    FieldKind kind = FieldKind::Text;
-    mutable int slot = -2; // attribute slot, found at the first object (-1: none)
-};
-
-CompiledColumn compileTransactionColumn(const QString& keyPath)
-{
-    CompiledColumn column;
-    if (const auto own = qv::csv::ownKeyForName(keyPath)) {
-        column.source = CompiledColumn::Source::Own;
-        column.ownKey = *own;
-        column.key = keyPath;
-        column.kind = qv::csv::ownKeyIsValue(*own) ? FieldKind::Value : FieldKind::Text;
-        return column;
-    }
-    const qsizetype dot = keyPath.lastIndexOf(u'.');
-    if (dot < 0) {
-        // A stored attribute of the transaction that the catalogue does not offer.
-        column.source = CompiledColumn::Source::TransactionAttribute;
-        column.key = keyPath;
-        return column;
-    }
-    const auto path = RelatedObjects::pathForName(QStringView(keyPath).left(dot));
-    if (!path)
-        return column;
-    column.source = CompiledColumn::Source::Related;
-    column.path = *path;
-    column.key = keyPath.mid(dot + 1);
-    column.kind = RelatedObjects::keyIsValue(*path, column.key) ? FieldKind::Value : FieldKind::Text;
-    return column;
 }
 
 // Downloaded transactions already have every related object; only one without its additional
@@ -131,6 +76,130 @@ std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(const 
     return std::move(held.value());
 }
 
+// Hands the transactions of [from, from + count) to readBatch in list order, completed, in batches of
+// one entity and at most kBatchLines each.
+template <typename ReadBatch>
+void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count, ReadBatch&& readBatch)
+{
+    std::vector<const QVPayPalTransaction*> rows;
+    const qsizetype to = std::min(from + count, qsizetype(transactions.size()));
+    for (qsizetype i = from; i < to; ++i) {
+        const auto& transaction = transactions[size_t(i)];
+        if (!transaction)
+            continue;
+        completeTransaction(transaction);
+        if (rows.size() == kBatchLines || (!rows.empty() && &rows.front()->entity() != &transaction->entity())) {
+            readBatch(rows);
+            rows.clear();
+        }
+        rows.push_back(transaction.get());
+    }
+    if (!rows.empty())
+        readBatch(rows);
+}
+
+// Makes the lines of batches read here on other threads, while this thread reads the next ones.
+// Making a line touches no store object, only the texts and numbers its batch read; they stay as
+// they are until finish() returns, because only this thread changes store objects and it runs no
+// events before then.
+class LineWriters {
+public:
+    explicit LineWriters(qv::csv::LinePlan& plan)
+        : m_plan(plan)
+    {
+        // This thread makes lines too, in finish().
+        m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    }
+    ~LineWriters()
+    {
+        m_pool.clear();
+        m_pool.waitForDone();
+        for (const auto& job : m_jobs)
+            job->batch.releaseObjects();
+    }
+    LineWriters(const LineWriters&) = delete;
+    LineWriters& operator=(const LineWriters&) = delete;
+
+    // Lines read and not yet handed out by finish().
+    qsizetype pendingLines() const { return m_pendingLines; }
+
+    void read(const std::vector<const QVPayPalTransaction*>& rows, quint64 itemCount)
+    {
+        std::shared_ptr<Job> job = freeJob();
+        job->batch.read(rows, itemCount);
+        job->bytes.resize(0); // keeps the capacity
+        job->taken = false;
+        m_jobs.push_back(job);
+        m_pendingLines += qsizetype(rows.size());
+        m_pool.start([this, job] { run(*job); });
+    }
+
+    // Makes here the lines no other thread has begun, waits for the rest and appends them all in
+    // the order they were read.
+    void finish(QByteArray& out)
+    {
+        for (const auto& job : m_jobs)
+            run(*job);
+        m_done.acquire(int(m_jobs.size()));
+        for (const auto& job : m_jobs) {
+            out += job->bytes;
+            // A job may end last on another thread: no store object must go with it.
+            job->batch.releaseObjects();
+        }
+        m_free.insert(m_free.end(), m_jobs.begin(), m_jobs.end());
+        m_jobs.clear();
+        m_pendingLines = 0;
+    }
+
+private:
+    struct Job {
+        explicit Job(qv::csv::LinePlan& plan)
+            : batch(plan)
+        {
+        }
+        qv::csv::LineBatch batch;
+        QByteArray bytes;
+        std::atomic<bool> taken = false;
+    };
+
+    // A finished job whose task is gone, with the memory of its last batch, or a new one.
+    std::shared_ptr<Job> freeJob()
+    {
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->use_count() == 1) {
+                std::shared_ptr<Job> job = std::move(*it);
+                m_free.erase(it);
+                return job;
+            }
+        }
+        return std::make_shared<Job>(m_plan);
+    }
+
+    void run(Job& job)
+    {
+        if (job.taken.exchange(true))
+            return;
+        QString line;
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
+        for (qsizetype row = 0; row < job.batch.size(); ++row) {
+            line.resize(0); // keeps the capacity
+            job.batch.appendLine(row, line);
+            const qsizetype used = job.bytes.size();
+            job.bytes.resize(used + toUtf8.requiredSpace(line.size()));
+            char* end = toUtf8.appendToBuffer(job.bytes.data() + used, line);
+            job.bytes.resize(end - job.bytes.constData());
+        }
+        m_done.release();
+    }
+
+    qv::csv::LinePlan& m_plan;
+    std::vector<std::shared_ptr<Job>> m_jobs;
+    std::vector<std::shared_ptr<Job>> m_free;
+    qsizetype m_pendingLines = 0;
+    QSemaphore m_done;
+    QThreadPool m_pool; // last: its threads end before the members they use
+};
+
 } // namespace
 
 // --- settings ---
@@ -147,18 +216,6 @@ QVCSVExportSettings QVCSVExportSettings::fromUserDefaults(const platform::UserDe
 
 // --- compiled columns of one export ---
 
-struct QVCSVExport::Columns {
-    std::vector<CompiledColumn> transactionColumns;
-    QStringList itemKeys;
-    std::vector<FieldKind> itemKinds;
-    // Attribute slots of the item keys, found at the first item (-1: not a stored attribute).
-    mutable std::vector<int> itemSlots;
-    QChar separator;
-    mutable std::optional<qv::csv::StoreLinks> links;
-    mutable qv::csv::ShortDateCache dateCache;
-    mutable QHash<QString, QString> countryNames;
-};
-
 QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
                          QVCSVTransactionList transactions, QVCSVExportSettings settings)
     : m_allProperties(std::move(allProperties))
@@ -170,23 +227,17 @@ QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryLis
 
 QVCSVExport::~QVCSVExport() = default;
 
-const QVCSVExport::Columns& QVCSVExport::columns() const
+qv::csv::LinePlan& QVCSVExport::plan() const
 {
-    if (!m_columns) {
-        auto columns = std::make_unique<Columns>();
-        for (const QString& keyPath : nonCartItemKeyPaths())
-            columns->transactionColumns.push_back(compileTransactionColumn(keyPath));
-        for (const QVCSVColumnEntry& entry : m_allItemProperties) {
-            if (!entry.enabled)
-                continue;
-            columns->itemKeys.append(entry.keyPath);
-            columns->itemKinds.push_back(RelatedObjects::itemKeyIsValue(entry.keyPath) ? FieldKind::Value
-                                                                                         : FieldKind::Text);
-        }
-        columns->separator = csvValueSeparator().front(); // always one character
-        m_columns = std::move(columns);
+    if (!m_plan) {
+        QStringList itemKeys;
+        for (const QVCSVColumnEntry& entry : m_allItemProperties)
+            if (entry.enabled)
+                itemKeys.append(entry.keyPath);
+        // The separator is always one character.
+        m_plan = std::make_unique<qv::csv::LinePlan>(nonCartItemKeyPaths(), itemKeys, csvValueSeparator().front());
     }
-    return *m_columns;
+    return *m_plan;
 }
 
 // --- catalogue ---
@@ -274,50 +325,9 @@ QStringList QVCSVExport::nonCartItemKeyPaths() const
 
 // --- fields and lines ---
 
-namespace {
-
-bool isCleanField(const QString& value)
-{
-    return std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 0x20 || u == u',' || u == u'"' || u == u';' || u == 0x85 || u == 0x2028 || u == 0x2029;
-    });
-}
-
-// Most values need no change and are used as they are.
-bool needsCleaning(const QString& value)
-{
-    return !value.isEmpty() && (isGuardCharacter(value.front()) || !isCleanField(value));
-}
-
-QString cleanedField(const QString& value, FieldKind kind)
-{
-    QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
-    // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
-    out.removeIf([](QChar c) {
-        const char16_t u = c.unicode();
-        return u == 0 || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
-    });
-    if (!out.isEmpty() && isGuardCharacter(out.front()) && (kind == FieldKind::Text || !isPlainNumber(out)))
-        out.prepend(u'\'');
-    return out;
-}
-
-// csvFieldString appended in place: a clean value is copied straight into the line.
-void appendField(QString& line, const QString& value, FieldKind kind)
-{
-    if (needsCleaning(value))
-        line += cleanedField(value, kind);
-    else
-        line += value;
-}
-
-} // namespace
-
 QString QVCSVExport::csvFieldString(const QString& value, FieldKind kind)
 {
-    // Handed back shared, without a copy, when nothing changes.
-    return needsCleaning(value) ? cleanedField(value, kind) : value;
+    return qv::csv::fieldString(value, kind);
 }
 
 QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
@@ -328,14 +338,14 @@ QString QVCSVExport::csvHeaderWithItemCount(quint64 count) const
         if (!entry.enabled)
             continue;
         // Headers are cleaned as values are: a translation holding the separator would shift the columns.
-        appendField(line, entry.description, FieldKind::Text);
+        qv::csv::appendField(line, entry.description, FieldKind::Text);
         line += separator;
     }
     for (quint64 i = 1; i <= count; ++i) {
         for (const QVCSVColumnEntry& entry : m_allItemProperties) {
             if (!entry.enabled)
                 continue;
-            appendField(line, itemColumnHeader(entry, i), FieldKind::Text);
+            qv::csv::appendField(line, itemColumnHeader(entry, i), FieldKind::Text);
             line += separator;
         }
     }
@@ -353,74 +363,9 @@ QString QVCSVExport::csvValuesWithTransaction(const QVPayPalTransaction& transac
 void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count,
                                               QString& line) const
 {
-    const Columns& compiled = columns();
-    if (!compiled.links || compiled.links->transactionEntity != &transaction.entity())
-        compiled.links.emplace(transaction.entity());
-    const qv::csv::StoreLinks& links = *compiled.links;
-    const QChar separator = compiled.separator;
-    const RelatedObjects related(transaction, links, &compiled.countryNames);
-    qv::csv::OwnValues own(transaction, links, &compiled.dateCache);
-    for (const CompiledColumn& column : compiled.transactionColumns) {
-        // Stored texts are appended from the store without a copy; the rest is computed.
-        const QString* text = nullptr;
-        QString value;
-        switch (column.source) {
-        case CompiledColumn::Source::Own:
-            if (qv::csv::ownKeyIsStoredText(column.ownKey)) {
-                if (column.slot == -2)
-                    column.slot = transaction.entity().attributeIndex(column.key);
-                if (column.slot >= 0) {
-                    text = qv::csv::storedTextAtSlot(transaction, column.slot);
-                    break;
-                }
-            }
-            value = own.value(column.ownKey);
-            break;
-        case CompiledColumn::Source::TransactionAttribute:
-            value = qv::csv::storedString(transaction, column.key);
-            break;
-        case CompiledColumn::Source::Related:
-            if (column.slot >= 0)
-                text = related.storedText(column.path, column.slot);
-            else
-                value = related.value(column.path, column.key, &column.slot);
-            break;
-        case CompiledColumn::Source::None:
-            break;
-        }
-        appendField(line, text ? *text : value, column.kind);
-        line += separator;
-    }
-    if (count > 0 && !compiled.itemKeys.isEmpty()) {
-        const auto items = related.paymentItems();
-        for (quint64 i = 0; i < count; ++i) {
-            const store::ManagedObject* item = i < items.size() ? items[size_t(i)].get() : nullptr;
-            for (qsizetype k = 0; k < compiled.itemKeys.size(); ++k) {
-                if (item)
-                    appendItemValue(compiled, *item, k, line);
-                line += separator;
-            }
-        }
-    }
-    line += u'\n';
-}
-
-void QVCSVExport::appendItemValue(const Columns& compiled, const store::ManagedObject& item, qsizetype k,
-                                  QString& line)
-{
-    const FieldKind kind = compiled.itemKinds[size_t(k)];
-    if (compiled.itemKeys[k] == u"csvAmount") {
-        std::shared_ptr<store::ManagedObject> amount;
-        appendField(line, compiled.links->csvAmount(qv::csv::StoreLinks::follow(&item, compiled.links->itemAmount, amount)),
-                    kind);
-        return;
-    }
-    if (compiled.itemSlots.empty())
-        for (const QString& itemKey : compiled.itemKeys)
-            compiled.itemSlots.push_back(item.entity().attributeIndex(itemKey));
-    const int slot = compiled.itemSlots[size_t(k)];
-    if (const QString* text = slot < 0 ? nullptr : qv::csv::storedTextAtSlot(item, slot))
-        appendField(line, *text, kind);
+    qv::csv::LineBatch batch(plan());
+    batch.read({&transaction}, count);
+    batch.appendLine(0, line);
 }
 
 // --- whole text and streaming ---
@@ -431,12 +376,12 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transaction
         completeTransaction(m_transactions.front());
     const quint64 count = itemCount();
     QString text = csvHeaderWithItemCount(count);
-    for (const auto& transaction : transactions) {
-        if (!transaction)
-            continue;
-        completeTransaction(transaction);
-        appendValuesWithTransaction(*transaction, count, text);
-    }
+    qv::csv::LineBatch batch(plan());
+    forEachBatch(transactions, 0, qsizetype(transactions.size()), [&](const auto& rows) {
+        batch.read(rows, count);
+        for (qsizetype row = 0; row < batch.size(); ++row)
+            batch.appendLine(row, text);
+    });
     return text;
 }
 
@@ -479,28 +424,28 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         return result;
     }
     chunk += csvHeaderWithItemCount(count).toUtf8();
-    QString line;
-    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    LineWriters writers(plan());
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
-    for (const auto& transaction : transactions) {
-        if (result.transactionCount % kPrefetchStep == 0)
-            prefetched = prefetchRelatedObjects(transactions, result.transactionCount, kPrefetchStep);
-        if (transaction) {
-            completeTransaction(transaction);
-            line.resize(0); // keeps the capacity
-            appendValuesWithTransaction(*transaction, count, line);
-            const qsizetype used = chunk.size();
-            chunk.resize(used + toUtf8.requiredSpace(line.size()));
-            char* end = toUtf8.appendToBuffer(chunk.data() + used, line);
-            chunk.resize(end - chunk.constData());
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    for (qsizetype from = 0; from < total; from += kPrefetchStep) {
+        // Lines still being made hold what they read themselves; reading ahead changes none of it.
+        prefetched = prefetchRelatedObjects(transactions, from, kPrefetchStep);
+        forEachBatch(transactions, from, kPrefetchStep, [&](const auto& rows) { writers.read(rows, count); });
+        result.transactionCount = std::min(from + kPrefetchStep, total);
+        // Progress may run events, which may change store objects: the lines read so far are made first.
+        const bool last = result.transactionCount == total;
+        if (last || sinceProgress.elapsed() >= kProgressMSecs || writers.pendingLines() >= kMaxPendingLines) {
+            writers.finish(chunk);
+            if (chunk.size() >= kChunkBytes && !flushChunk())
+                return writeError();
         }
-        ++result.transactionCount;
-        if (chunk.size() >= kChunkBytes && !flushChunk())
-            return writeError();
-        if (progress && (result.transactionCount % kProgressStep == 0 || result.transactionCount == total)
-            && !progress(result.transactionCount, total)) {
-            result.status = QVCSVExportResult::Status::Cancelled;
-            return result;
+        if (progress && (last || sinceProgress.elapsed() >= kProgressMSecs)) {
+            sinceProgress.restart();
+            if (!progress(result.transactionCount, total)) {
+                result.status = QVCSVExportResult::Status::Cancelled;
+                return result;
+            }
         }
     }
     if (!flushChunk())

@@ -6,6 +6,7 @@
 // preview) and keeps nothing afterwards. Main thread only: it reads and marks store objects.
 
 #include "app/csv/QVCSVColumnEntry.h"
+#include "app/csv/QVCSVLineBatch.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -111,7 +112,7 @@ public:
 
     // A value as it is written: sanitised (no separator, quote or line break can remain), and for
     // a text column guarded so that a spreadsheet never reads it as a formula.
-    enum class FieldKind { Text, Value };
+    using FieldKind = qv::csv::FieldKind;
     static QString csvFieldString(const QString& value, FieldKind kind);
 
     const QVCSVColumnEntryList& allProperties() const { return m_allProperties; }
@@ -120,9 +121,7 @@ public:
     const QVCSVExportSettings& settings() const { return m_settings; }
 
 private:
-    struct Columns;
-    const Columns& columns() const;
-    static void appendItemValue(const Columns& compiled, const store::ManagedObject& item, qsizetype k, QString& line);
+    qv::csv::LinePlan& plan() const;
     // Appends the line of csvValuesWithTransaction to line (a buffer reused from line to line).
     void appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count, QString& line) const;
 
@@ -131,5 +130,5 @@ private:
     QVCSVTransactionList m_transactions;
     QVCSVExportSettings m_settings;
     mutable std::optional<quint64> m_itemCount;
-    mutable std::unique_ptr<Columns> m_columns;
+    mutable std::unique_ptr<qv::csv::LinePlan> m_plan;
 };

@@ -26,6 +26,17 @@ QString fixedNumber(double value, int precision, int width = 0)
     return text;
 }
 
+template <typename T>
+QString catalogueValue(const store::ManagedObject* object, const QString& key)
+{
+    const auto* typed = static_cast<const T*>(object);
+    if (T::fullKeys().contains(key))
+        return typed->csvValueForKey(key);
+    return storedString(*object, key);
+}
+
+} // namespace
+
 std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
 {
     std::int64_t quotient = value / divisor;
@@ -34,7 +45,6 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
     return quotient;
 }
 
-// Fixed-width decimal digits, faster than a format string per field.
 void appendDigits(QString& text, int value, int width)
 {
     char digits[12];
@@ -75,17 +85,6 @@ QString isoTime(const QTime& time)
     appendDigits(text, time.second(), 2);
     return text;
 }
-
-template <typename T>
-QString catalogueValue(const store::ManagedObject* object, const QString& key)
-{
-    const auto* typed = static_cast<const T*>(object);
-    if (T::fullKeys().contains(key))
-        return typed->csvValueForKey(key);
-    return storedString(*object, key);
-}
-
-} // namespace
 
 const std::vector<OwnColumn>& ownColumns()
 {
@@ -527,40 +526,51 @@ bool RelatedObjects::itemKeyIsValue(const QString& key)
         || key == u"handlingAmount";
 }
 
+std::optional<RelatedObjects::Path> RelatedObjects::parentPath(Path path)
+{
+    switch (path) {
+    case Path::PayerName:
+    case Path::Address:
+        return Path::Payer;
+    case Path::AuctionInfo:
+        return Path::PaymentItemInfo;
+    default:
+        return std::nullopt;
+    }
+}
+
+StoreLinks::Link RelatedObjects::linkFromParent(Path path, const StoreLinks& links)
+{
+    switch (path) {
+    case Path::PayerName:
+        return links.payerName;
+    case Path::Address:
+        return links.address;
+    case Path::Payer:
+        return links.payer;
+    case Path::Receiver:
+        return links.receiver;
+    case Path::AdditionalInfo:
+        return links.additionalInfo;
+    case Path::GiftInfo:
+        return links.giftInfo;
+    case Path::UserSelectedOption:
+        return links.userSelectedOption;
+    case Path::PaymentItemInfo:
+        return links.paymentItemInfo;
+    case Path::AuctionInfo:
+        return links.auctionInfo;
+    }
+    return nullptr;
+}
+
 const store::ManagedObject* RelatedObjects::object(Path path) const
 {
     auto& slot = m_objects[size_t(path)];
     if (!slot) {
+        const auto parent = parentPath(path);
         std::shared_ptr<store::ManagedObject> found;
-        switch (path) {
-        case Path::PayerName:
-            StoreLinks::follow(object(Path::Payer), m_links.payerName, found);
-            break;
-        case Path::Address:
-            StoreLinks::follow(object(Path::Payer), m_links.address, found);
-            break;
-        case Path::Payer:
-            StoreLinks::follow(&m_transaction, m_links.payer, found);
-            break;
-        case Path::Receiver:
-            StoreLinks::follow(&m_transaction, m_links.receiver, found);
-            break;
-        case Path::AdditionalInfo:
-            StoreLinks::follow(&m_transaction, m_links.additionalInfo, found);
-            break;
-        case Path::GiftInfo:
-            StoreLinks::follow(&m_transaction, m_links.giftInfo, found);
-            break;
-        case Path::UserSelectedOption:
-            StoreLinks::follow(&m_transaction, m_links.userSelectedOption, found);
-            break;
-        case Path::PaymentItemInfo:
-            StoreLinks::follow(&m_transaction, m_links.paymentItemInfo, found);
-            break;
-        case Path::AuctionInfo:
-            StoreLinks::follow(object(Path::PaymentItemInfo), m_links.auctionInfo, found);
-            break;
-        }
+        StoreLinks::follow(parent ? object(*parent) : &m_transaction, linkFromParent(path, m_links), found);
         slot = std::move(found);
     }
     return slot->get();
@@ -586,7 +596,12 @@ const QString* RelatedObjects::storedText(Path path, int slot) const
 
 QString RelatedObjects::value(Path path, const QString& key, int* slot) const
 {
-    const store::ManagedObject* found = object(path);
+    return valueOf(path, object(path), key, slot, m_countryNames);
+}
+
+QString RelatedObjects::valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
+                                QHash<QString, QString>* countryNames)
+{
     if (!found)
         return {};
     // Every computed key of the related objects is no stored attribute, so a stored one is read directly.
@@ -600,14 +615,14 @@ QString RelatedObjects::value(Path path, const QString& key, int* slot) const
     case Path::PayerName:
         return catalogueValue<QVPayPalPayerName>(found, key);
     case Path::Address:
-        if (m_countryNames && key == u"country") {
+        if (countryNames && key == u"country") {
             const auto* address = static_cast<const QVPayPalAddress*>(found);
             const QString code = address->countryCode();
             const QString fromPayPal = address->countryNameFromPayPal();
             const QString cacheKey = code + u'\n' + fromPayPal;
-            auto it = m_countryNames->constFind(cacheKey);
-            if (it == m_countryNames->constEnd())
-                it = m_countryNames->insert(cacheKey, qv::values::country(code, fromPayPal));
+            auto it = countryNames->constFind(cacheKey);
+            if (it == countryNames->constEnd())
+                it = countryNames->insert(cacheKey, qv::values::country(code, fromPayPal));
             return *it;
         }
         return catalogueValue<QVPayPalAddress>(found, key);

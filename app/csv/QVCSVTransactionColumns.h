@@ -74,6 +74,13 @@ QString csvValueForKey(const QVPayPalTransaction& transaction, const QString& ke
 
 namespace qv::csv {
 
+std::int64_t floorDiv(std::int64_t value, std::int64_t divisor);
+// Fixed-width decimal digits (at least width of them), faster than a format string per field.
+void appendDigits(QString& text, int value, int width);
+// "yyyy-MM-dd" and "HH:mm:ss".
+QString isoDate(const QDate& date);
+QString isoTime(const QTime& time);
+
 enum class OwnKey : quint8 {
     PaymentDateString, PaymentDateDesciption, DateOnlyDescription, TimeOnlyDescription,
     LocalizedDateOnlyDescription, LocalizedTimeOnlyDescription, YearString, Quarter, Month, Day, Hour, Minute,
@@ -184,6 +191,12 @@ public:
     // The object's value for a catalogue key, else for a stored text attribute; empty when missing.
     // slot: where a per-column attribute slot is kept between transactions (-2: not looked up yet).
     QString value(Path path, const QString& key, int* slot = nullptr) const;
+    // The same for the path's object found elsewhere (null: none).
+    static QString valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
+                           QHash<QString, QString>* countryNames);
+    // The path the object of path hangs on (nothing: the transaction), and the link from there.
+    static std::optional<Path> parentPath(Path path);
+    static StoreLinks::Link linkFromParent(Path path, const StoreLinks& links);
     // The stored text at a known attribute slot of the path's object, without a copy; null when
     // there is no object or no text.
     const QString* storedText(Path path, int slot) const;

@@ -332,6 +332,14 @@ QString mediumTimeString(std::int64_t microseconds, const QTime& localTime)
     return mediumTimeString(microseconds);
 }
 
+std::function<QString(const QTime&)> mediumTimeFormatter()
+{
+    const TimePattern* pattern = Formatters::current().mediumTimePattern();
+    if (!pattern)
+        return {};
+    return [copy = *pattern](const QTime& localTime) { return copy.format(localTime); };
+}
+
 bool mediumTimeIsFilledWithoutIcu()
 {
     return Formatters::current().mediumTimePattern() != nullptr;

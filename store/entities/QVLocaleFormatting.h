@@ -7,6 +7,7 @@
 #include <QtCore/QTime>
 
 #include <cstdint>
+#include <functional>
 
 namespace qv::format {
 
@@ -23,6 +24,9 @@ QString mediumTimeString(std::int64_t microseconds, const QTime& localTime);
 // Whether the current locale's medium time is filled from the time of day without ICU (its pattern
 // holds only fields that allow it and matched ICU's own texts); for tests and diagnostics.
 bool mediumTimeIsFilledWithoutIcu();
+// The current locale's medium time as a function of the local time of day, made here and callable
+// on any thread; empty where the locale needs ICU for it (mediumTimeString() answers then).
+std::function<QString(const QTime&)> mediumTimeFormatter();
 // The date in the medium style ("Mar 3, 2024" in English), without time, in the local time zone.
 QString mediumDateString(std::int64_t microseconds);
 

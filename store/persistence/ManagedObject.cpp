@@ -223,6 +223,20 @@ std::shared_ptr<ManagedObject> ManagedObject::toOne(const RelationshipDescriptio
     return resolveToOne(relationship);
 }
 
+std::optional<const ManagedObject*> ManagedObject::heldToOne(const RelationshipDescription& relationship) const
+{
+    if (relationship.owner != entity_ || relationship.toMany) {
+        programmingError(QStringLiteral("%1 is no to-one relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));
+        return std::nullopt;
+    }
+    const ToOneLink& link = toOne_[size_t(relationship.slot)];
+    if (!link.id || !context_)
+        return nullptr;
+    if (!link.cached || link.cached->id_ != link.id)
+        return std::nullopt;
+    return link.cached->isDeleted() || !link.cached->context_ ? nullptr : link.cached.get();
+}
+
 void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target)
 {
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;

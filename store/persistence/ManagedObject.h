@@ -65,6 +65,11 @@ public:
     // The same reads by a relationship of this object's entity, without a look-up by name.
     std::shared_ptr<ManagedObject> toOne(const RelationshipDescription& relationship) const;
     std::vector<std::shared_ptr<ManagedObject>> toMany(const RelationshipDescription& relationship) const;
+    // The target of a to-one link that this object holds itself, without taking a reference (no
+    // atomic count, so loops over many objects keep their memory reads overlapped): valid while this
+    // object holds it. Null for an empty link; nothing when the link does not hold its target or
+    // has not read it yet (then toOne() answers).
+    std::optional<const ManagedObject*> heldToOne(const RelationshipDescription& relationship) const;
 
     // To-many relationships (unordered sets; the order is stable while the set is unchanged).
     std::vector<std::shared_ptr<ManagedObject>> toMany(QStringView name) const;

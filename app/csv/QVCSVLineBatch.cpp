@@ -1,0 +1,618 @@
+#include "app/csv/QVCSVLineBatch.h"
+
+#include "kit/StringExtensions.h"
+#include "store/entities/CurrencyValues.h"
+#include "store/entities/QVEntities.h"
+#include "store/entities/QVLocaleFormatting.h"
+#include "store/persistence/Model.h"
+
+#include <QtCore/QDateTime>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace qv::csv {
+
+namespace {
+
+constexpr qint64 kMSecsPerDay = 86'400'000;
+constexpr int kChanging = std::numeric_limits<int>::min();
+
+bool isGuardCharacter(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+// A plain decimal number such as "-12.50" or "3": what amount and number columns may hold as is.
+bool isPlainNumber(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    bool digits = false;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+            ++i;
+            digits = true;
+        }
+    }
+    return digits && i == text.size();
+}
+
+bool isCleanField(const QString& value)
+{
+    return std::none_of(value.cbegin(), value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == u',' || u == u'"' || u == u';' || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+}
+
+// Most values need no change and are used as they are.
+bool needsCleaning(const QString& value)
+{
+    return !value.isEmpty() && (isGuardCharacter(value.front()) || !isCleanField(value));
+}
+
+QString cleanedField(const QString& value, FieldKind kind)
+{
+    QString out = bw::string::stringByRemovingCSVUnsafeCharacters(value);
+    // Other line breaks end a record for many readers, and NUL cuts a cell short: they go like CR and LF.
+    out.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0 || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+    if (!out.isEmpty() && isGuardCharacter(out.front()) && (kind == FieldKind::Text || !isPlainNumber(out)))
+        out.prepend(u'\'');
+    return out;
+}
+
+// "%.{precision}f" with a point, padded on the left with blanks to width like printf. A finite
+// number gives a plain number, which is written as it is.
+void appendFixed(QString& line, double value, int precision, int width = 0)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    if (result.ec != std::errc())
+        return;
+    const qsizetype length = result.ptr - buffer;
+    if (!std::isfinite(value)) {
+        appendField(line, QString(qMax<qsizetype>(0, width - length), u' ') + QLatin1StringView(buffer, length),
+                    FieldKind::Value);
+        return;
+    }
+    for (qsizetype i = length; i < width; ++i)
+        line += u' ';
+    line += QLatin1StringView(buffer, length);
+}
+
+void appendNumber(QString& line, int value)
+{
+    if (value >= 0)
+        appendDigits(line, value, 0);
+    else
+        appendField(line, QString::number(value), FieldKind::Value);
+}
+
+void appendIsoDate(QString& line, const QDate& date)
+{
+    if (date.year() < 0 || date.year() > 9999) {
+        appendField(line, isoDate(date), FieldKind::Value);
+        return;
+    }
+    appendDigits(line, date.year(), 4);
+    line += u'-';
+    appendDigits(line, date.month(), 2);
+    line += u'-';
+    appendDigits(line, date.day(), 2);
+}
+
+void appendIsoTime(QString& line, const QTime& time)
+{
+    appendDigits(line, time.hour(), 2);
+    line += u':';
+    appendDigits(line, time.minute(), 2);
+    line += u':';
+    appendDigits(line, time.second(), 2);
+}
+
+struct DateTimeParts {
+    QDate date;
+    QTime time;
+};
+
+DateTimeParts partsOf(qint64 msecs)
+{
+    const qint64 days = floorDiv(msecs, kMSecsPerDay);
+    return {QDate(1970, 1, 1).addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs - days * kMSecsPerDay))};
+}
+
+int localOffsetAt(qint64 utcMSecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMSecs, Qt::LocalTime).offsetFromUtc();
+}
+
+bool isDateKey(OwnKey key)
+{
+    switch (key) {
+    case OwnKey::PaymentDateString:
+    case OwnKey::PaymentDateDesciption:
+    case OwnKey::DateOnlyDescription:
+    case OwnKey::TimeOnlyDescription:
+    case OwnKey::LocalizedDateOnlyDescription:
+    case OwnKey::LocalizedTimeOnlyDescription:
+    case OwnKey::YearString:
+    case OwnKey::Quarter:
+    case OwnKey::Day:
+    case OwnKey::Hour:
+    case OwnKey::Minute:
+    case OwnKey::Second:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Which of the batch's amount objects an amount or currency column reads.
+int amountIndex(OwnKey key)
+{
+    switch (key) {
+    case OwnKey::Gross:
+    case OwnKey::CurrencyCode:
+        return 0;
+    case OwnKey::Fee:
+        return 1;
+    case OwnKey::Net:
+        return 2;
+    case OwnKey::Tax:
+        return 3;
+    case OwnKey::Settle:
+    case OwnKey::SettleCurrencyCode:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+QString fieldString(const QString& value, FieldKind kind)
+{
+    // Handed back shared, without a copy, when nothing changes.
+    return needsCleaning(value) ? cleanedField(value, kind) : value;
+}
+
+void appendField(QString& line, const QString& value, FieldKind kind)
+{
+    if (needsCleaning(value))
+        line += cleanedField(value, kind);
+    else
+        line += value;
+}
+
+// --- local time ---
+
+qint64 LocalClock::localMSecs(qint64 utcMSecs)
+{
+    const qint64 day = floorDiv(utcMSecs, kMSecsPerDay);
+    auto it = m_dayOffsets.find(day);
+    if (it == m_dayOffsets.end()) {
+        const int start = localOffsetAt(day * kMSecsPerDay);
+        const int end = localOffsetAt(day * kMSecsPerDay + kMSecsPerDay - 1);
+        it = m_dayOffsets.emplace(day, start == end ? start : kChanging).first;
+    }
+    const int offset = it->second == kChanging ? localOffsetAt(utcMSecs) : it->second;
+    return utcMSecs + qint64(offset) * 1000;
+}
+
+// --- the plan ---
+
+struct LinePlan::Column {
+    enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnOther, TransactionAttribute,
+                                 Related, None };
+    Source source = Source::None;
+    OwnKey ownKey = OwnKey::PaymentDateString;
+    RelatedObjects::Path path = RelatedObjects::Path::Payer;
+    QString key;
+    FieldKind kind = FieldKind::Text;
+    int slot = -2; // attribute slot, found at the first object (-1: none)
+};
+
+LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator)
+    : m_itemKeys(itemKeys)
+    , m_separator(separator)
+    , m_mediumTime(qv::format::mediumTimeFormatter())
+{
+    for (const QString& keyPath : transactionKeyPaths) {
+        Column column;
+        if (const auto own = ownKeyForName(keyPath)) {
+            column.ownKey = *own;
+            column.key = keyPath;
+            column.kind = ownKeyIsValue(*own) ? FieldKind::Value : FieldKind::Text;
+            if (ownKeyIsStoredText(*own))
+                column.source = Column::Source::OwnText;
+            else if (isDateKey(*own))
+                column.source = Column::Source::OwnDate;
+            else if (*own == OwnKey::CurrencyCode || *own == OwnKey::SettleCurrencyCode)
+                column.source = Column::Source::OwnCurrency;
+            else if (amountIndex(*own) >= 0)
+                column.source = Column::Source::OwnAmount;
+            else if (*own == OwnKey::ExchangeRateCSVDescription || *own == OwnKey::Insurance || *own == OwnKey::Ship
+                     || *own == OwnKey::ShipHandle || *own == OwnKey::CsvShipDiscount)
+                column.source = Column::Source::OwnNumber;
+            else
+                column.source = Column::Source::OwnOther;
+        } else if (const qsizetype dot = keyPath.lastIndexOf(u'.'); dot < 0) {
+            // A stored attribute of the transaction that the catalogue does not offer.
+            column.source = Column::Source::TransactionAttribute;
+            column.key = keyPath;
+        } else if (const auto path = RelatedObjects::pathForName(QStringView(keyPath).left(dot))) {
+            column.source = Column::Source::Related;
+            column.path = *path;
+            column.key = keyPath.mid(dot + 1);
+            column.kind = RelatedObjects::keyIsValue(*path, column.key) ? FieldKind::Value : FieldKind::Text;
+        }
+        m_columns.push_back(std::move(column));
+    }
+    for (qsizetype k = 0; k < m_itemKeys.size(); ++k) {
+        m_itemKinds.push_back(RelatedObjects::itemKeyIsValue(m_itemKeys[k]) ? FieldKind::Value : FieldKind::Text);
+        if (m_itemKeys[k] == u"csvAmount")
+            m_itemAmountKey = int(k);
+    }
+}
+
+LinePlan::~LinePlan() = default;
+
+const StoreLinks& LinePlan::linksFor(const QVPayPalTransaction& transaction)
+{
+    if (!m_links || m_links->transactionEntity != &transaction.entity()) {
+        m_links.emplace(transaction.entity());
+        for (Column& column : m_columns)
+            column.slot = -2;
+        m_itemSlots.clear();
+    }
+    return *m_links;
+}
+
+// --- reading a batch ---
+
+const QString* LineBatch::own(QString text)
+{
+    return &m_owned.emplace_back(std::move(text));
+}
+
+void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount)
+{
+    m_transactions = transactions;
+    m_rows = qsizetype(transactions.size());
+    m_itemCount = m_plan.hasItemColumns() ? itemCount : 0;
+    m_stride = qsizetype(m_plan.m_columns.size()) + qsizetype(m_itemCount) * m_plan.m_itemKeys.size();
+    m_cells.assign(size_t(m_rows * m_stride), Cell{});
+    m_dates.clear();
+    m_datesRead = false;
+    m_objects.assign(size_t(m_rows), {});
+    m_pathsRead.fill(false);
+    m_amountsRead.fill(false);
+    m_held.clear();
+    m_owned.clear();
+    if (transactions.empty())
+        return;
+    m_links = &m_plan.linksFor(*transactions.front());
+    for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c)
+        readColumn(c);
+    if (m_itemCount > 0)
+        readItems();
+}
+
+void LineBatch::releaseObjects()
+{
+    m_held.clear();
+    m_transactions.clear();
+    m_objects.clear();
+    for (auto& objects : m_amounts)
+        objects.clear();
+    m_rows = 0;
+}
+
+void LineBatch::readDates()
+{
+    if (m_datesRead)
+        return;
+    m_datesRead = true;
+    m_dates.assign(size_t(m_rows), RowDate{});
+    const bool mediumTimeFromIcu = !m_plan.m_mediumTime;
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        const auto date = m_transactions[size_t(r)]->storedValue(m_links->paymentDate).toTimestamp();
+        if (!date)
+            continue;
+        RowDate& row = m_dates[size_t(r)];
+        row.has = true;
+        row.microseconds = date->microseconds;
+        row.localMSecs = m_plan.m_clock.localMSecs(floorDiv(date->microseconds, 1000));
+        // Lines in date order share their day: each day's short date is made once per export.
+        const qint64 day = floorDiv(row.localMSecs, kMSecsPerDay);
+        auto it = m_plan.m_shortDates.find(day);
+        if (it == m_plan.m_shortDates.end())
+            it = m_plan.m_shortDates.emplace(day, qv::format::shortDateString(date->microseconds)).first;
+        row.shortDate = &it->second;
+        if (mediumTimeFromIcu)
+            row.mediumTime = own(qv::format::mediumTimeString(date->microseconds));
+    }
+}
+
+const QString* LineBatch::prefetched(const QString* text)
+{
+    if (text)
+        __builtin_prefetch(text->constData());
+    return text;
+}
+
+const store::ManagedObject* LineBatch::follow(const store::ManagedObject* object, StoreLinks::Link link)
+{
+    if (!object || !link)
+        return nullptr;
+    if (const auto held = object->heldToOne(*link))
+        return *held;
+    auto target = object->toOne(*link);
+    const store::ManagedObject* found = target.get();
+    if (target)
+        m_held.push_back(std::move(target));
+    return found;
+}
+
+// One path over all rows at a time: the reads of different transactions do not wait for each other.
+void LineBatch::readPath(RelatedObjects::Path path)
+{
+    if (m_pathsRead[size_t(path)])
+        return;
+    m_pathsRead[size_t(path)] = true;
+    const auto parent = RelatedObjects::parentPath(path);
+    if (parent)
+        readPath(*parent);
+    const StoreLinks::Link link = RelatedObjects::linkFromParent(path, *m_links);
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        const store::ManagedObject* from = parent ? pathObject(r, *parent) : m_transactions[size_t(r)];
+        m_objects[size_t(r)][size_t(path)] = follow(from, link);
+    }
+}
+
+const std::vector<const store::ManagedObject*>& LineBatch::amountObjects(int which)
+{
+    auto& objects = m_amounts[size_t(which)];
+    if (!m_amountsRead[size_t(which)]) {
+        m_amountsRead[size_t(which)] = true;
+        const StoreLinks::Link links[] = {m_links->gross, m_links->fee, m_links->net, m_links->tax, m_links->settle};
+        objects.resize(size_t(m_rows));
+        for (qsizetype r = 0; r < m_rows; ++r)
+            objects[size_t(r)] = follow(m_transactions[size_t(r)], links[which]);
+    }
+    return objects;
+}
+
+void LineBatch::readColumn(qsizetype c)
+{
+    using Source = LinePlan::Column::Source;
+    LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+    const StoreLinks& links = *m_links;
+    switch (column.source) {
+    case Source::OwnText:
+        if (column.slot == -2)
+            column.slot = links.transactionEntity->attributeIndex(column.key);
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c).text =
+                column.slot < 0 ? nullptr : prefetched(storedTextAtSlot(*m_transactions[size_t(r)], column.slot));
+        return;
+    case Source::OwnDate:
+        readDates();
+        return;
+    case Source::OwnAmount: {
+        const auto& objects = amountObjects(amountIndex(column.ownKey));
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const store::ManagedObject* object = objects[size_t(r)];
+            const auto amount = object && links.amount >= 0 ? object->storedValue(links.amount).toOptionalDouble()
+                                                            : std::nullopt;
+            cell(r, c).hasNumber = amount.has_value();
+            cell(r, c).number = amount.value_or(0.0);
+        }
+        return;
+    }
+    case Source::OwnCurrency: {
+        const auto& objects = amountObjects(amountIndex(column.ownKey));
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const store::ManagedObject* object = objects[size_t(r)];
+            cell(r, c).text = object && links.currencyID >= 0 ? storedTextAtSlot(*object, links.currencyID) : nullptr;
+        }
+        return;
+    }
+    case Source::OwnNumber: {
+        const int slot = column.ownKey == OwnKey::ExchangeRateCSVDescription ? links.exchangeRate
+                       : column.ownKey == OwnKey::Insurance                  ? links.insurance
+                       : column.ownKey == OwnKey::Ship                       ? links.ship
+                       : column.ownKey == OwnKey::ShipHandle                 ? links.shipHandle
+                                                                              : links.shipDiscount;
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            cell(r, c).hasNumber = true;
+            cell(r, c).number =
+                slot < 0 ? 0.0 : m_transactions[size_t(r)]->storedValue(slot).toOptionalDouble().value_or(0.0);
+        }
+        return;
+    }
+    case Source::OwnOther:
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c).text = own(OwnValues(*m_transactions[size_t(r)], links).value(column.ownKey));
+        return;
+    case Source::TransactionAttribute:
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c).text = own(storedString(*m_transactions[size_t(r)], column.key));
+        return;
+    case Source::Related:
+        readPath(column.path);
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const store::ManagedObject* object = pathObject(r, column.path);
+            // Stored texts are read without a copy; the rest is computed.
+            if (!object)
+                continue;
+            if (column.slot >= 0)
+                cell(r, c).text = prefetched(storedTextAtSlot(*object, column.slot));
+            else
+                cell(r, c).text = own(RelatedObjects::valueOf(column.path, object, column.key, &column.slot,
+                                                               &m_plan.m_countryNames));
+        }
+        return;
+    case Source::None:
+        return;
+    }
+}
+
+void LineBatch::readItems()
+{
+    if (!m_links->paymentItems)
+        return;
+    readPath(RelatedObjects::Path::PaymentItemInfo);
+    const qsizetype first = qsizetype(m_plan.m_columns.size());
+    const qsizetype keys = m_plan.m_itemKeys.size();
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        const store::ManagedObject* info = pathObject(r, RelatedObjects::Path::PaymentItemInfo);
+        if (!info)
+            continue;
+        auto items = info->toMany(*m_links->paymentItems);
+        for (quint64 i = 0; i < m_itemCount && i < items.size(); ++i) {
+            const store::ManagedObject& item = *items[size_t(i)];
+            if (m_plan.m_itemSlots.empty())
+                for (const QString& key : m_plan.m_itemKeys)
+                    m_plan.m_itemSlots.push_back(item.entity().attributeIndex(key));
+            for (qsizetype k = 0; k < keys; ++k) {
+                Cell& out = cell(r, first + qsizetype(i) * keys + k);
+                if (k == m_plan.m_itemAmountKey) {
+                    const store::ManagedObject* amount = follow(&item, m_links->itemAmount);
+                    const auto value = amount && m_links->amount >= 0
+                                         ? amount->storedValue(m_links->amount).toOptionalDouble()
+                                         : std::nullopt;
+                    out.hasNumber = value.has_value();
+                    out.number = value.value_or(0.0);
+                    continue;
+                }
+                const int slot = m_plan.m_itemSlots[size_t(k)];
+                out.text = slot < 0 ? nullptr : prefetched(storedTextAtSlot(item, slot));
+            }
+        }
+        // The texts read stay with their items until the lines are written.
+        m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    }
+}
+
+// --- writing a line ---
+
+void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const
+{
+    if (!date.has)
+        return;
+    const auto local = [&] { return partsOf(date.localMSecs); };
+    const auto medium = [&]() -> const QString& {
+        if (date.mediumTime)
+            return *date.mediumTime;
+        if (mediumTime.isNull())
+            mediumTime = m_plan.m_mediumTime(local().time);
+        return mediumTime;
+    };
+    switch (key) {
+    case OwnKey::PaymentDateString:
+        appendField(line, *date.shortDate + u' ' + medium(), FieldKind::Value);
+        return;
+    case OwnKey::PaymentDateDesciption: {
+        // UTC straight from the stored instant: no time-zone conversion needed.
+        const DateTimeParts utc = partsOf(floorDiv(date.microseconds, 1000));
+        appendIsoDate(line, utc.date);
+        line += u' ';
+        appendIsoTime(line, utc.time);
+        line += u" +0000";
+        return;
+    }
+    case OwnKey::DateOnlyDescription:
+        appendIsoDate(line, local().date);
+        return;
+    case OwnKey::TimeOnlyDescription:
+        appendIsoTime(line, local().time);
+        return;
+    case OwnKey::LocalizedDateOnlyDescription:
+        appendField(line, *date.shortDate, FieldKind::Value);
+        return;
+    case OwnKey::LocalizedTimeOnlyDescription:
+        appendField(line, medium(), FieldKind::Value);
+        return;
+    case OwnKey::YearString:
+        appendNumber(line, local().date.year());
+        return;
+    case OwnKey::Quarter:
+        line += u'q';
+        line += QChar(u'0' + (local().date.month() - 1) / 3 + 1);
+        return;
+    case OwnKey::Day:
+        appendNumber(line, local().date.day());
+        return;
+    case OwnKey::Hour:
+        appendNumber(line, local().time.hour());
+        return;
+    case OwnKey::Minute:
+        appendNumber(line, local().time.minute());
+        return;
+    case OwnKey::Second:
+        appendNumber(line, local().time.second());
+        return;
+    default:
+        return;
+    }
+}
+
+void LineBatch::appendLine(qsizetype row, QString& line) const
+{
+    using Source = LinePlan::Column::Source;
+    const QChar separator = m_plan.m_separator;
+    QString mediumTime;
+    for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
+        const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+        const Cell& value = cell(row, c);
+        switch (column.source) {
+        case Source::OwnDate:
+            appendDateValue(m_dates[size_t(row)], column.ownKey, line, mediumTime);
+            break;
+        case Source::OwnAmount:
+            if (value.hasNumber)
+                appendFixed(line, value.number, 2);
+            break;
+        case Source::OwnNumber:
+            if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
+                appendFixed(line, value.number, 4, 6);
+            else
+                appendFixed(line, value.number, 2);
+            break;
+        default:
+            if (value.text)
+                appendField(line, *value.text, column.kind);
+            break;
+        }
+        line += separator;
+    }
+    const qsizetype keys = m_plan.m_itemKeys.size();
+    for (quint64 i = 0; i < m_itemCount; ++i) {
+        for (qsizetype k = 0; k < keys; ++k) {
+            const Cell& value = cell(row, qsizetype(m_plan.m_columns.size()) + qsizetype(i) * keys + k);
+            if (k == m_plan.m_itemAmountKey) {
+                if (value.hasNumber)
+                    appendFixed(line, value.number, 2);
+            } else if (value.text) {
+                appendField(line, *value.text, m_plan.m_itemKinds[size_t(k)]);
+            }
+            line += separator;
+        }
+    }
+    line += u'\n';
+}
+
+} // namespace qv::csv

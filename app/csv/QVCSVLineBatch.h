@@ -1,0 +1,139 @@
+#pragma once
+// The lines of the CSV export, made for many transactions at a time. A batch first reads every
+// value it needs from the store, one column over all its transactions (the reads of independent
+// objects then overlap in memory instead of waiting for each other), and then writes each line
+// from what it read. Reading is main-thread work like every store read; writing a line touches no
+// store object and may run on any thread while the batch is left alone.
+
+#include "app/csv/QVCSVTransactionColumns.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QVPayPalTransaction;
+namespace store {
+class ManagedObject;
+}
+
+namespace qv::csv {
+
+// Value: a date, amount or number column, where a plain number keeps its leading sign.
+enum class FieldKind { Text, Value };
+
+// A value as it is written: no separator, quote or line break remains, and a text that a
+// spreadsheet would read as a formula gets a leading apostrophe.
+QString fieldString(const QString& value, FieldKind kind);
+// The same, appended to line; a value that needs no change is copied straight in.
+void appendField(QString& line, const QString& value, FieldKind kind);
+
+// The local wall-clock time of many instants. The offset from UTC is looked up once per UTC day and
+// used for the whole day when it is the same at both ends; a day with a change is converted instant
+// by instant. Qt looks the zone up again on every conversion.
+class LocalClock {
+public:
+    qint64 localMSecs(qint64 utcMSecs);
+
+private:
+    std::unordered_map<qint64, int> m_dayOffsets; // seconds; kChanging where the day has a change
+};
+
+// The columns of one export, resolved from their key paths once, and what stays valid from batch
+// to batch (attribute slots, the short date of each day, country names).
+class LinePlan {
+public:
+    LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator);
+    ~LinePlan();
+    LinePlan(const LinePlan&) = delete;
+    LinePlan& operator=(const LinePlan&) = delete;
+
+    QChar separator() const { return m_separator; }
+    bool hasItemColumns() const { return !m_itemKeys.isEmpty(); }
+
+private:
+    friend class LineBatch;
+    struct Column;
+    // The links of the transactions' entity; found again (with every slot) for another entity.
+    const StoreLinks& linksFor(const QVPayPalTransaction& transaction);
+
+    std::vector<Column> m_columns;
+    QStringList m_itemKeys;
+    std::vector<FieldKind> m_itemKinds;
+    std::vector<int> m_itemSlots; // found at the first item (-1: not a stored attribute)
+    int m_itemAmountKey = -1;     // the index of "csvAmount" among the item keys
+    QChar m_separator;
+    std::optional<StoreLinks> m_links;
+    LocalClock m_clock;
+    std::function<QString(const QTime&)> m_mediumTime; // empty: read with the dates (ICU)
+    std::unordered_map<qint64, QString> m_shortDates; // by local day number
+    QHash<QString, QString> m_countryNames;
+};
+
+class LineBatch {
+public:
+    explicit LineBatch(LinePlan& plan) : m_plan(plan) {}
+
+    // Reads the values of the lines of these transactions, with itemCount item groups each. The
+    // transactions stay held by the caller until the lines are written.
+    void read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount);
+    qsizetype size() const { return m_rows; }
+    // Lets go of the store objects the batch holds (on the main thread, like every store object).
+    void releaseObjects();
+    // Appends the line of transaction row, ending with LF; every field followed by the separator.
+    void appendLine(qsizetype row, QString& line) const;
+
+private:
+    struct Cell {
+        const QString* text = nullptr; // a stored text, or one of m_owned
+        double number = 0;
+        bool hasNumber = false;
+    };
+    struct RowDate {
+        bool has = false;
+        qint64 microseconds = 0;
+        qint64 localMSecs = 0;
+        const QString* shortDate = nullptr;
+        const QString* mediumTime = nullptr; // read ahead only where the locale needs ICU for it
+    };
+    Cell& cell(qsizetype row, qsizetype column) { return m_cells[size_t(row * m_stride + column)]; }
+    const Cell& cell(qsizetype row, qsizetype column) const { return m_cells[size_t(row * m_stride + column)]; }
+    const QString* own(QString text);
+    // A text read now and written later: its characters are fetched into the cache meanwhile.
+    static const QString* prefetched(const QString* text);
+    // The target of link, held by the batch where its source does not hold it.
+    const store::ManagedObject* follow(const store::ManagedObject* object, StoreLinks::Link link);
+    const store::ManagedObject* pathObject(qsizetype row, RelatedObjects::Path path) const
+    {
+        return m_objects[size_t(row)][size_t(path)];
+    }
+    void readPath(RelatedObjects::Path path);
+    void readDates();
+    const std::vector<const store::ManagedObject*>& amountObjects(int which);
+    void readColumn(qsizetype c);
+    void readItems();
+    void appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const;
+
+    LinePlan& m_plan;
+    const StoreLinks* m_links = nullptr;
+    std::vector<const QVPayPalTransaction*> m_transactions;
+    qsizetype m_rows = 0;
+    qsizetype m_stride = 0;
+    quint64 m_itemCount = 0;
+    std::vector<Cell> m_cells;
+    std::vector<RowDate> m_dates;
+    bool m_datesRead = false;
+    // Every object below is valid while the batch's transactions and m_held are.
+    std::vector<std::array<const store::ManagedObject*, 9>> m_objects; // by RelatedObjects::Path
+    std::array<bool, 9> m_pathsRead{};
+    std::array<std::vector<const store::ManagedObject*>, 5> m_amounts; // gross, fee, net, tax, settle
+    std::array<bool, 5> m_amountsRead{};
+    std::vector<std::shared_ptr<store::ManagedObject>> m_held;
+    std::deque<QString> m_owned; // computed texts; a deque keeps their addresses
+};
+
+} // namespace qv::csv
