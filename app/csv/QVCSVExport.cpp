@@ -44,30 +44,41 @@ QString tr(const char* text)
 
 // Downloaded transactions already have every related object; only one without its additional
 // information (where the exported mark lives) is completed, so an export inserts nothing otherwise.
-void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction)
+// infoLink: the transaction entity's link to its additional information, when known: a held link
+// answers without a look-up.
+void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction,
+                         const store::RelationshipDescription* infoLink = nullptr)
 {
-    if (transaction && transaction->context() && !transaction->additionalInfo())
+    if (!transaction || !transaction->context())
+        return;
+    if (infoLink)
+        if (const auto held = transaction->heldToOne(*infoLink); held && *held)
+            return;
+    if (!transaction->additionalInfo())
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
+}
+
+// The context of the first transaction of [from, from + count) that has one.
+store::ManagedObjectContext* contextOf(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count)
+{
+    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i)
+        if (const auto& transaction = transactions[size_t(i)]; transaction && transaction->context())
+            return transaction->context();
+    return nullptr;
 }
 
 // Reads what the lines of these transactions show with a few queries instead of one per object
 // (after a launch nothing of it is in memory yet). The answer is held while the lines are written.
-std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(const QVCSVTransactionList& transactions,
+std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(store::ManagedObjectContext& context,
+                                                                          const QVCSVTransactionList& transactions,
                                                                           qsizetype from, qsizetype count)
 {
     std::vector<std::shared_ptr<store::ManagedObject>> chunk;
     chunk.reserve(size_t(count));
-    store::ManagedObjectContext* context = nullptr;
-    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i) {
-        const auto& transaction = transactions[size_t(i)];
-        if (transaction && transaction->context() && (!context || transaction->context() == context)) {
-            context = transaction->context();
+    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i)
+        if (const auto& transaction = transactions[size_t(i)]; transaction && transaction->context() == &context)
             chunk.push_back(transaction);
-        }
-    }
-    if (!context)
-        return {};
-    auto held = context->prefetch(chunk, qv::csv::StoreLinks::readAheadPaths());
+    auto held = context.prefetch(chunk, qv::csv::StoreLinks::readAheadPaths());
     if (!held) {
         // Still correct without it, only slower: each object is read when first used.
         platform::logError(QStringLiteral("CSV export: related objects not read ahead: %1").arg(held.error().message));
@@ -82,12 +93,20 @@ template <typename ReadBatch>
 void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count, ReadBatch&& readBatch)
 {
     std::vector<const QVPayPalTransaction*> rows;
+    const store::EntityDescription* entity = nullptr;
+    const store::RelationshipDescription* infoLink = nullptr;
     const qsizetype to = std::min(from + count, qsizetype(transactions.size()));
     for (qsizetype i = from; i < to; ++i) {
         const auto& transaction = transactions[size_t(i)];
         if (!transaction)
             continue;
-        completeTransaction(transaction);
+        if (&transaction->entity() != entity) {
+            entity = &transaction->entity();
+            infoLink = entity->relationship(u"additionalInfo");
+            if (infoLink && infoLink->toMany)
+                infoLink = nullptr;
+        }
+        completeTransaction(transaction, infoLink);
         if (rows.size() == kBatchLines || (!rows.empty() && &rows.front()->entity() != &transaction->entity())) {
             readBatch(rows);
             rows.clear();
@@ -428,19 +447,28 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    // Reading ahead pays only while the lines come from the file: once a step read nothing from
+    // it, neither ahead nor one by one, the next steps read from memory alone.
+    bool readAhead = true;
     for (qsizetype from = 0; from < total; from += kPrefetchStep) {
+        store::ManagedObjectContext* context = contextOf(transactions, from, kPrefetchStep);
+        const quint64 readsBefore = context ? context->readsFromFile() : 0;
         // Lines still being made hold what they read themselves; reading ahead changes none of it.
-        prefetched = prefetchRelatedObjects(transactions, from, kPrefetchStep);
+        if (readAhead && context)
+            prefetched = prefetchRelatedObjects(*context, transactions, from, kPrefetchStep);
+        else
+            prefetched.clear();
         forEachBatch(transactions, from, kPrefetchStep, [&](const auto& rows) { writers.read(rows, count); });
+        readAhead = context && context->readsFromFile() != readsBefore;
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
-        const bool last = result.transactionCount == total;
-        if (last || sinceProgress.elapsed() >= kProgressMSecs || writers.pendingLines() >= kMaxPendingLines) {
+        const bool report = result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs;
+        if (report || writers.pendingLines() >= kMaxPendingLines) {
             writers.finish(chunk);
             if (chunk.size() >= kChunkBytes && !flushChunk())
                 return writeError();
         }
-        if (progress && (last || sinceProgress.elapsed() >= kProgressMSecs)) {
+        if (progress && report) {
             sinceProgress.restart();
             if (!progress(result.transactionCount, total)) {
                 result.status = QVCSVExportResult::Status::Cancelled;

@@ -3,7 +3,10 @@
 #include "kit/StringExtensions.h"
 #include "store/entities/CurrencyValues.h"
 #include "store/entities/QVEntities.h"
+#include "store/entities/Localized.h"
 #include "store/entities/QVLocaleFormatting.h"
+#include "store/entities/SubEntityValues.h"
+#include "store/entities/TransactionValues.h"
 #include "store/persistence/Model.h"
 
 #include <QtCore/QDateTime>
@@ -214,14 +217,18 @@ qint64 LocalClock::localMSecs(qint64 utcMSecs)
 // --- the plan ---
 
 struct LinePlan::Column {
-    enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnOther, TransactionAttribute,
-                                 Related, None };
+    enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnStatusDescription,
+                                 OwnTypeDescription, OwnOther, TransactionAttribute, Related, RelatedFlag,
+                                 RelatedAmount, RelatedCountry, None };
     Source source = Source::None;
     OwnKey ownKey = OwnKey::PaymentDateString;
     RelatedObjects::Path path = RelatedObjects::Path::Payer;
     QString key;
     FieldKind kind = FieldKind::Text;
-    int slot = -2; // attribute slot, found at the first object (-1: none)
+    int slot = -2;  // attribute slot, found at the first object (-1: none)
+    int second = -2; // the second attribute a computed value reads
+    QString attribute; // what a computed related value reads: a flag attribute or an amount link
+    const store::RelationshipDescription* link = nullptr; // that amount link, found at the first object
 };
 
 LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator)
@@ -246,6 +253,10 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
             else if (*own == OwnKey::ExchangeRateCSVDescription || *own == OwnKey::Insurance || *own == OwnKey::Ship
                      || *own == OwnKey::ShipHandle || *own == OwnKey::CsvShipDiscount)
                 column.source = Column::Source::OwnNumber;
+            else if (*own == OwnKey::StatusDescription)
+                column.source = Column::Source::OwnStatusDescription;
+            else if (*own == OwnKey::TransactionTypeDescription)
+                column.source = Column::Source::OwnTypeDescription;
             else
                 column.source = Column::Source::OwnOther;
         } else if (const qsizetype dot = keyPath.lastIndexOf(u'.'); dot < 0) {
@@ -257,9 +268,25 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
             column.path = *path;
             column.key = keyPath.mid(dot + 1);
             column.kind = RelatedObjects::keyIsValue(*path, column.key) ? FieldKind::Value : FieldKind::Text;
+            // The computed values that only format stored ones are made with the line.
+            if (const auto computed = RelatedObjects::computedValue(*path, column.key)) {
+                column.attribute = computed->read;
+                switch (computed->form) {
+                case RelatedObjects::ComputedValue::Form::Flag:
+                    column.source = Column::Source::RelatedFlag;
+                    break;
+                case RelatedObjects::ComputedValue::Form::Amount:
+                    column.source = Column::Source::RelatedAmount;
+                    break;
+                case RelatedObjects::ComputedValue::Form::Country:
+                    column.source = Column::Source::RelatedCountry;
+                    break;
+                }
+            }
         }
         m_columns.push_back(std::move(column));
     }
+    m_countryNames.reserve(64);
     for (qsizetype k = 0; k < m_itemKeys.size(); ++k) {
         m_itemKinds.push_back(RelatedObjects::itemKeyIsValue(m_itemKeys[k]) ? FieldKind::Value : FieldKind::Text);
         if (m_itemKeys[k] == u"csvAmount")
@@ -273,8 +300,10 @@ const StoreLinks& LinePlan::linksFor(const QVPayPalTransaction& transaction)
 {
     if (!m_links || m_links->transactionEntity != &transaction.entity()) {
         m_links.emplace(transaction.entity());
-        for (Column& column : m_columns)
-            column.slot = -2;
+        for (Column& column : m_columns) {
+            column.slot = column.second = -2;
+            column.link = nullptr;
+        }
         m_itemSlots.clear();
     }
     return *m_links;
@@ -293,7 +322,8 @@ void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions
     m_rows = qsizetype(transactions.size());
     m_itemCount = m_plan.hasItemColumns() ? itemCount : 0;
     m_stride = qsizetype(m_plan.m_columns.size()) + qsizetype(m_itemCount) * m_plan.m_itemKeys.size();
-    m_cells.assign(size_t(m_rows * m_stride), Cell{});
+    // Every column's reading sets each cell the writing uses: no clearing needed.
+    m_cells.resize(size_t(m_rows * m_stride));
     m_dates.clear();
     m_datesRead = false;
     m_objects.assign(size_t(m_rows), {});
@@ -346,11 +376,10 @@ void LineBatch::readDates()
     }
 }
 
-const QString* LineBatch::prefetched(const QString* text)
+const store::Value* LineBatch::valueAt(const store::ManagedObject* object, int slot)
 {
-    if (text)
-        __builtin_prefetch(text->constData());
-    return text;
+    // The address only: the value itself is first touched where the line is made.
+    return object && slot >= 0 ? &object->storedValue(slot) : nullptr;
 }
 
 const store::ManagedObject* LineBatch::follow(const store::ManagedObject* object, StoreLinks::Link link)
@@ -405,29 +434,21 @@ void LineBatch::readColumn(qsizetype c)
         if (column.slot == -2)
             column.slot = links.transactionEntity->attributeIndex(column.key);
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c).text =
-                column.slot < 0 ? nullptr : prefetched(storedTextAtSlot(*m_transactions[size_t(r)], column.slot));
+            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], column.slot)};
         return;
     case Source::OwnDate:
         readDates();
         return;
     case Source::OwnAmount: {
         const auto& objects = amountObjects(amountIndex(column.ownKey));
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            const store::ManagedObject* object = objects[size_t(r)];
-            const auto amount = object && links.amount >= 0 ? object->storedValue(links.amount).toOptionalDouble()
-                                                            : std::nullopt;
-            cell(r, c).hasNumber = amount.has_value();
-            cell(r, c).number = amount.value_or(0.0);
-        }
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {nullptr, valueAt(objects[size_t(r)], links.amount)};
         return;
     }
     case Source::OwnCurrency: {
         const auto& objects = amountObjects(amountIndex(column.ownKey));
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            const store::ManagedObject* object = objects[size_t(r)];
-            cell(r, c).text = object && links.currencyID >= 0 ? storedTextAtSlot(*object, links.currencyID) : nullptr;
-        }
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {nullptr, valueAt(objects[size_t(r)], links.currencyID)};
         return;
     }
     case Source::OwnNumber: {
@@ -436,48 +457,114 @@ void LineBatch::readColumn(qsizetype c)
                        : column.ownKey == OwnKey::Ship                       ? links.ship
                        : column.ownKey == OwnKey::ShipHandle                 ? links.shipHandle
                                                                               : links.shipDiscount;
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            cell(r, c).hasNumber = true;
-            cell(r, c).number =
-                slot < 0 ? 0.0 : m_transactions[size_t(r)]->storedValue(slot).toOptionalDouble().value_or(0.0);
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], slot)};
+        return;
+    }
+    case Source::OwnStatusDescription:
+    case Source::OwnTypeDescription: {
+        const bool status = column.source == Source::OwnStatusDescription;
+        if (column.slot == -2) {
+            column.slot = links.transactionEntity->attributeIndex(status ? u"paymentStatus" : u"transactionType");
+            column.second = links.transactionEntity->attributeIndex(status ? u"pendingReason" : u"paymentType");
         }
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], column.slot),
+                          valueAt(m_transactions[size_t(r)], column.second)};
         return;
     }
     case Source::OwnOther:
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c).text = own(OwnValues(*m_transactions[size_t(r)], links).value(column.ownKey));
+            cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], links).value(column.ownKey)), nullptr};
         return;
     case Source::TransactionAttribute:
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c).text = own(storedString(*m_transactions[size_t(r)], column.key));
+            cell(r, c) = {own(storedString(*m_transactions[size_t(r)], column.key)), nullptr};
         return;
     case Source::Related:
         readPath(column.path);
         for (qsizetype r = 0; r < m_rows; ++r) {
             const store::ManagedObject* object = pathObject(r, column.path);
-            // Stored texts are read without a copy; the rest is computed.
-            if (!object)
-                continue;
-            if (column.slot >= 0)
-                cell(r, c).text = prefetched(storedTextAtSlot(*object, column.slot));
+            // Stored values are read where the line is made; the rest is computed here.
+            if (!object || column.slot >= 0)
+                cell(r, c) = {nullptr, valueAt(object, column.slot)};
             else
-                cell(r, c).text = own(RelatedObjects::valueOf(column.path, object, column.key, &column.slot,
-                                                               &m_plan.m_countryNames));
+                cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key, &column.slot, nullptr)),
+                              nullptr};
         }
         return;
+    case Source::RelatedFlag:
+        readPath(column.path);
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const store::ManagedObject* object = pathObject(r, column.path);
+            if (object && column.slot == -2)
+                column.slot = object->entity().attributeIndex(column.attribute);
+            cell(r, c) = {nullptr, valueAt(object, column.slot)};
+        }
+        return;
+    case Source::RelatedAmount:
+        readPath(column.path);
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const store::ManagedObject* object = pathObject(r, column.path);
+            if (object && !column.link) {
+                const store::RelationshipDescription* link = object->entity().relationship(column.attribute);
+                column.link = link && !link->toMany ? link : nullptr;
+            }
+            const store::ManagedObject* amount = follow(object, column.link);
+            if (amount && column.second == -2)
+                column.second = amount->entity().attributeIndex(u"amount");
+            cell(r, c) = {nullptr, valueAt(amount, column.second)};
+        }
+        return;
+    case Source::RelatedCountry:
+        readPath(column.path);
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {country(pathObject(r, column.path), column), nullptr};
+        return;
     case Source::None:
+        for (qsizetype r = 0; r < m_rows; ++r)
+            cell(r, c) = {};
         return;
     }
 }
 
+const QString* LineBatch::country(const store::ManagedObject* address, LinePlan::Column& column)
+{
+    if (!address)
+        return nullptr;
+    if (column.slot == -2) {
+        column.slot = address->entity().attributeIndex(u"countryCode");
+        column.second = address->entity().attributeIndex(u"countryNameFromPayPal");
+    }
+    const QString* code = column.slot < 0 ? nullptr : storedTextAtSlot(*address, column.slot);
+    const QString* fromPayPal = column.second < 0 ? nullptr : storedTextAtSlot(*address, column.second);
+    // Few codes in one export: each name is looked up once.
+    QString key = code ? *code : QString();
+    key += u'\n';
+    if (fromPayPal)
+        key += *fromPayPal;
+    auto it = m_plan.m_countryNames.find(key);
+    if (it == m_plan.m_countryNames.end())
+        it = m_plan.m_countryNames
+                 .emplace(std::move(key), qv::values::country(code ? *code : QString(), fromPayPal ? *fromPayPal : QString()))
+                 .first;
+    return &it->second;
+}
+
 void LineBatch::readItems()
 {
-    if (!m_links->paymentItems)
-        return;
-    readPath(RelatedObjects::Path::PaymentItemInfo);
     const qsizetype first = qsizetype(m_plan.m_columns.size());
+    if (!m_links->paymentItems) {
+        for (qsizetype r = 0; r < m_rows; ++r)
+            for (qsizetype k = first; k < m_stride; ++k)
+                cell(r, k) = Cell{};
+        return;
+    }
+    readPath(RelatedObjects::Path::PaymentItemInfo);
     const qsizetype keys = m_plan.m_itemKeys.size();
     for (qsizetype r = 0; r < m_rows; ++r) {
+        for (qsizetype k = first; k < m_stride; ++k)
+            cell(r, k) = Cell{};
         const store::ManagedObject* info = pathObject(r, RelatedObjects::Path::PaymentItemInfo);
         if (!info)
             continue;
@@ -489,17 +576,10 @@ void LineBatch::readItems()
                     m_plan.m_itemSlots.push_back(item.entity().attributeIndex(key));
             for (qsizetype k = 0; k < keys; ++k) {
                 Cell& out = cell(r, first + qsizetype(i) * keys + k);
-                if (k == m_plan.m_itemAmountKey) {
-                    const store::ManagedObject* amount = follow(&item, m_links->itemAmount);
-                    const auto value = amount && m_links->amount >= 0
-                                         ? amount->storedValue(m_links->amount).toOptionalDouble()
-                                         : std::nullopt;
-                    out.hasNumber = value.has_value();
-                    out.number = value.value_or(0.0);
-                    continue;
-                }
-                const int slot = m_plan.m_itemSlots[size_t(k)];
-                out.text = slot < 0 ? nullptr : prefetched(storedTextAtSlot(item, slot));
+                if (k == m_plan.m_itemAmountKey)
+                    out.value = valueAt(follow(&item, m_links->itemAmount), m_links->amount);
+                else
+                    out.value = valueAt(&item, m_plan.m_itemSlots[size_t(k)]);
             }
         }
         // The texts read stay with their items until the lines are written.
@@ -570,9 +650,30 @@ void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, 
     }
 }
 
+const QString& LineBatch::describe(bool status, const QString* first, const QString* second) const
+{
+    static const QString none;
+    const QString& a = first ? *first : none;
+    const QString& b = second ? *second : none;
+    // Few pairs in one export: each is translated once per batch.
+    for (const Description& known : m_descriptions)
+        if (known.status == status && known.first == a && known.second == b)
+            return known.text;
+    const QString english = status ? qv::transaction::consolidatedStatus(a, b)
+                                   : qv::transaction::consolidatedTransactionType(a, b);
+    m_descriptions.push_back({status, a, b, qv::localized(english)});
+    return m_descriptions.back().text;
+}
+
 void LineBatch::appendLine(qsizetype row, QString& line) const
 {
     using Source = LinePlan::Column::Source;
+    const auto textOf = [](const Cell& value) -> const QString* {
+        return value.text ? value.text : value.value ? value.value->stringPointer() : nullptr;
+    };
+    const auto numberOf = [](const Cell& value) {
+        return value.value ? value.value->toOptionalDouble() : std::nullopt;
+    };
     const QChar separator = m_plan.m_separator;
     QString mediumTime;
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
@@ -583,18 +684,32 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
             appendDateValue(m_dates[size_t(row)], column.ownKey, line, mediumTime);
             break;
         case Source::OwnAmount:
-            if (value.hasNumber)
-                appendFixed(line, value.number, 2);
+            if (const auto number = numberOf(value))
+                appendFixed(line, *number, 2);
             break;
         case Source::OwnNumber:
             if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
-                appendFixed(line, value.number, 4, 6);
+                appendFixed(line, numberOf(value).value_or(0.0), 4, 6);
             else
-                appendFixed(line, value.number, 2);
+                appendFixed(line, numberOf(value).value_or(0.0), 2);
+            break;
+        case Source::OwnStatusDescription:
+        case Source::OwnTypeDescription: {
+            const QString* first = value.value ? value.value->stringPointer() : nullptr;
+            const QString* second = value.second ? value.second->stringPointer() : nullptr;
+            appendField(line, describe(column.source == Source::OwnStatusDescription, first, second), column.kind);
+            break;
+        }
+        case Source::RelatedFlag:
+            line += value.value && value.value->toBool() ? u'1' : u'0';
+            break;
+        case Source::RelatedAmount:
+            if (const auto number = numberOf(value))
+                appendFixed(line, *number, 2);
             break;
         default:
-            if (value.text)
-                appendField(line, *value.text, column.kind);
+            if (const QString* text = textOf(value))
+                appendField(line, *text, column.kind);
             break;
         }
         line += separator;
@@ -604,10 +719,10 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
         for (qsizetype k = 0; k < keys; ++k) {
             const Cell& value = cell(row, qsizetype(m_plan.m_columns.size()) + qsizetype(i) * keys + k);
             if (k == m_plan.m_itemAmountKey) {
-                if (value.hasNumber)
-                    appendFixed(line, value.number, 2);
-            } else if (value.text) {
-                appendField(line, *value.text, m_plan.m_itemKinds[size_t(k)]);
+                if (const auto number = numberOf(value))
+                    appendFixed(line, *number, 2);
+            } else if (const QString* text = textOf(value)) {
+                appendField(line, *text, m_plan.m_itemKinds[size_t(k)]);
             }
             line += separator;
         }

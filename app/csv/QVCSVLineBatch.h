@@ -19,6 +19,7 @@
 class QVPayPalTransaction;
 namespace store {
 class ManagedObject;
+class Value;
 }
 
 namespace qv::csv {
@@ -71,7 +72,8 @@ private:
     LocalClock m_clock;
     std::function<QString(const QTime&)> m_mediumTime; // empty: read with the dates (ICU)
     std::unordered_map<qint64, QString> m_shortDates; // by local day number
-    QHash<QString, QString> m_countryNames;
+    // By country code and the name PayPal sent; a node map keeps the names' addresses.
+    std::unordered_map<QString, QString> m_countryNames;
 };
 
 class LineBatch {
@@ -88,10 +90,16 @@ public:
     void appendLine(qsizetype row, QString& line) const;
 
 private:
+    // What a line shows in one column: a text computed while reading, or the address of a stored
+    // value, read only where the line is made.
     struct Cell {
-        const QString* text = nullptr; // a stored text, or one of m_owned
-        double number = 0;
-        bool hasNumber = false;
+        const QString* text = nullptr; // one of m_owned or of the plan
+        const store::Value* value = nullptr;
+        const store::Value* second = nullptr; // a second value a computed text reads
+    };
+    struct Description {
+        bool status;
+        QString first, second, text;
     };
     struct RowDate {
         bool has = false;
@@ -103,8 +111,7 @@ private:
     Cell& cell(qsizetype row, qsizetype column) { return m_cells[size_t(row * m_stride + column)]; }
     const Cell& cell(qsizetype row, qsizetype column) const { return m_cells[size_t(row * m_stride + column)]; }
     const QString* own(QString text);
-    // A text read now and written later: its characters are fetched into the cache meanwhile.
-    static const QString* prefetched(const QString* text);
+    static const store::Value* valueAt(const store::ManagedObject* object, int slot);
     // The target of link, held by the batch where its source does not hold it.
     const store::ManagedObject* follow(const store::ManagedObject* object, StoreLinks::Link link);
     const store::ManagedObject* pathObject(qsizetype row, RelatedObjects::Path path) const
@@ -116,6 +123,9 @@ private:
     const std::vector<const store::ManagedObject*>& amountObjects(int which);
     void readColumn(qsizetype c);
     void readItems();
+    const QString* country(const store::ManagedObject* address, LinePlan::Column& column);
+    // The translated status or type description of two stored texts.
+    const QString& describe(bool status, const QString* first, const QString* second) const;
     void appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const;
 
     LinePlan& m_plan;
@@ -134,6 +144,8 @@ private:
     std::array<bool, 5> m_amountsRead{};
     std::vector<std::shared_ptr<store::ManagedObject>> m_held;
     std::deque<QString> m_owned; // computed texts; a deque keeps their addresses
+    // The descriptions made by the thread that makes this batch's lines, kept from batch to batch.
+    mutable std::deque<Description> m_descriptions;
 };
 
 } // namespace qv::csv

@@ -526,6 +526,31 @@ bool RelatedObjects::itemKeyIsValue(const QString& key)
         || key == u"handlingAmount";
 }
 
+std::optional<RelatedObjects::ComputedValue> RelatedObjects::computedValue(Path path, const QString& key)
+{
+    using Form = ComputedValue::Form;
+    switch (path) {
+    case Path::UserSelectedOption:
+        if (key == u"csvInsuranceOptionSelected")
+            return ComputedValue{Form::Flag, QStringLiteral("insuranceOptionSelected")};
+        if (key == u"csvShippingOptionIsDefault")
+            return ComputedValue{Form::Flag, QStringLiteral("shippingOptionIsDefault")};
+        if (key == u"csvShippingOptionAmount")
+            return ComputedValue{Form::Amount, QStringLiteral("shippingOptionAmount")};
+        return std::nullopt;
+    case Path::GiftInfo:
+        if (key == u"giftWrapAmountCSVDescription")
+            return ComputedValue{Form::Amount, QStringLiteral("giftWrapAmount")};
+        return std::nullopt;
+    case Path::Address:
+        if (key == u"country")
+            return ComputedValue{Form::Country, {}};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<RelatedObjects::Path> RelatedObjects::parentPath(Path path)
 {
     switch (path) {

@@ -194,6 +194,14 @@ public:
     // The same for the path's object found elsewhere (null: none).
     static QString valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
                            QHash<QString, QString>* countryNames);
+    // A computed value that only formats a stored one: a flag attribute as "1" or "0", the amount of
+    // a linked currency amount, or the name of the address's country.
+    struct ComputedValue {
+        enum class Form { Flag, Amount, Country };
+        Form form;
+        QString read; // the flag attribute or the amount link
+    };
+    static std::optional<ComputedValue> computedValue(Path path, const QString& key);
     // The path the object of path hangs on (nothing: the transaction), and the link from there.
     static std::optional<Path> parentPath(Path path);
     static StoreLinks::Link linkFromParent(Path path, const StoreLinks& links);

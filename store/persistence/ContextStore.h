@@ -46,6 +46,7 @@ public:
     std::vector<EntityState> entities;
     std::vector<std::shared_ptr<ManagedObject>> changed; // inserted, updated or deleted, in order
     UnsavedIndex unsaved;                                // `changed` by entity and looked-up value
+    quint64 readsFromFile = 0;                           // objects and sets read, for readsFromFile()
 
     EntityState& state(const EntityDescription& e) { return entities[size_t(e.index())]; }
 

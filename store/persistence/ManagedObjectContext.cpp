@@ -106,6 +106,7 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
         if (auto existing = it.value().lock())
             return existing;
     }
+    ++readsFromFile;
     std::shared_ptr<ManagedObject> o = e.makeObject();
     o->context_ = &context;
     o->entity_ = &e;
@@ -227,6 +228,7 @@ static QString toManyMembersSql(const RelationshipDescription& r, bool manyOwner
 
 Result<void> ContextStore::loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into)
 {
+    ++readsFromFile;
     auto st = db.cached(toManyMembersSql(r, false));
     if (!st)
         return st.error();
@@ -853,6 +855,11 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::prefet
             return r.error();
     }
     return held;
+}
+
+quint64 ManagedObjectContext::readsFromFile() const
+{
+    return d_->readsFromFile;
 }
 
 Result<qsizetype> ManagedObjectContext::count(const FetchRequest& request)

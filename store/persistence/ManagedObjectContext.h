@@ -71,6 +71,10 @@ public:
     Result<std::vector<std::shared_ptr<ManagedObject>>> prefetch(const std::vector<std::shared_ptr<ManagedObject>>& objects,
                                                                  const QStringList& keyPaths);
 
+    // How many objects and to-many sets this context has read from its file so far: a caller that
+    // reads ahead does so only while its reads still come from the file.
+    quint64 readsFromFile() const;
+
     // For each object, the size of the to-many set at the end of keyPath, which is to-one hops and
     // then a to-many relationship ("paymentItemInfo.paymentItems"): what toManyCount() on the object
     // reached would give, read with a few grouped queries instead of loading every object and set.
