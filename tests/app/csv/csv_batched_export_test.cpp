@@ -17,6 +17,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTimeZone>
 
@@ -339,6 +340,8 @@ void expectFieldsOfLine(const QVPayPalTransaction& t, const QString& line, const
 
 TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFunctionsAlsoAfterAReopen)
 {
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        GTEST_SKIP() << "no time zone data for Europe/Berlin on this machine";
     const QLocale savedLocale;
     const ZoneScope zone("Europe/Berlin");
     ASSERT_EQ(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime).offsetFromUtc(), 7200) << "TZ not in effect";
