@@ -81,6 +81,12 @@ private:
     int32_t m_savedIcuLength = -1;
 };
 
+// Puts the default locale back afterwards.
+struct LocaleScope {
+    const QLocale saved;
+    ~LocaleScope() { QLocale::setDefault(saved); }
+};
+
 // Makes the locale current with formatters made afresh (under the zone now in force).
 void useLocale(const QString& name)
 {
@@ -238,6 +244,13 @@ protected:
                 t->setShipHandleAmount(1);
                 t->setShipDiscount(-2.5);
             }
+            if (i % 8 == 5) {
+                t->giftInfo()->setGiftWrapAmount(amount(3.5, QStringLiteral("EUR")));
+                t->giftInfo()->setGiftMessage(texts[(i + 1) % texts.size()]);
+                t->userSelectedOption()->setInsuranceOptionSelected(i % 16 == 5);
+                t->userSelectedOption()->setShippingOptionIsDefault(true);
+                t->userSelectedOption()->setShippingOptionAmount(amount(-7.25, QStringLiteral("EUR")));
+            }
             if (i % 11 == 3) {
                 EXPECT_TRUE(db.context->deleteObject(t->payer()));
             } else {
@@ -342,8 +355,8 @@ TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFuncti
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
         GTEST_SKIP() << "no time zone data for Europe/Berlin on this machine";
-    const QLocale savedLocale;
     const ZoneScope zone("Europe/Berlin");
+    const LocaleScope localeScope;
     ASSERT_EQ(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime).offsetFromUtc(), 7200) << "TZ not in effect";
 
     // A locale whose medium time is filled from the time of day, and one that needs ICU for it.
@@ -426,5 +439,4 @@ TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFuncti
         const QByteArray bytes = streamed(csv, list);
         EXPECT_TRUE(bytes == beforeSaving[locale]) << "the export read from the file differs";
     }
-    QLocale::setDefault(savedLocale);
 }
