@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 
 namespace {
 
@@ -44,6 +45,13 @@ QString tr(const char* text)
 
 // Downloaded transactions already have every related object; only one without its additional
 // information (where the exported mark lives) is completed, so an export inserts nothing otherwise.
+// The transaction entity's link to its additional information, where the export marks what it wrote.
+const store::RelationshipDescription* additionalInfoLink(const store::EntityDescription& entity)
+{
+    const store::RelationshipDescription* link = entity.relationship(u"additionalInfo");
+    return link && !link->toMany ? link : nullptr;
+}
+
 // infoLink: the transaction entity's link to its additional information, when known: a held link
 // answers without a look-up.
 void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction,
@@ -102,9 +110,7 @@ void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsiz
             continue;
         if (&transaction->entity() != entity) {
             entity = &transaction->entity();
-            infoLink = entity->relationship(u"additionalInfo");
-            if (infoLink && infoLink->toMany)
-                infoLink = nullptr;
+            infoLink = additionalInfoLink(*entity);
         }
         completeTransaction(transaction, infoLink);
         if (rows.size() == kBatchLines || (!rows.empty() && &rows.front()->entity() != &transaction->entity())) {
@@ -139,7 +145,7 @@ public:
     LineWriters(const LineWriters&) = delete;
     LineWriters& operator=(const LineWriters&) = delete;
 
-    // Lines read and not yet handed out by finish().
+    // Lines read and not yet handed out.
     qsizetype pendingLines() const { return m_pendingLines; }
 
     void read(const std::vector<const QVPayPalTransaction*>& rows, quint64 itemCount)
@@ -148,9 +154,20 @@ public:
         job->batch.read(rows, itemCount);
         job->bytes.resize(0); // keeps the capacity
         job->taken = false;
+        job->finished = false;
         m_jobs.push_back(job);
-        m_pendingLines += qsizetype(rows.size());
-        m_pool.start([this, job] { run(*job); });
+        m_pendingLines += job->batch.size();
+        m_pool.start([this, job] { run(*job, false); });
+    }
+
+    // Appends the lines of the first batches that are made already, without waiting.
+    void drain(QByteArray& out)
+    {
+        while (!m_jobs.empty() && m_jobs.front()->finished.load(std::memory_order_acquire)) {
+            m_done.acquire();
+            collect(m_jobs.front(), out);
+            m_jobs.pop_front();
+        }
     }
 
     // Makes here the lines no other thread has begun, waits for the rest and appends them all in
@@ -158,16 +175,11 @@ public:
     void finish(QByteArray& out)
     {
         for (const auto& job : m_jobs)
-            run(*job);
+            run(*job, true);
         m_done.acquire(int(m_jobs.size()));
-        for (const auto& job : m_jobs) {
-            out += job->bytes;
-            // A job may end last on another thread: no store object must go with it.
-            job->batch.releaseObjects();
-        }
-        m_free.insert(m_free.end(), m_jobs.begin(), m_jobs.end());
+        for (const auto& job : m_jobs)
+            collect(job, out);
         m_jobs.clear();
-        m_pendingLines = 0;
     }
 
 private:
@@ -179,7 +191,24 @@ private:
         qv::csv::LineBatch batch;
         QByteArray bytes;
         std::atomic<bool> taken = false;
+        std::atomic<bool> finished = false;
+        bool needsMain = false; // set by the thread that took it, read once finished
     };
+
+    void collect(const std::shared_ptr<Job>& job, QByteArray& out)
+    {
+        // What needed the file is read here, as are the lines of that batch.
+        if (job->needsMain) {
+            job->needsMain = false;
+            job->batch.readRest(true);
+            writeLines(*job);
+        }
+        out += job->bytes;
+        m_pendingLines -= job->batch.size();
+        // A job may end last on another thread: no store object must go with it.
+        job->batch.releaseObjects();
+        m_free.push_back(job);
+    }
 
     // A finished job whose task is gone, with the memory of its last batch, or a new one.
     std::shared_ptr<Job> freeJob()
@@ -194,10 +223,21 @@ private:
         return std::make_shared<Job>(m_plan);
     }
 
-    void run(Job& job)
+    // onMain: on this (the main) thread, which may read from the file.
+    void run(Job& job, bool onMain)
     {
         if (job.taken.exchange(true))
             return;
+        if (job.batch.readRest(onMain))
+            writeLines(job);
+        else
+            job.needsMain = true;
+        job.finished.store(true, std::memory_order_release);
+        m_done.release();
+    }
+
+    static void writeLines(Job& job)
+    {
         QString line;
         QStringEncoder toUtf8(QStringEncoder::Utf8);
         for (qsizetype row = 0; row < job.batch.size(); ++row) {
@@ -208,11 +248,10 @@ private:
             char* end = toUtf8.appendToBuffer(job.bytes.data() + used, line);
             job.bytes.resize(end - job.bytes.constData());
         }
-        m_done.release();
     }
 
     qv::csv::LinePlan& m_plan;
-    std::vector<std::shared_ptr<Job>> m_jobs;
+    std::deque<std::shared_ptr<Job>> m_jobs; // in the order read
     std::vector<std::shared_ptr<Job>> m_free;
     qsizetype m_pendingLines = 0;
     QSemaphore m_done;
@@ -384,6 +423,7 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
 {
     qv::csv::LineBatch batch(plan());
     batch.read({&transaction}, count);
+    batch.readRest(true);
     batch.appendLine(0, line);
 }
 
@@ -398,6 +438,7 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transaction
     qv::csv::LineBatch batch(plan());
     forEachBatch(transactions, 0, qsizetype(transactions.size()), [&](const auto& rows) {
         batch.read(rows, count);
+        batch.readRest(true);
         for (qsizetype row = 0; row < batch.size(); ++row)
             batch.appendLine(row, text);
     });
@@ -463,11 +504,12 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
         const bool report = result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs;
-        if (report || writers.pendingLines() >= kMaxPendingLines) {
+        if (report || writers.pendingLines() >= kMaxPendingLines)
             writers.finish(chunk);
-            if (chunk.size() >= kChunkBytes && !flushChunk())
-                return writeError();
-        }
+        else
+            writers.drain(chunk);
+        if (chunk.size() >= kChunkBytes && !flushChunk())
+            return writeError();
         if (progress && report) {
             sinceProgress.restart();
             if (!progress(result.transactionCount, total)) {
@@ -521,8 +563,21 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         return result;
     }
     // Marked only now: a file that was not written leaves every transaction to be exported again.
-    for (const auto& transaction : collected)
-        if (const auto info = transaction->additionalInfo())
+    const store::EntityDescription* entity = nullptr;
+    const store::RelationshipDescription* infoLink = nullptr;
+    for (const auto& transaction : collected) {
+        if (&transaction->entity() != entity) {
+            entity = &transaction->entity();
+            infoLink = additionalInfoLink(*entity);
+        }
+        // A held link answers without a look-up.
+        const auto held = infoLink ? transaction->heldToOne(*infoLink) : std::nullopt;
+        if (held) {
+            if (auto* info = dynamic_cast<QVAdditionalTransactionInfo*>(*held))
+                info->setIsAlreadyCSVExported(true);
+        } else if (const auto info = transaction->additionalInfo()) {
             info->setIsAlreadyCSVExported(true);
+        }
+    }
     return result;
 }

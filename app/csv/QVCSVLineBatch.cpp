@@ -225,10 +225,32 @@ struct LinePlan::Column {
     RelatedObjects::Path path = RelatedObjects::Path::Payer;
     QString key;
     FieldKind kind = FieldKind::Text;
-    int slot = -2;  // attribute slot, found at the first object (-1: none)
-    int second = -2; // the second attribute a computed value reads
     QString attribute; // what a computed related value reads: a flag attribute or an amount link
-    const store::RelationshipDescription* link = nullptr; // that amount link, found at the first object
+    // Found from the entities by linksFor(), then fixed for the export.
+    int slot = -1;   // the attribute read (-1: none)
+    int second = -1; // the second attribute a computed value reads
+    bool lazy = false; // slot is read from the file when first used: main thread only
+    const store::RelationshipDescription* link = nullptr; // the amount link of RelatedAmount
+
+    // Read where the line is made (any thread), not with the batch (main thread).
+    bool readAnywhere() const
+    {
+        switch (source) {
+        case Source::OwnText:
+        case Source::OwnAmount:
+        case Source::OwnCurrency:
+        case Source::OwnNumber:
+        case Source::OwnStatusDescription:
+        case Source::OwnTypeDescription:
+        case Source::RelatedFlag:
+        case Source::RelatedAmount:
+            return true;
+        case Source::Related:
+            return slot >= 0;
+        default:
+            return false;
+        }
+    }
 };
 
 LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator)
@@ -300,13 +322,87 @@ const StoreLinks& LinePlan::linksFor(const QVPayPalTransaction& transaction)
 {
     if (!m_links || m_links->transactionEntity != &transaction.entity()) {
         m_links.emplace(transaction.entity());
-        for (Column& column : m_columns) {
-            column.slot = column.second = -2;
-            column.link = nullptr;
-        }
-        m_itemSlots.clear();
+        findSlots(*m_links);
     }
     return *m_links;
+}
+
+// Every slot and link a line reads, from the entities alone: nothing in the plan changes while
+// lines are made on other threads.
+void LinePlan::findSlots(const StoreLinks& links)
+{
+    using Source = Column::Source;
+    const store::EntityDescription* transaction = links.transactionEntity;
+    const auto slotOf = [](const store::EntityDescription* entity, QStringView name) {
+        return entity ? entity->attributeIndex(name) : -1;
+    };
+    const auto pathEntity = [&](RelatedObjects::Path path) -> const store::EntityDescription* {
+        const StoreLinks::Link link = RelatedObjects::linkFromParent(path, links);
+        return link ? link->destination : nullptr;
+    };
+    for (Column& column : m_columns) {
+        column.slot = column.second = -1;
+        column.link = nullptr;
+        const store::EntityDescription* entity = transaction;
+        switch (column.source) {
+        case Source::OwnText:
+            column.slot = slotOf(transaction, column.key);
+            break;
+        case Source::OwnAmount:
+            column.slot = links.amount;
+            entity = links.gross ? links.gross->destination : nullptr;
+            break;
+        case Source::OwnCurrency:
+            column.slot = links.currencyID;
+            entity = links.gross ? links.gross->destination : nullptr;
+            break;
+        case Source::OwnNumber:
+            column.slot = column.ownKey == OwnKey::ExchangeRateCSVDescription ? links.exchangeRate
+                        : column.ownKey == OwnKey::Insurance                  ? links.insurance
+                        : column.ownKey == OwnKey::Ship                       ? links.ship
+                        : column.ownKey == OwnKey::ShipHandle                 ? links.shipHandle
+                                                                               : links.shipDiscount;
+            break;
+        case Source::OwnStatusDescription:
+            column.slot = slotOf(transaction, u"paymentStatus");
+            column.second = slotOf(transaction, u"pendingReason");
+            break;
+        case Source::OwnTypeDescription:
+            column.slot = slotOf(transaction, u"transactionType");
+            column.second = slotOf(transaction, u"paymentType");
+            break;
+        case Source::Related:
+            entity = pathEntity(column.path);
+            // Every computed key of the related objects is no stored attribute.
+            column.slot = slotOf(entity, column.key);
+            break;
+        case Source::RelatedFlag:
+            entity = pathEntity(column.path);
+            column.slot = slotOf(entity, column.attribute);
+            break;
+        case Source::RelatedAmount:
+            if (const store::EntityDescription* owner = pathEntity(column.path)) {
+                const store::RelationshipDescription* link = owner->relationship(column.attribute);
+                column.link = link && !link->toMany ? link : nullptr;
+            }
+            entity = column.link ? column.link->destination : nullptr;
+            column.slot = slotOf(entity, u"amount");
+            break;
+        case Source::RelatedCountry:
+            entity = pathEntity(column.path);
+            column.slot = slotOf(entity, u"countryCode");
+            column.second = slotOf(entity, u"countryNameFromPayPal");
+            break;
+        default:
+            break;
+        }
+        const auto isLazy = [&](int slot) { return slot >= 0 && entity->attributes()[size_t(slot)].options.lazy; };
+        column.lazy = isLazy(column.slot) || isLazy(column.second);
+    }
+    const store::EntityDescription* item = links.paymentItems ? links.paymentItems->destination : nullptr;
+    m_itemSlots.clear();
+    for (const QString& key : m_itemKeys)
+        m_itemSlots.push_back(slotOf(item, key));
 }
 
 // --- reading a batch ---
@@ -331,13 +427,28 @@ void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions
     m_amountsRead.fill(false);
     m_held.clear();
     m_owned.clear();
+    m_restRead = false;
     if (transactions.empty())
         return;
     m_links = &m_plan.linksFor(*transactions.front());
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c)
-        readColumn(c);
+        if (!m_plan.m_columns[size_t(c)].readAnywhere())
+            readColumn(c, true);
     if (m_itemCount > 0)
         readItems();
+}
+
+bool LineBatch::readRest(bool mayLoad)
+{
+    if (m_restRead)
+        return true;
+    for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
+        const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+        if (column.readAnywhere() && !readColumn(c, mayLoad))
+            return false;
+    }
+    m_restRead = true;
+    return true;
 }
 
 void LineBatch::releaseObjects()
@@ -382,12 +493,15 @@ const store::Value* LineBatch::valueAt(const store::ManagedObject* object, int s
     return object && slot >= 0 ? &object->storedValue(slot) : nullptr;
 }
 
-const store::ManagedObject* LineBatch::follow(const store::ManagedObject* object, StoreLinks::Link link)
+std::optional<const store::ManagedObject*> LineBatch::follow(const store::ManagedObject* object,
+                                                            StoreLinks::Link link, bool mayLoad)
 {
     if (!object || !link)
         return nullptr;
     if (const auto held = object->heldToOne(*link))
         return *held;
+    if (!mayLoad)
+        return std::nullopt;
     auto target = object->toOne(*link);
     const store::ManagedObject* found = target.get();
     if (target)
@@ -396,146 +510,122 @@ const store::ManagedObject* LineBatch::follow(const store::ManagedObject* object
 }
 
 // One path over all rows at a time: the reads of different transactions do not wait for each other.
-void LineBatch::readPath(RelatedObjects::Path path)
+bool LineBatch::readPath(RelatedObjects::Path path, bool mayLoad)
 {
     if (m_pathsRead[size_t(path)])
-        return;
-    m_pathsRead[size_t(path)] = true;
+        return true;
     const auto parent = RelatedObjects::parentPath(path);
-    if (parent)
-        readPath(*parent);
+    if (parent && !readPath(*parent, mayLoad))
+        return false;
     const StoreLinks::Link link = RelatedObjects::linkFromParent(path, *m_links);
     for (qsizetype r = 0; r < m_rows; ++r) {
         const store::ManagedObject* from = parent ? pathObject(r, *parent) : m_transactions[size_t(r)];
-        m_objects[size_t(r)][size_t(path)] = follow(from, link);
+        const auto target = follow(from, link, mayLoad);
+        if (!target)
+            return false;
+        m_objects[size_t(r)][size_t(path)] = *target;
     }
+    m_pathsRead[size_t(path)] = true;
+    return true;
 }
 
-const std::vector<const store::ManagedObject*>& LineBatch::amountObjects(int which)
+const std::vector<const store::ManagedObject*>* LineBatch::amountObjects(int which, bool mayLoad)
 {
     auto& objects = m_amounts[size_t(which)];
     if (!m_amountsRead[size_t(which)]) {
-        m_amountsRead[size_t(which)] = true;
         const StoreLinks::Link links[] = {m_links->gross, m_links->fee, m_links->net, m_links->tax, m_links->settle};
         objects.resize(size_t(m_rows));
-        for (qsizetype r = 0; r < m_rows; ++r)
-            objects[size_t(r)] = follow(m_transactions[size_t(r)], links[which]);
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const auto target = follow(m_transactions[size_t(r)], links[which], mayLoad);
+            if (!target)
+                return nullptr;
+            objects[size_t(r)] = *target;
+        }
+        m_amountsRead[size_t(which)] = true;
     }
-    return objects;
+    return &objects;
 }
 
-void LineBatch::readColumn(qsizetype c)
+bool LineBatch::readColumn(qsizetype c, bool mayLoad)
 {
     using Source = LinePlan::Column::Source;
-    LinePlan::Column& column = m_plan.m_columns[size_t(c)];
-    const StoreLinks& links = *m_links;
+    const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+    // A lazy attribute is read from the file when first used.
+    if (column.lazy && !mayLoad)
+        return false;
     switch (column.source) {
     case Source::OwnText:
-        if (column.slot == -2)
-            column.slot = links.transactionEntity->attributeIndex(column.key);
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], column.slot)};
-        return;
+    case Source::OwnNumber:
+    case Source::OwnStatusDescription:
+    case Source::OwnTypeDescription:
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const QVPayPalTransaction* transaction = m_transactions[size_t(r)];
+            cell(r, c) = {nullptr, valueAt(transaction, column.slot), valueAt(transaction, column.second)};
+        }
+        return true;
     case Source::OwnDate:
         readDates();
-        return;
-    case Source::OwnAmount: {
-        const auto& objects = amountObjects(amountIndex(column.ownKey));
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt(objects[size_t(r)], links.amount)};
-        return;
-    }
+        return true;
+    case Source::OwnAmount:
     case Source::OwnCurrency: {
-        const auto& objects = amountObjects(amountIndex(column.ownKey));
+        const auto* objects = amountObjects(amountIndex(column.ownKey), mayLoad);
+        if (!objects)
+            return false;
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt(objects[size_t(r)], links.currencyID)};
-        return;
-    }
-    case Source::OwnNumber: {
-        const int slot = column.ownKey == OwnKey::ExchangeRateCSVDescription ? links.exchangeRate
-                       : column.ownKey == OwnKey::Insurance                  ? links.insurance
-                       : column.ownKey == OwnKey::Ship                       ? links.ship
-                       : column.ownKey == OwnKey::ShipHandle                 ? links.shipHandle
-                                                                              : links.shipDiscount;
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], slot)};
-        return;
-    }
-    case Source::OwnStatusDescription:
-    case Source::OwnTypeDescription: {
-        const bool status = column.source == Source::OwnStatusDescription;
-        if (column.slot == -2) {
-            column.slot = links.transactionEntity->attributeIndex(status ? u"paymentStatus" : u"transactionType");
-            column.second = links.transactionEntity->attributeIndex(status ? u"pendingReason" : u"paymentType");
-        }
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt(m_transactions[size_t(r)], column.slot),
-                          valueAt(m_transactions[size_t(r)], column.second)};
-        return;
+            cell(r, c) = {nullptr, valueAt((*objects)[size_t(r)], column.slot)};
+        return true;
     }
     case Source::OwnOther:
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], links).value(column.ownKey)), nullptr};
-        return;
+            cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], *m_links).value(column.ownKey)), nullptr};
+        return true;
     case Source::TransactionAttribute:
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {own(storedString(*m_transactions[size_t(r)], column.key)), nullptr};
-        return;
+        return true;
     case Source::Related:
-        readPath(column.path);
+    case Source::RelatedFlag:
+        if (!readPath(column.path, mayLoad))
+            return false;
         for (qsizetype r = 0; r < m_rows; ++r) {
             const store::ManagedObject* object = pathObject(r, column.path);
             // Stored values are read where the line is made; the rest is computed here.
-            if (!object || column.slot >= 0)
+            if (!object || column.slot >= 0 || column.source == Source::RelatedFlag) {
                 cell(r, c) = {nullptr, valueAt(object, column.slot)};
-            else
-                cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key, &column.slot, nullptr)),
-                              nullptr};
-        }
-        return;
-    case Source::RelatedFlag:
-        readPath(column.path);
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            const store::ManagedObject* object = pathObject(r, column.path);
-            if (object && column.slot == -2)
-                column.slot = object->entity().attributeIndex(column.attribute);
-            cell(r, c) = {nullptr, valueAt(object, column.slot)};
-        }
-        return;
-    case Source::RelatedAmount:
-        readPath(column.path);
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            const store::ManagedObject* object = pathObject(r, column.path);
-            if (object && !column.link) {
-                const store::RelationshipDescription* link = object->entity().relationship(column.attribute);
-                column.link = link && !link->toMany ? link : nullptr;
+            } else {
+                int slot = -1;
+                cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key, &slot, nullptr)), nullptr};
             }
-            const store::ManagedObject* amount = follow(object, column.link);
-            if (amount && column.second == -2)
-                column.second = amount->entity().attributeIndex(u"amount");
-            cell(r, c) = {nullptr, valueAt(amount, column.second)};
         }
-        return;
+        return true;
+    case Source::RelatedAmount:
+        if (!readPath(column.path, mayLoad))
+            return false;
+        for (qsizetype r = 0; r < m_rows; ++r) {
+            const auto amount = follow(pathObject(r, column.path), column.link, mayLoad);
+            if (!amount)
+                return false;
+            cell(r, c) = {nullptr, valueAt(*amount, column.slot)};
+        }
+        return true;
     case Source::RelatedCountry:
-        readPath(column.path);
+        if (!readPath(column.path, mayLoad))
+            return false;
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {country(pathObject(r, column.path), column), nullptr};
-        return;
+        return true;
     case Source::None:
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {};
-        return;
+        return true;
     }
+    return true;
 }
 
-const QString* LineBatch::country(const store::ManagedObject* address, LinePlan::Column& column)
+const QString* LineBatch::country(const store::ManagedObject* address, const LinePlan::Column& column)
 {
     if (!address)
         return nullptr;
-    if (column.slot == -2) {
-        column.slot = address->entity().attributeIndex(u"countryCode");
-        column.second = address->entity().attributeIndex(u"countryNameFromPayPal");
-    }
     const QString* code = column.slot < 0 ? nullptr : storedTextAtSlot(*address, column.slot);
     const QString* fromPayPal = column.second < 0 ? nullptr : storedTextAtSlot(*address, column.second);
     // Few codes in one export: each name is looked up once.
@@ -554,35 +644,26 @@ const QString* LineBatch::country(const store::ManagedObject* address, LinePlan:
 void LineBatch::readItems()
 {
     const qsizetype first = qsizetype(m_plan.m_columns.size());
-    if (!m_links->paymentItems) {
-        for (qsizetype r = 0; r < m_rows; ++r)
-            for (qsizetype k = first; k < m_stride; ++k)
-                cell(r, k) = Cell{};
-        return;
-    }
-    readPath(RelatedObjects::Path::PaymentItemInfo);
     const qsizetype keys = m_plan.m_itemKeys.size();
+    const bool haveItems = m_links->paymentItems && readPath(RelatedObjects::Path::PaymentItemInfo, true);
     for (qsizetype r = 0; r < m_rows; ++r) {
         for (qsizetype k = first; k < m_stride; ++k)
             cell(r, k) = Cell{};
-        const store::ManagedObject* info = pathObject(r, RelatedObjects::Path::PaymentItemInfo);
+        const store::ManagedObject* info = haveItems ? pathObject(r, RelatedObjects::Path::PaymentItemInfo) : nullptr;
         if (!info)
             continue;
         auto items = info->toMany(*m_links->paymentItems);
         for (quint64 i = 0; i < m_itemCount && i < items.size(); ++i) {
             const store::ManagedObject& item = *items[size_t(i)];
-            if (m_plan.m_itemSlots.empty())
-                for (const QString& key : m_plan.m_itemKeys)
-                    m_plan.m_itemSlots.push_back(item.entity().attributeIndex(key));
             for (qsizetype k = 0; k < keys; ++k) {
                 Cell& out = cell(r, first + qsizetype(i) * keys + k);
                 if (k == m_plan.m_itemAmountKey)
-                    out.value = valueAt(follow(&item, m_links->itemAmount), m_links->amount);
+                    out.value = valueAt(*follow(&item, m_links->itemAmount, true), m_links->amount);
                 else
                     out.value = valueAt(&item, m_plan.m_itemSlots[size_t(k)]);
             }
         }
-        // The texts read stay with their items until the lines are written.
+        // The values read stay with their items until the lines are written.
         m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
 }

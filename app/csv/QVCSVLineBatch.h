@@ -61,11 +61,12 @@ private:
     struct Column;
     // The links of the transactions' entity; found again (with every slot) for another entity.
     const StoreLinks& linksFor(const QVPayPalTransaction& transaction);
+    void findSlots(const StoreLinks& links);
 
     std::vector<Column> m_columns;
     QStringList m_itemKeys;
     std::vector<FieldKind> m_itemKinds;
-    std::vector<int> m_itemSlots; // found at the first item (-1: not a stored attribute)
+    std::vector<int> m_itemSlots; // -1: not a stored attribute
     int m_itemAmountKey = -1;     // the index of "csvAmount" among the item keys
     QChar m_separator;
     std::optional<StoreLinks> m_links;
@@ -80,9 +81,14 @@ class LineBatch {
 public:
     explicit LineBatch(LinePlan& plan) : m_plan(plan) {}
 
-    // Reads the values of the lines of these transactions, with itemCount item groups each. The
-    // transactions stay held by the caller until the lines are written.
+    // Reads what the lines of these transactions need the main thread for (items, dates, computed
+    // texts), with itemCount item groups each. The transactions stay held by the caller until the
+    // lines are written.
     void read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount);
+    // Reads the rest, the stored values of objects in memory: on any thread while the main thread
+    // changes none of the batch's objects. Without mayLoad it reads nothing from the file and fails
+    // where that would be needed (then the main thread calls it again with mayLoad).
+    bool readRest(bool mayLoad);
     qsizetype size() const { return m_rows; }
     // Lets go of the store objects the batch holds (on the main thread, like every store object).
     void releaseObjects();
@@ -112,18 +118,20 @@ private:
     const Cell& cell(qsizetype row, qsizetype column) const { return m_cells[size_t(row * m_stride + column)]; }
     const QString* own(QString text);
     static const store::Value* valueAt(const store::ManagedObject* object, int slot);
-    // The target of link, held by the batch where its source does not hold it.
-    const store::ManagedObject* follow(const store::ManagedObject* object, StoreLinks::Link link);
+    // The target of link (null: none), held by the batch where its source does not hold it;
+    // nothing when it is not in memory and mayLoad is false.
+    std::optional<const store::ManagedObject*> follow(const store::ManagedObject* object, StoreLinks::Link link,
+                                                      bool mayLoad);
     const store::ManagedObject* pathObject(qsizetype row, RelatedObjects::Path path) const
     {
         return m_objects[size_t(row)][size_t(path)];
     }
-    void readPath(RelatedObjects::Path path);
+    bool readPath(RelatedObjects::Path path, bool mayLoad);
     void readDates();
-    const std::vector<const store::ManagedObject*>& amountObjects(int which);
-    void readColumn(qsizetype c);
+    const std::vector<const store::ManagedObject*>* amountObjects(int which, bool mayLoad);
+    bool readColumn(qsizetype c, bool mayLoad);
     void readItems();
-    const QString* country(const store::ManagedObject* address, LinePlan::Column& column);
+    const QString* country(const store::ManagedObject* address, const LinePlan::Column& column);
     // The translated status or type description of two stored texts.
     const QString& describe(bool status, const QString* first, const QString* second) const;
     void appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const;
@@ -143,6 +151,7 @@ private:
     std::array<std::vector<const store::ManagedObject*>, 5> m_amounts; // gross, fee, net, tax, settle
     std::array<bool, 5> m_amountsRead{};
     std::vector<std::shared_ptr<store::ManagedObject>> m_held;
+    bool m_restRead = false;
     std::deque<QString> m_owned; // computed texts; a deque keeps their addresses
     // The descriptions made by the thread that makes this batch's lines, kept from batch to batch.
     mutable std::deque<Description> m_descriptions;

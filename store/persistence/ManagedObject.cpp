@@ -223,7 +223,7 @@ std::shared_ptr<ManagedObject> ManagedObject::toOne(const RelationshipDescriptio
     return resolveToOne(relationship);
 }
 
-std::optional<const ManagedObject*> ManagedObject::heldToOne(const RelationshipDescription& relationship) const
+std::optional<ManagedObject*> ManagedObject::heldToOne(const RelationshipDescription& relationship) const
 {
     if (relationship.owner != entity_ || relationship.toMany) {
         programmingError(QStringLiteral("%1 is no to-one relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));

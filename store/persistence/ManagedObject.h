@@ -69,7 +69,7 @@ public:
     // atomic count, so loops over many objects keep their memory reads overlapped): valid while this
     // object holds it. Null for an empty link; nothing when the link does not hold its target or
     // has not read it yet (then toOne() answers).
-    std::optional<const ManagedObject*> heldToOne(const RelationshipDescription& relationship) const;
+    std::optional<ManagedObject*> heldToOne(const RelationshipDescription& relationship) const;
 
     // To-many relationships (unordered sets; the order is stable while the set is unchanged).
     std::vector<std::shared_ptr<ManagedObject>> toMany(QStringView name) const;

@@ -472,6 +472,10 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                     if (auto t = o->resolveToOne(*r))
                         next.push_back(std::move(t));
             }
+        } else if (!r->toMany && r->holdsTarget) {
+            // Sources that hold their targets take them now: following the path later needs no look-up.
+            for (auto& o : current)
+                o->resolveToOne(*r);
         }
         if (held)
             held->insert(held->end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));

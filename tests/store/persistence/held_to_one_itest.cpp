@@ -289,7 +289,7 @@ TEST(StoreHeldToOne, AnswersOnlyWhatTheSourceHolds)
         const Probe probe = c.setUp(s);
         ASSERT_TRUE(probe.source && probe.relationship);
         const long targetUses = probe.target ? probe.target.use_count() : 0;
-        std::optional<const ManagedObject*> answer;
+        std::optional<ManagedObject*> answer;
         QStringList warnings;
         {
             WarningRecorder recorder;
