@@ -43,8 +43,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("QVCSVExport", text);
 }
 
-// Downloaded transactions already have every related object; only one without its additional
-// information (where the exported mark lives) is completed, so an export inserts nothing otherwise.
 // The transaction entity's link to its additional information, where the export marks what it wrote.
 const store::RelationshipDescription* additionalInfoLink(const store::EntityDescription& entity)
 {
@@ -52,17 +50,18 @@ const store::RelationshipDescription* additionalInfoLink(const store::EntityDesc
     return link && !link->toMany ? link : nullptr;
 }
 
-// infoLink: the transaction entity's link to its additional information, when known: a held link
-// answers without a look-up.
-void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction,
-                         const store::RelationshipDescription* infoLink = nullptr)
+// Downloaded transactions already have every related object; only one without its additional
+// information (where the exported mark lives) is completed, so an export inserts nothing otherwise.
+// infoLink: the entity's link to that information, when known; a held link answers without a look-up.
+bool isComplete(const QVPayPalTransaction& transaction, const store::RelationshipDescription* infoLink)
 {
-    if (!transaction || !transaction->context())
-        return;
-    if (infoLink)
-        if (const auto held = transaction->heldToOne(*infoLink); held && *held)
-            return;
-    if (!transaction->additionalInfo())
+    const auto held = infoLink ? transaction.heldToOne(*infoLink) : std::nullopt;
+    return held && *held;
+}
+
+void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction)
+{
+    if (transaction && transaction->context() && !transaction->additionalInfo())
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
 }
 
@@ -96,9 +95,10 @@ std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(store:
 }
 
 // Hands the transactions of [from, from + count) to readBatch in list order, completed, in batches of
-// one entity and at most kBatchLines each.
-template <typename ReadBatch>
-void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count, ReadBatch&& readBatch)
+// one entity and at most kBatchLines each. beforeChange runs before a transaction is completed.
+template <typename BeforeChange, typename ReadBatch>
+void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count,
+                  BeforeChange&& beforeChange, ReadBatch&& readBatch)
 {
     std::vector<const QVPayPalTransaction*> rows;
     const store::EntityDescription* entity = nullptr;
@@ -112,7 +112,10 @@ void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsiz
             entity = &transaction->entity();
             infoLink = additionalInfoLink(*entity);
         }
-        completeTransaction(transaction, infoLink);
+        if (transaction->context() && !isComplete(*transaction, infoLink)) {
+            beforeChange();
+            completeTransaction(transaction);
+        }
         if (rows.size() == kBatchLines || (!rows.empty() && &rows.front()->entity() != &transaction->entity())) {
             readBatch(rows);
             rows.clear();
@@ -123,14 +126,15 @@ void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsiz
         readBatch(rows);
 }
 
-// Makes the lines of batches read here on other threads, while this thread reads the next ones.
-// Making a line touches no store object, only the texts and numbers its batch read; they stay as
-// they are until finish() returns, because only this thread changes store objects and it runs no
-// events before then.
+// Reads batches of lines here and makes them on other threads, while this thread reads the next
+// ones. The other threads read store objects in memory only; meanwhile this thread changes nothing
+// they could see: whatever may read from the file, insert or run events waits for finish().
 class LineWriters {
 public:
-    explicit LineWriters(qv::csv::LinePlan& plan)
+    // out: where the lines go, in the order read.
+    LineWriters(qv::csv::LinePlan& plan, QByteArray& out)
         : m_plan(plan)
+        , m_out(out)
     {
         // This thread makes lines too, in finish().
         m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
@@ -151,7 +155,11 @@ public:
     void read(const std::vector<const QVPayPalTransaction*>& rows, quint64 itemCount)
     {
         std::shared_ptr<Job> job = freeJob();
-        job->batch.read(rows, itemCount);
+        if (!job->batch.read(rows, itemCount, false)) {
+            // This batch needs the file: nothing else may be in the works while it is read.
+            finish();
+            job->batch.read(rows, itemCount, true);
+        }
         job->bytes.resize(0); // keeps the capacity
         job->taken = false;
         job->finished = false;
@@ -160,25 +168,27 @@ public:
         m_pool.start([this, job] { run(*job, false); });
     }
 
-    // Appends the lines of the first batches that are made already, without waiting.
-    void drain(QByteArray& out)
+    // Appends the lines of the first batches that are made already, without waiting; stops at one
+    // that needs the file.
+    void drain()
     {
-        while (!m_jobs.empty() && m_jobs.front()->finished.load(std::memory_order_acquire)) {
+        while (!m_jobs.empty() && m_jobs.front()->finished.load(std::memory_order_acquire)
+               && !m_jobs.front()->needsMain) {
             m_done.acquire();
-            collect(m_jobs.front(), out);
+            collect(m_jobs.front());
             m_jobs.pop_front();
         }
     }
 
     // Makes here the lines no other thread has begun, waits for the rest and appends them all in
     // the order they were read.
-    void finish(QByteArray& out)
+    void finish()
     {
         for (const auto& job : m_jobs)
             run(*job, true);
         m_done.acquire(int(m_jobs.size()));
         for (const auto& job : m_jobs)
-            collect(job, out);
+            collect(job);
         m_jobs.clear();
     }
 
@@ -195,15 +205,15 @@ private:
         bool needsMain = false; // set by the thread that took it, read once finished
     };
 
-    void collect(const std::shared_ptr<Job>& job, QByteArray& out)
+    void collect(const std::shared_ptr<Job>& job)
     {
-        // What needed the file is read here, as are the lines of that batch.
+        // What needed the file is read here, once nothing is in the works, and so are its lines.
         if (job->needsMain) {
             job->needsMain = false;
             job->batch.readRest(true);
             writeLines(*job);
         }
-        out += job->bytes;
+        m_out += job->bytes;
         m_pendingLines -= job->batch.size();
         // A job may end last on another thread: no store object must go with it.
         job->batch.releaseObjects();
@@ -251,6 +261,7 @@ private:
     }
 
     qv::csv::LinePlan& m_plan;
+    QByteArray& m_out;
     std::deque<std::shared_ptr<Job>> m_jobs; // in the order read
     std::vector<std::shared_ptr<Job>> m_free;
     qsizetype m_pendingLines = 0;
@@ -422,7 +433,7 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
                                               QString& line) const
 {
     qv::csv::LineBatch batch(plan());
-    batch.read({&transaction}, count);
+    batch.read({&transaction}, count, true);
     batch.readRest(true);
     batch.appendLine(0, line);
 }
@@ -436,8 +447,8 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transaction
     const quint64 count = itemCount();
     QString text = csvHeaderWithItemCount(count);
     qv::csv::LineBatch batch(plan());
-    forEachBatch(transactions, 0, qsizetype(transactions.size()), [&](const auto& rows) {
-        batch.read(rows, count);
+    forEachBatch(transactions, 0, qsizetype(transactions.size()), [] {}, [&](const auto& rows) {
+        batch.read(rows, count, true);
         batch.readRest(true);
         for (qsizetype row = 0; row < batch.size(); ++row)
             batch.appendLine(row, text);
@@ -484,7 +495,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         return result;
     }
     chunk += csvHeaderWithItemCount(count).toUtf8();
-    LineWriters writers(plan());
+    LineWriters writers(plan(), chunk);
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -494,20 +505,24 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     for (qsizetype from = 0; from < total; from += kPrefetchStep) {
         store::ManagedObjectContext* context = contextOf(transactions, from, kPrefetchStep);
         const quint64 readsBefore = context ? context->readsFromFile() : 0;
-        // Lines still being made hold what they read themselves; reading ahead changes none of it.
-        if (readAhead && context)
+        if (readAhead && context) {
+            writers.finish();
             prefetched = prefetchRelatedObjects(*context, transactions, from, kPrefetchStep);
-        else
+        } else {
+            // The lines in the works hold what they read themselves.
             prefetched.clear();
-        forEachBatch(transactions, from, kPrefetchStep, [&](const auto& rows) { writers.read(rows, count); });
+        }
+        forEachBatch(
+            transactions, from, kPrefetchStep, [&] { writers.finish(); },
+            [&](const auto& rows) { writers.read(rows, count); });
         readAhead = context && context->readsFromFile() != readsBefore;
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
         const bool report = result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs;
         if (report || writers.pendingLines() >= kMaxPendingLines)
-            writers.finish(chunk);
+            writers.finish();
         else
-            writers.drain(chunk);
+            writers.drain();
         if (chunk.size() >= kChunkBytes && !flushChunk())
             return writeError();
         if (progress && report) {

@@ -318,6 +318,11 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
 
 LinePlan::~LinePlan() = default;
 
+bool LinePlan::hasLinksFor(const QVPayPalTransaction& transaction) const
+{
+    return m_links && m_links->transactionEntity == &transaction.entity();
+}
+
 const StoreLinks& LinePlan::linksFor(const QVPayPalTransaction& transaction)
 {
     if (!m_links || m_links->transactionEntity != &transaction.entity()) {
@@ -412,7 +417,7 @@ const QString* LineBatch::own(QString text)
     return &m_owned.emplace_back(std::move(text));
 }
 
-void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount)
+bool LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad)
 {
     m_transactions = transactions;
     m_rows = qsizetype(transactions.size());
@@ -429,13 +434,15 @@ void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions
     m_owned.clear();
     m_restRead = false;
     if (transactions.empty())
-        return;
+        return true;
+    // Other lines may be in the works with the plan: it changes only when nothing is.
+    if (!mayLoad && !m_plan.hasLinksFor(*transactions.front()))
+        return false;
     m_links = &m_plan.linksFor(*transactions.front());
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c)
-        if (!m_plan.m_columns[size_t(c)].readAnywhere())
-            readColumn(c, true);
-    if (m_itemCount > 0)
-        readItems();
+        if (!m_plan.m_columns[size_t(c)].readAnywhere() && !readColumn(c, mayLoad))
+            return false;
+    return true;
 }
 
 bool LineBatch::readRest(bool mayLoad)
@@ -447,6 +454,8 @@ bool LineBatch::readRest(bool mayLoad)
         if (column.readAnywhere() && !readColumn(c, mayLoad))
             return false;
     }
+    if (m_itemCount > 0 && !readItems(mayLoad))
+        return false;
     m_restRead = true;
     return true;
 }
@@ -641,31 +650,42 @@ const QString* LineBatch::country(const store::ManagedObject* address, const Lin
     return &it->second;
 }
 
-void LineBatch::readItems()
+bool LineBatch::readItems(bool mayLoad)
 {
     const qsizetype first = qsizetype(m_plan.m_columns.size());
     const qsizetype keys = m_plan.m_itemKeys.size();
-    const bool haveItems = m_links->paymentItems && readPath(RelatedObjects::Path::PaymentItemInfo, true);
+    if (m_links->paymentItems && !readPath(RelatedObjects::Path::PaymentItemInfo, mayLoad))
+        return false;
+    std::vector<std::shared_ptr<store::ManagedObject>> items;
     for (qsizetype r = 0; r < m_rows; ++r) {
         for (qsizetype k = first; k < m_stride; ++k)
             cell(r, k) = Cell{};
-        const store::ManagedObject* info = haveItems ? pathObject(r, RelatedObjects::Path::PaymentItemInfo) : nullptr;
+        const store::ManagedObject* info =
+            m_links->paymentItems ? pathObject(r, RelatedObjects::Path::PaymentItemInfo) : nullptr;
         if (!info)
             continue;
-        auto items = info->toMany(*m_links->paymentItems);
+        if (mayLoad)
+            items = info->toMany(*m_links->paymentItems);
+        else if (!info->loadedToMany(*m_links->paymentItems, items))
+            return false;
         for (quint64 i = 0; i < m_itemCount && i < items.size(); ++i) {
             const store::ManagedObject& item = *items[size_t(i)];
             for (qsizetype k = 0; k < keys; ++k) {
                 Cell& out = cell(r, first + qsizetype(i) * keys + k);
-                if (k == m_plan.m_itemAmountKey)
-                    out.value = valueAt(*follow(&item, m_links->itemAmount, true), m_links->amount);
-                else
+                if (k != m_plan.m_itemAmountKey) {
                     out.value = valueAt(&item, m_plan.m_itemSlots[size_t(k)]);
+                    continue;
+                }
+                const auto amount = follow(&item, m_links->itemAmount, mayLoad);
+                if (!amount)
+                    return false;
+                out.value = valueAt(*amount, m_links->amount);
             }
         }
         // The values read stay with their items until the lines are written.
         m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
+    return true;
 }
 
 // --- writing a line ---

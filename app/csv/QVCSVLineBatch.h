@@ -60,6 +60,7 @@ private:
     friend class LineBatch;
     struct Column;
     // The links of the transactions' entity; found again (with every slot) for another entity.
+    bool hasLinksFor(const QVPayPalTransaction& transaction) const;
     const StoreLinks& linksFor(const QVPayPalTransaction& transaction);
     void findSlots(const StoreLinks& links);
 
@@ -81,13 +82,15 @@ class LineBatch {
 public:
     explicit LineBatch(LinePlan& plan) : m_plan(plan) {}
 
-    // Reads what the lines of these transactions need the main thread for (items, dates, computed
-    // texts), with itemCount item groups each. The transactions stay held by the caller until the
-    // lines are written.
-    void read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount);
-    // Reads the rest, the stored values of objects in memory: on any thread while the main thread
-    // changes none of the batch's objects. Without mayLoad it reads nothing from the file and fails
-    // where that would be needed (then the main thread calls it again with mayLoad).
+    // Reads what the lines of these transactions need the main thread for (dates, computed texts),
+    // with itemCount item groups each. The transactions stay held by the caller until the lines
+    // are written. Without mayLoad nothing is read from the file and nothing changes in the plan;
+    // false where that would be needed (then call it again with mayLoad, with nothing in the works).
+    bool read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad);
+    // Reads the rest: the stored values of objects in memory and the items. Any thread may call it
+    // while the main thread neither reads from the file nor inserts nor changes the batch's
+    // objects. Without mayLoad it fails where the file would be needed; then the main thread calls
+    // it again with mayLoad once nothing else is in the works.
     bool readRest(bool mayLoad);
     qsizetype size() const { return m_rows; }
     // Lets go of the store objects the batch holds (on the main thread, like every store object).
@@ -130,7 +133,7 @@ private:
     void readDates();
     const std::vector<const store::ManagedObject*>* amountObjects(int which, bool mayLoad);
     bool readColumn(qsizetype c, bool mayLoad);
-    void readItems();
+    bool readItems(bool mayLoad);
     const QString* country(const store::ManagedObject* address, const LinePlan::Column& column);
     // The translated status or type description of two stored texts.
     const QString& describe(bool status, const QString* first, const QString* second) const;

@@ -357,6 +357,34 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::toMany(const Relation
     return out;
 }
 
+bool ManagedObject::loadedToMany(const RelationshipDescription& relationship,
+                                 std::vector<std::shared_ptr<ManagedObject>>& out) const
+{
+    out.clear();
+    if (relationship.owner != entity_ || !relationship.toMany) {
+        programmingError(QStringLiteral("%1 is no to-many relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));
+        return false;
+    }
+    if (!context_)
+        return true;
+    const IdSet* set = toMany_[size_t(relationship.slot)].get();
+    if (!set)
+        return isInserted(); // an inserted object's set starts empty; another one is read from the file
+    out.reserve(set->size());
+    const auto& registered = context_->d_->state(*relationship.destination).registered;
+    for (qint64 id : set->ids()) {
+        const auto it = registered.constFind(id);
+        std::shared_ptr<ManagedObject> member = it == registered.cend() ? nullptr : it.value().lock();
+        if (!member) {
+            out.clear();
+            return false;
+        }
+        if (!member->isDeleted())
+            out.push_back(std::move(member));
+    }
+    return true;
+}
+
 qsizetype ManagedObject::toManyCount(QStringView name) const
 {
     return qsizetype(toMany(name).size());

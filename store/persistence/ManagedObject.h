@@ -70,6 +70,10 @@ public:
     // object holds it. Null for an empty link; nothing when the link does not hold its target or
     // has not read it yet (then toOne() answers).
     std::optional<ManagedObject*> heldToOne(const RelationshipDescription& relationship) const;
+    // The members of a to-many set as toMany() gives them, when the set and every member are in
+    // memory; false (and nothing read from the file) otherwise. It changes nothing, so other threads
+    // may call it while the owning thread neither reads from the file nor inserts.
+    bool loadedToMany(const RelationshipDescription& relationship, std::vector<std::shared_ptr<ManagedObject>>& out) const;
 
     // To-many relationships (unordered sets; the order is stable while the set is unchanged).
     std::vector<std::shared_ptr<ManagedObject>> toMany(QStringView name) const;
