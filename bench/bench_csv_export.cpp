@@ -139,7 +139,8 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
         const bool peakReset = resetPeak();
         g_figures.rssBeforeKb = statusKb("VmRSS");
         const auto start = std::chrono::steady_clock::now();
-        const QVCSVExportResult result = csv.exportToFile(target);
+        // As the export command does: progress is reported, which lets lines in the works finish.
+        const QVCSVExportResult result = csv.exportToFile(target, [](qsizetype, qsizetype) { return true; });
         g_figures.exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_figures.peakKb = peakReset ? statusKb("VmHWM") : -1;
         if (!result.ok()) {
@@ -208,7 +209,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         settings.fixedItemCount = true;
         settings.fixedCount = 3;
         QVCSVExport csv(columns, itemColumns, std::move(fetched.value()), settings);
-        const QVCSVExportResult result = csv.exportToFile(folder.filePath(QStringLiteral("export.csv")));
+        const QVCSVExportResult result =
+            csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [](qsizetype, qsizetype) { return true; });
         g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());

@@ -518,14 +518,14 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         readAhead = context && context->readsFromFile() != readsBefore;
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
-        const bool report = result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs;
+        const bool report = progress && (result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs);
         if (report || writers.pendingLines() >= kMaxPendingLines)
             writers.finish();
         else
             writers.drain();
         if (chunk.size() >= kChunkBytes && !flushChunk())
             return writeError();
-        if (progress && report) {
+        if (report) {
             sinceProgress.restart();
             if (!progress(result.transactionCount, total)) {
                 result.status = QVCSVExportResult::Status::Cancelled;
@@ -533,6 +533,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
             }
         }
     }
+    writers.finish();
     if (!flushChunk())
         return writeError();
     return result;
