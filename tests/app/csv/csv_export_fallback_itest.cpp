@@ -32,12 +32,14 @@ enum class Memory {
     Held,          // it, its related objects and its items in memory
     ItemsReleased, // its related objects in memory, its items set read but the items released
     Unread,        // nothing read since the fetch
+    InfoOnly,      // only its additional information read: complete, but its line needs the file
     Bare,          // saved without related objects: the export completes it
 };
 
 // The plan by position in the list (nulls included). Step 0 [0, 512) is all in memory, so it reads
 // nothing and read-ahead stops; step 1 has held lines with released items among them, a bare one,
-// then lines not read (which read from the file and turn read-ahead on again); step 2 is all in
+// then lines not read (which read from the file and turn read-ahead on again), some of them only
+// far enough to count as complete (the main thread's reads fail with lines in the works); step 2 is all in
 // memory again, read ahead without reading anything, so step 3 [1536, ...) runs without read-ahead
 // like step 1.
 Memory plannedMemory(qsizetype at)
@@ -49,10 +51,12 @@ Memory plannedMemory(qsizetype at)
     const qsizetype inStep = at % 512;
     const qsizetype mixedUntil = at < 1024 ? 300 : 90;
     if (inStep < mixedUntil)
-        return at % 7 == 3 ? Memory::ItemsReleased : Memory::Held;
+        return at % 7 == 3 ? Memory::ItemsReleased : at % 29 == 5 ? Memory::InfoOnly : Memory::Held;
     // Unread ones between lines whose items were released: batches that fail on the main thread
     // after others failed on the workers.
-    return inStep % 3 == 0 && inStep < mixedUntil + 100 ? Memory::ItemsReleased : Memory::Unread;
+    if (inStep % 3 == 0 && inStep < mixedUntil + 100)
+        return Memory::ItemsReleased;
+    return inStep % 5 == 1 ? Memory::InfoOnly : Memory::Unread;
 }
 
 class CsvExportFallback : public ::testing::Test {
@@ -214,6 +218,9 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
             continue;
         const Memory memory = plannedMemory(at);
         ++planned[memory];
+        if (memory == Memory::InfoOnly) {
+            EXPECT_TRUE(t->additionalInfo());
+        }
         if (memory == Memory::Held || memory == Memory::ItemsReleased) {
             // The line reads every related object; held links keep them, the items are not held.
             (void)setUp.csvValuesWithTransaction(*t, kItemGroups);
@@ -223,7 +230,8 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
     }
     ASSERT_GT(planned[Memory::Held], 1000);
     ASSERT_GT(planned[Memory::ItemsReleased], 80);
-    ASSERT_GT(planned[Memory::Unread], 200);
+    ASSERT_GT(planned[Memory::Unread], 150);
+    ASSERT_GT(planned[Memory::InfoOnly], 40);
 
     // The state is what the plan says: held lines read nothing more; released items are not in
     // memory while the set is; unread ones hold nothing beyond the amounts read with the fetch.
@@ -256,6 +264,12 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
             ASSERT_FALSE(info.has_value());
             ASSERT_FALSE(t->heldToOne(*additionalLink).has_value());
             break;
+        case Memory::InfoOnly: {
+            ASSERT_FALSE(info.has_value());
+            const auto additional = t->heldToOne(*additionalLink);
+            ASSERT_TRUE(additional && *additional);
+            break;
+        }
         case Memory::Bare: {
             const auto additional = t->heldToOne(*additionalLink);
             ASSERT_TRUE(additional.has_value() && !*additional);
