@@ -266,6 +266,15 @@ TEST(StoreLoadedToMany, AnswersAsToManyOnlyWhenTheSetAndEveryMemberAreInMemory)
                  EXPECT_TRUE(s.context->deleteObject(m));
              return Probe{account, balances(s), Answer::Members, members};
          }},
+        {"an owner whose deletion was saved (detached: its sets read as empty)",
+         [=](TestStore& s) {
+             auto account = reopenedAccount(s);
+             Objects members = account->toMany(*balances(s));
+             EXPECT_TRUE(s.context->deleteObject(account));
+             EXPECT_TRUE(s.context->save());
+             EXPECT_EQ(account->context(), nullptr);
+             return Probe{account, balances(s), Answer::Members, members};
+         }},
         {"a to-one relationship of the owner's entity",
          [=](TestStore& s) {
              auto& c = *s.context;
