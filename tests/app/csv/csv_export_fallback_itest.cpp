@@ -20,7 +20,8 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 using Objects = std::vector<std::shared_ptr<store::ManagedObject>>;
 
@@ -59,7 +60,8 @@ Memory plannedMemory(qsizetype at)
     return inStep % 5 == 1 ? Memory::InfoOnly : Memory::Unread;
 }
 
-class CsvExportFallback : public ::testing::Test {
+class CsvExportFallback : public ::testing::Test
+{
 protected:
     quorvel::test::QuorvelTestStore db;
 
@@ -81,7 +83,8 @@ protected:
             if (bare.count(i))
                 continue;
             factory.addAllSubObjectsToTransaction(t, *db.context);
-            t->setSubject(i % 5 == 0 ? QStringLiteral("=sum, \"%1\"\nnext").arg(i) : QStringLiteral("subject %1").arg(i));
+            t->setSubject(i % 5 == 0 ? QStringLiteral("=sum, \"%1\"\nnext").arg(i)
+                                     : QStringLiteral("subject %1").arg(i));
             t->setPaymentStatus(i % 2 ? QStringLiteral("Completed") : QStringLiteral("Pending"));
             t->setTransactionType(i % 3 ? QStringLiteral("web_accept") : QStringLiteral("cart"));
             t->additionalInfo()->setNote(QVAttributedText{QStringLiteral("note %1").arg(i), {}});
@@ -94,7 +97,8 @@ protected:
             } else {
                 t->payer()->setPayerEmail(QStringLiteral("p%1@example.org").arg(i));
                 t->payer()->payerName()->setLastName(QStringLiteral("Name; %1").arg(i % 17));
-                t->payer()->address()->setCityName(i % 2 ? QStringLiteral("Berlin") : QStringLiteral("Köln, Süd"));
+                t->payer()->address()->setCityName(i % 2 ? QStringLiteral("Berlin")
+                                                         : QStringLiteral("Köln, Süd"));
             }
             t->paymentItemInfo()->setMemo(QStringLiteral("memo %1").arg(i));
             // 1 to 3 items: more than the item groups now and then.
@@ -115,7 +119,8 @@ protected:
     {
         store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
         request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
-        request.prefetchKeyPaths = {QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount")};
+        request.prefetchKeyPaths = {QStringLiteral("grossAmount"), QStringLiteral("feeAmount"),
+                                    QStringLiteral("netAmount")};
         auto fetched = db.context->fetch<QVPayPalTransaction>(request);
         EXPECT_TRUE(fetched);
         return fetched ? std::move(fetched.value()) : std::vector<std::shared_ptr<QVPayPalTransaction>>{};
@@ -191,129 +196,147 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
         itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*full);
         ASSERT_FALSE(itemColumns.isEmpty());
     }
-    QVCSVExportSettings settings;
-    settings.fixedItemCount = true;
-    settings.fixedCount = qint64(kItemGroups);
+    struct Variant {
+        const char* name;
+        bool fixedItemCount;
+        qint64 separatorTag;
+    };
+    // Each from the same file, reopened: the bare transactions are bare again.
+    for (const Variant& variant : {Variant{"two item groups, commas", true, 0},
+                                   Variant{"as many item groups as needed, semicolons", false, 2}}) {
+        SCOPED_TRACE(variant.name);
+        QVCSVExportSettings settings;
+        settings.fixedItemCount = variant.fixedItemCount;
+        settings.fixedCount = qint64(kItemGroups);
+        settings.separatorTag = variant.separatorTag;
 
-    db.reopen();
-    const auto fetched = fetchAll();
-    ASSERT_EQ(fetched.size(), size_t(kTransactions));
-    QVCSVTransactionList list(positionOf.back() + 1 + (nulls.back() > positionOf.back() ? 1 : 0));
-    for (int i = 0; i < kTransactions; ++i) {
-        ASSERT_EQ(fetched[size_t(i)]->transactionID(), QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
-        list[size_t(positionOf[size_t(i)])] = fetched[size_t(i)];
+        db.reopen();
+        const auto fetched = fetchAll();
+        ASSERT_EQ(fetched.size(), size_t(kTransactions));
+        QVCSVTransactionList list(positionOf.back() + 1 + (nulls.back() > positionOf.back() ? 1 : 0));
+        for (int i = 0; i < kTransactions; ++i) {
+            ASSERT_EQ(fetched[size_t(i)]->transactionID(),
+                      QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
+            list[size_t(positionOf[size_t(i)])] = fetched[size_t(i)];
+        }
+        for (qsizetype at : nulls)
+            ASSERT_FALSE(list[size_t(at)]);
+        ASSERT_GE(list.size(), 1536u + 100u);
+
+        // The memory state the plan asks for.
+        const QVCSVExport setUp(columns, itemColumns, list, settings);
+        const quint64 count = variant.fixedItemCount ? kItemGroups : 3; // the most items of a transaction
+        Objects held;
+        std::set<const store::ManagedObject*> seen;
+        std::map<Memory, int> planned;
+        for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
+            const auto& t = list[size_t(at)];
+            if (!t)
+                continue;
+            const Memory memory = plannedMemory(at);
+            ++planned[memory];
+            if (memory == Memory::InfoOnly) {
+                EXPECT_TRUE(t->additionalInfo());
+            }
+            if (memory == Memory::Held || memory == Memory::ItemsReleased) {
+                // The line reads every related object; held links keep them, the items are not held.
+                (void)setUp.csvValuesWithTransaction(*t, count);
+                if (memory == Memory::Held)
+                    holdAll(t, held, seen);
+            }
+        }
+        ASSERT_GT(planned[Memory::Held], 1000);
+        ASSERT_GT(planned[Memory::ItemsReleased], 80);
+        ASSERT_GT(planned[Memory::Unread], 150);
+        ASSERT_GT(planned[Memory::InfoOnly], 40);
+
+        // Counting the item groups (as the export does first) leaves that state as it is.
+        EXPECT_EQ(setUp.itemCount(), count);
+
+        // The state is what the plan says: held lines read nothing more; released items are not in
+        // memory while the set is; unread ones hold nothing beyond the amounts read with the fetch.
+        store::ManagedObjectContext& context = *db.context;
+        const quint64 readsBefore = context.readsFromFile();
+        for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
+            if (list[size_t(at)] && plannedMemory(at) == Memory::Held) {
+                (void)setUp.csvValuesWithTransaction(*list[size_t(at)], count);
+            }
+        }
+        ASSERT_EQ(context.readsFromFile(), readsBefore) << "a line planned in memory read from the file";
+        const store::EntityDescription& entity = list[1]->entity();
+        const store::RelationshipDescription* infoLink = entity.relationship(u"paymentItemInfo");
+        const store::RelationshipDescription* additionalLink = entity.relationship(u"additionalInfo");
+        ASSERT_TRUE(infoLink && additionalLink);
+        for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
+            const auto& t = list[size_t(at)];
+            if (!t)
+                continue;
+            SCOPED_TRACE(t->transactionID().toStdString());
+            const auto info = t->heldToOne(*infoLink);
+            switch (plannedMemory(at)) {
+            case Memory::ItemsReleased: {
+                ASSERT_TRUE(info && *info);
+                Objects items;
+                ASSERT_FALSE((*info)->loadedToMany(*(*info)->entity().relationship(u"paymentItems"), items));
+                break;
+            }
+            case Memory::Unread:
+                ASSERT_FALSE(info.has_value());
+                ASSERT_FALSE(t->heldToOne(*additionalLink).has_value());
+                break;
+            case Memory::InfoOnly: {
+                ASSERT_FALSE(info.has_value());
+                const auto additional = t->heldToOne(*additionalLink);
+                ASSERT_TRUE(additional && *additional);
+                break;
+            }
+            case Memory::Bare: {
+                const auto additional = t->heldToOne(*additionalLink);
+                ASSERT_TRUE(additional.has_value() && !*additional);
+                break;
+            }
+            case Memory::Held:
+                ASSERT_TRUE(info && *info);
+                break;
+            }
+        }
+        ASSERT_EQ(context.readsFromFile(), readsBefore);
+
+        // The export in that state.
+        const QVCSVExport csv(columns, itemColumns, list, settings);
+        const QByteArray bytes = streamed(csv, list);
+
+        // Each line on its own, afterwards (which reads and completes whatever the export did not).
+        EXPECT_EQ(csv.itemCount(), count);
+        QStringList expectedLines = {csv.csvHeaderWithItemCount(count).chopped(1)};
+        for (const auto& t : list)
+            if (t)
+                expectedLines << csv.csvValuesWithTransaction(*t, count).chopped(1);
+        ASSERT_TRUE(bytes.endsWith('\n'));
+        const QStringList lines = QString::fromUtf8(bytes.chopped(1)).split(u'\n');
+        ASSERT_EQ(lines.size(), expectedLines.size());
+        int differing = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i] != expectedLines[i] && ++differing <= 3)
+                ADD_FAILURE() << "line " << i << " differs:\n  streamed: " << lines[i].left(300).toStdString()
+                              << "\n  alone:    " << expectedLines[i].left(300).toStdString();
+        EXPECT_EQ(differing, 0);
+        EXPECT_TRUE(bytes == (expectedLines.join(u'\n') + u'\n').toUtf8());
+        for (const auto& t : list) {
+            if (t) {
+                EXPECT_TRUE(t->additionalInfo()) << "not completed: " << t->transactionID().toStdString();
+            }
+        }
+
+        // Everything in memory now: an export of the same list gives the same bytes, reading nothing
+        // from the file.
+        for (const auto& t : list)
+            holdAll(t, held, seen);
+        const quint64 readsInMemory = context.readsFromFile();
+        const QVCSVExport again(columns, itemColumns, list, settings);
+        const QByteArray inMemory = streamed(again, list);
+        EXPECT_EQ(context.readsFromFile(), readsInMemory)
+            << "the export of a list in memory read from the file";
+        EXPECT_TRUE(inMemory == bytes) << "the export in memory differs from the one that read from the file";
     }
-    for (qsizetype at : nulls)
-        ASSERT_FALSE(list[size_t(at)]);
-    ASSERT_GE(list.size(), 1536u + 100u);
-
-    // The memory state the plan asks for.
-    const QVCSVExport setUp(columns, itemColumns, list, settings);
-    Objects held;
-    std::set<const store::ManagedObject*> seen;
-    std::map<Memory, int> planned;
-    for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
-        const auto& t = list[size_t(at)];
-        if (!t)
-            continue;
-        const Memory memory = plannedMemory(at);
-        ++planned[memory];
-        if (memory == Memory::InfoOnly) {
-            EXPECT_TRUE(t->additionalInfo());
-        }
-        if (memory == Memory::Held || memory == Memory::ItemsReleased) {
-            // The line reads every related object; held links keep them, the items are not held.
-            (void)setUp.csvValuesWithTransaction(*t, kItemGroups);
-            if (memory == Memory::Held)
-                holdAll(t, held, seen);
-        }
-    }
-    ASSERT_GT(planned[Memory::Held], 1000);
-    ASSERT_GT(planned[Memory::ItemsReleased], 80);
-    ASSERT_GT(planned[Memory::Unread], 150);
-    ASSERT_GT(planned[Memory::InfoOnly], 40);
-
-    // The state is what the plan says: held lines read nothing more; released items are not in
-    // memory while the set is; unread ones hold nothing beyond the amounts read with the fetch.
-    store::ManagedObjectContext& context = *db.context;
-    const quint64 readsBefore = context.readsFromFile();
-    for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
-        if (list[size_t(at)] && plannedMemory(at) == Memory::Held) {
-            (void)setUp.csvValuesWithTransaction(*list[size_t(at)], kItemGroups);
-        }
-    }
-    ASSERT_EQ(context.readsFromFile(), readsBefore) << "a line planned in memory read from the file";
-    const store::EntityDescription& entity = list[1]->entity();
-    const store::RelationshipDescription* infoLink = entity.relationship(u"paymentItemInfo");
-    const store::RelationshipDescription* additionalLink = entity.relationship(u"additionalInfo");
-    ASSERT_TRUE(infoLink && additionalLink);
-    for (qsizetype at = 0; at < qsizetype(list.size()); ++at) {
-        const auto& t = list[size_t(at)];
-        if (!t)
-            continue;
-        SCOPED_TRACE(t->transactionID().toStdString());
-        const auto info = t->heldToOne(*infoLink);
-        switch (plannedMemory(at)) {
-        case Memory::ItemsReleased: {
-            ASSERT_TRUE(info && *info);
-            Objects items;
-            ASSERT_FALSE((*info)->loadedToMany(*(*info)->entity().relationship(u"paymentItems"), items));
-            break;
-        }
-        case Memory::Unread:
-            ASSERT_FALSE(info.has_value());
-            ASSERT_FALSE(t->heldToOne(*additionalLink).has_value());
-            break;
-        case Memory::InfoOnly: {
-            ASSERT_FALSE(info.has_value());
-            const auto additional = t->heldToOne(*additionalLink);
-            ASSERT_TRUE(additional && *additional);
-            break;
-        }
-        case Memory::Bare: {
-            const auto additional = t->heldToOne(*additionalLink);
-            ASSERT_TRUE(additional.has_value() && !*additional);
-            break;
-        }
-        case Memory::Held:
-            ASSERT_TRUE(info && *info);
-            break;
-        }
-    }
-    ASSERT_EQ(context.readsFromFile(), readsBefore);
-
-    // The export in that state.
-    const QVCSVExport csv(columns, itemColumns, list, settings);
-    const QByteArray bytes = streamed(csv, list);
-
-    // Each line on its own, afterwards (which reads and completes whatever the export did not).
-    QStringList expectedLines = {csv.csvHeaderWithItemCount(kItemGroups).chopped(1)};
-    for (const auto& t : list)
-        if (t)
-            expectedLines << csv.csvValuesWithTransaction(*t, kItemGroups).chopped(1);
-    ASSERT_TRUE(bytes.endsWith('\n'));
-    const QStringList lines = QString::fromUtf8(bytes.chopped(1)).split(u'\n');
-    ASSERT_EQ(lines.size(), expectedLines.size());
-    int differing = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i] != expectedLines[i] && ++differing <= 3)
-            ADD_FAILURE() << "line " << i << " differs:\n  streamed: " << lines[i].left(300).toStdString()
-                          << "\n  alone:    " << expectedLines[i].left(300).toStdString();
-    EXPECT_EQ(differing, 0);
-    EXPECT_TRUE(bytes == (expectedLines.join(u'\n') + u'\n').toUtf8());
-    for (const auto& t : list) {
-        if (t) {
-            EXPECT_TRUE(t->additionalInfo()) << "not completed: " << t->transactionID().toStdString();
-        }
-    }
-
-    // Everything in memory now: an export of the same list gives the same bytes, reading nothing
-    // from the file.
-    for (const auto& t : list)
-        holdAll(t, held, seen);
-    const quint64 readsInMemory = context.readsFromFile();
-    const QVCSVExport again(columns, itemColumns, list, settings);
-    const QByteArray inMemory = streamed(again, list);
-    EXPECT_EQ(context.readsFromFile(), readsInMemory) << "the export of a list in memory read from the file";
-    EXPECT_TRUE(inMemory == bytes) << "the export in memory differs from the one that read from the file";
 }
