@@ -11,6 +11,7 @@
 #include "store/entities/QVEntities.h"
 #include "store/entities/QVLocaleFormatting.h"
 #include "sync/QVPayPalTransactionFactory.h"
+#include "tests/support/app/CsvTestSupport.h"
 #include "tests/support/sync/QuorvelTestStore.h"
 
 #include <gtest/gtest.h>
@@ -40,46 +41,6 @@ qint64 utcMicroseconds(int year, int month, int day, int hour, int minute, int s
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc()).toMSecsSinceEpoch() * 1000;
 }
-
-// TZ (for Qt and the C library) and ICU's default zone set to one zone for the life of the object.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-        : m_hadZone(qEnvironmentVariableIsSet("TZ"))
-        , m_saved(qgetenv("TZ"))
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t n = ucal_getDefaultTimeZone(m_savedIcu.data(), int32_t(m_savedIcu.size()), &status);
-        m_savedIcuLength = U_SUCCESS(status) && n < int32_t(m_savedIcu.size()) ? n : -1;
-        qputenv("TZ", zone);
-        ::tzset();
-        const QString id = QString::fromLatin1(zone);
-        status = U_ZERO_ERROR;
-        ucal_setDefaultTimeZone(reinterpret_cast<const UChar*>(id.utf16()), &status);
-        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    }
-    ~ZoneScope()
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-        if (m_savedIcuLength > 0) {
-            m_savedIcu[size_t(m_savedIcuLength)] = 0;
-            UErrorCode status = U_ZERO_ERROR;
-            ucal_setDefaultTimeZone(m_savedIcu.data(), &status);
-        }
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    bool m_hadZone;
-    QByteArray m_saved;
-    std::array<UChar, 128> m_savedIcu{};
-    int32_t m_savedIcuLength = -1;
-};
 
 // Puts the default locale back afterwards.
 struct LocaleScope {
@@ -289,16 +250,6 @@ protected:
                 return t;
         return nullptr;
     }
-
-    static QByteArray streamed(const QVCSVExport& csv, const QVCSVTransactionList& list)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        const QVCSVExportResult result = csv.writeCSVFromTransactions(list, buffer);
-        EXPECT_TRUE(result.ok()) << result.errorMessage.toStdString();
-        EXPECT_EQ(result.byteCount, buffer.data().size());
-        return buffer.data();
-    }
 };
 
 // Every field of one line against the transaction's own value functions and those of its objects.
@@ -355,7 +306,7 @@ TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFuncti
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
         GTEST_SKIP() << "no time zone data for Europe/Berlin on this machine";
-    const ZoneScope zone("Europe/Berlin");
+    const testsupport::ZoneScope zone("Europe/Berlin");
     const LocaleScope localeScope;
     ASSERT_EQ(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime).offsetFromUtc(), 7200) << "TZ not in effect";
 
@@ -389,23 +340,12 @@ TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFuncti
         SCOPED_TRACE(locale.toStdString());
         useLocale(locale);
         const QVCSVExport csv(columns, itemColumns, list, settings);
-        const QByteArray bytes = streamed(csv, list);
+        const QByteArray bytes = testsupport::streamedCsv(csv, list);
         beforeSaving[locale] = bytes;
 
         // The whole file: the header, then each transaction's own line, nulls left out.
-        QStringList expectedLines = {csv.csvHeaderWithItemCount(kItemGroups).chopped(1)};
-        for (const auto& t : list)
-            if (t)
-                expectedLines << csv.csvValuesWithTransaction(*t, kItemGroups).chopped(1);
-        ASSERT_TRUE(bytes.endsWith('\n'));
+        testsupport::expectEachTransactionsLine(csv, list, kItemGroups, bytes);
         const QStringList lines = QString::fromUtf8(bytes.chopped(1)).split(u'\n');
-        ASSERT_EQ(lines.size(), expectedLines.size());
-        int differing = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i] != expectedLines[i] && ++differing <= 3)
-                ADD_FAILURE() << "line " << i << " differs:\n  streamed: " << lines[i].left(300).toStdString()
-                              << "\n  alone:    " << expectedLines[i].left(300).toStdString();
-        EXPECT_TRUE(bytes == (expectedLines.join(u'\n') + u'\n').toUtf8());
 
         // Each field against the value functions.
         qsizetype line = 1;
@@ -436,7 +376,7 @@ TEST_F(CsvBatchedExport, StreamedLinesEqualEachTransactionsLineAndItsValueFuncti
         SCOPED_TRACE(locale.toStdString());
         useLocale(locale);
         const QVCSVExport csv(columns, itemColumns, list, settings);
-        const QByteArray bytes = streamed(csv, list);
+        const QByteArray bytes = testsupport::streamedCsv(csv, list);
         EXPECT_TRUE(bytes == beforeSaving[locale]) << "the export read from the file differs";
     }
 }

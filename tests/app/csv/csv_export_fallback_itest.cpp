@@ -10,6 +10,7 @@
 
 #include "store/entities/QVEntities.h"
 #include "sync/QVPayPalTransactionFactory.h"
+#include "tests/support/app/CsvTestSupport.h"
 #include "tests/support/sync/QuorvelTestStore.h"
 
 #include <gtest/gtest.h>
@@ -124,16 +125,6 @@ protected:
         auto fetched = db.context->fetch<QVPayPalTransaction>(request);
         EXPECT_TRUE(fetched);
         return fetched ? std::move(fetched.value()) : std::vector<std::shared_ptr<QVPayPalTransaction>>{};
-    }
-
-    static QByteArray streamed(const QVCSVExport& csv, const QVCSVTransactionList& list)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        const QVCSVExportResult result = csv.writeCSVFromTransactions(list, buffer);
-        EXPECT_TRUE(result.ok()) << result.errorMessage.toStdString();
-        EXPECT_EQ(result.byteCount, buffer.data().size());
-        return buffer.data();
     }
 
     // Holds every object reachable from o through its own links (to-one links whose inverse is no
@@ -304,24 +295,11 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
 
         // The export in that state.
         const QVCSVExport csv(columns, itemColumns, list, settings);
-        const QByteArray bytes = streamed(csv, list);
+        const QByteArray bytes = testsupport::streamedCsv(csv, list);
 
         // Each line on its own, afterwards (which reads and completes whatever the export did not).
         EXPECT_EQ(csv.itemCount(), count);
-        QStringList expectedLines = {csv.csvHeaderWithItemCount(count).chopped(1)};
-        for (const auto& t : list)
-            if (t)
-                expectedLines << csv.csvValuesWithTransaction(*t, count).chopped(1);
-        ASSERT_TRUE(bytes.endsWith('\n'));
-        const QStringList lines = QString::fromUtf8(bytes.chopped(1)).split(u'\n');
-        ASSERT_EQ(lines.size(), expectedLines.size());
-        int differing = 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i] != expectedLines[i] && ++differing <= 3)
-                ADD_FAILURE() << "line " << i << " differs:\n  streamed: " << lines[i].left(300).toStdString()
-                              << "\n  alone:    " << expectedLines[i].left(300).toStdString();
-        EXPECT_EQ(differing, 0);
-        EXPECT_TRUE(bytes == (expectedLines.join(u'\n') + u'\n').toUtf8());
+        testsupport::expectEachTransactionsLine(csv, list, count, bytes);
         for (const auto& t : list) {
             if (t) {
                 EXPECT_TRUE(t->additionalInfo()) << "not completed: " << t->transactionID().toStdString();
@@ -334,7 +312,7 @@ TEST_F(CsvExportFallback, MixedMemoryGivesTheBytesOfEachLineAndOfAnExportAllInMe
             holdAll(t, held, seen);
         const quint64 readsInMemory = context.readsFromFile();
         const QVCSVExport again(columns, itemColumns, list, settings);
-        const QByteArray inMemory = streamed(again, list);
+        const QByteArray inMemory = testsupport::streamedCsv(again, list);
         EXPECT_EQ(context.readsFromFile(), readsInMemory)
             << "the export of a list in memory read from the file";
         EXPECT_TRUE(inMemory == bytes) << "the export in memory differs from the one that read from the file";

@@ -2,6 +2,7 @@
 // exact bytes of header and lines for the documented cases, the formula guard, locale-independent
 // numbers, and the file writer that replaces the chosen file only when everything was written.
 #include "app/csv/QVCSVExport.h"
+#include "tests/support/app/CsvTestSupport.h"
 #include "app/csv/QVCSVTransactionColumns.h"
 
 #include "store/entities/QVEntities.h"
@@ -74,16 +75,6 @@ protected:
         item->setName(name);
         t->paymentItemInfo()->addPaymentItemsObject(item);
         return item;
-    }
-
-    static QByteArray streamed(const QVCSVExport& csv, const QVCSVTransactionList& list)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        const QVCSVExportResult result = csv.writeCSVFromTransactions(list, buffer);
-        EXPECT_TRUE(result.ok()) << result.errorMessage.toStdString();
-        EXPECT_EQ(result.byteCount, buffer.data().size());
-        return buffer.data();
     }
 };
 
@@ -262,7 +253,7 @@ TEST_F(CsvExport, WritesTheDocumentedCasesByteForByte)
         settings.fixedItemCount = c.fixedCount.has_value();
         settings.fixedCount = c.fixedCount.value_or(0);
         QVCSVExport csv(c.columns, c.itemColumns, prepared, settings);
-        EXPECT_EQ(streamed(csv, written), c.expected);
+        EXPECT_EQ(testsupport::streamedCsv(csv, written), c.expected);
         EXPECT_EQ(csv.csvFromTransactions(written).toUtf8(), c.expected);
     }
 }
@@ -274,7 +265,7 @@ TEST_F(CsvExport, ANoteOfAHundredThousandCharactersIsWrittenWhole)
         text += QStringLiteral("abc;defgh,");
     const auto t = withNote(QStringLiteral("LONG"), text);
     QVCSVExport csv(entries({QStringLiteral("additionalInfo.searchableNote")}), {}, {t}, {});
-    const QByteArray bytes = streamed(csv, {t});
+    const QByteArray bytes = testsupport::streamedCsv(csv, {t});
     QString expected = text;
     expected.replace(u';', u'_').replace(u',', u'_');
     EXPECT_EQ(bytes, "searchableNote,\n" + expected.toUtf8() + ",\n");
@@ -283,8 +274,7 @@ TEST_F(CsvExport, ANoteOfAHundredThousandCharactersIsWrittenWhole)
 TEST_F(CsvExport, NumbersAreTheSameUnderEveryLocaleAndDatesHaveTheirForms)
 {
     const QLocale saved;
-    const QByteArray savedZone = qgetenv("TZ");
-    qputenv("TZ", "UTC");
+    const testsupport::ZoneScope zone("UTC");
     const auto t = transaction(QStringLiteral("D"));
     t->setPaymentDate(store::Timestamp{
         QDateTime(QDate(2024, 11, 5), QTime(14, 7, 9), QTimeZone::utc()).toMSecsSinceEpoch() * 1000});
@@ -316,7 +306,6 @@ TEST_F(CsvExport, NumbersAreTheSameUnderEveryLocaleAndDatesHaveTheirForms)
     t->setExchangeRate(0.5);
     EXPECT_EQ(QVPayPalTransactionCSVExport::exchangeRateCSVDescription(*t), QStringLiteral("0.5000"));
     QLocale::setDefault(saved);
-    qputenv("TZ", savedZone);
 }
 
 // After a launch the related objects come from the file, read ahead in chunks: the bytes must be
@@ -361,7 +350,7 @@ TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
         QVCSVExport csv(QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*transactions.front()),
                         QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transactions.front()), transactions,
                         {});
-        return readAhead ? streamed(csv, transactions) : csv.csvFromTransactions(transactions).toUtf8();
+        return readAhead ? testsupport::streamedCsv(csv, transactions) : csv.csvFromTransactions(transactions).toUtf8();
     };
 
     db.reopen();

@@ -3,6 +3,7 @@
 // offsets, a skipped day), and instants in an order that jumps between days and years, before 1970
 // too, so that what the clock keeps per day can neither be wrong nor depend on the order of asking.
 #include "app/csv/QVCSVLineBatch.h"
+#include "tests/support/app/CsvTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +31,6 @@ qint64 floorDay(qint64 msecs)
 {
     return (msecs >= 0 ? msecs / kDay : -((-msecs + kDay - 1) / kDay)) * kDay;
 }
-
-// Sets TZ (and the C library's idea of it) for its life, then puts back what was there.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray& zone)
-        : m_hadZone(qEnvironmentVariableIsSet("TZ"))
-        , m_saved(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    bool m_hadZone;
-    QByteArray m_saved;
-};
 
 // The transitions of zone within [from, to).
 std::vector<qint64> transitionsBetween(const QTimeZone& zone, qint64 from, qint64 to)
@@ -124,7 +99,7 @@ TEST(CsvLocalClock, GivesQtsLocalTimeInEveryZoneAroundEveryTransitionAndInAnyOrd
             std::fprintf(stderr, "note: no time zone data for %s here; zone left out\n", zone.id);
             continue;
         }
-        const ZoneScope scope(zone.id);
+        const testsupport::ZoneScope scope(zone.id);
         // The variable must have taken effect for Qt's local time, else the comparison proves nothing.
         const qint64 probe = utcMSecs(2021, 7, 1, 12);
         ASSERT_EQ(QDateTime::fromMSecsSinceEpoch(probe, Qt::LocalTime).offsetFromUtc(),

@@ -4,6 +4,7 @@
 // no to-one relationship of the object's entity. Whenever it answers, toOne() gives the same.
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/UndoManager.h"
+#include "tests/support/platform/RecordedWarnings.h"
 #include "tests/support/store/TestModel.h"
 
 #include <gtest/gtest.h>
@@ -13,38 +14,10 @@
 #include <functional>
 
 using namespace store;
+using store::testing::relationship;
 using store::testing::TestStore;
 
 namespace {
-
-// Collects the warnings (programming errors of the store) while it lives.
-class WarningRecorder {
-public:
-    WarningRecorder()
-    {
-        s_messages.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtWarningMsg)
-                s_messages.append(message);
-        });
-    }
-    ~WarningRecorder() { qInstallMessageHandler(m_previous); }
-    WarningRecorder(const WarningRecorder&) = delete;
-    WarningRecorder& operator=(const WarningRecorder&) = delete;
-    const QStringList& messages() const { return s_messages; }
-
-private:
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous = nullptr;
-};
-
-const RelationshipDescription& relationship(const ManagedObjectContext& c, const char* entity, const char* name)
-{
-    const EntityDescription* e = c.model().entity(QString::fromLatin1(entity));
-    const RelationshipDescription* r = e ? e->relationship(QString::fromLatin1(name)) : nullptr;
-    EXPECT_TRUE(r) << entity << "." << name;
-    return *r;
-}
 
 std::shared_ptr<ManagedObject> insert(ManagedObjectContext& c, const char* entity, const char* idOrName = nullptr)
 {
@@ -292,7 +265,7 @@ TEST(StoreHeldToOne, AnswersOnlyWhatTheSourceHolds)
         std::optional<ManagedObject*> answer;
         QStringList warnings;
         {
-            WarningRecorder recorder;
+            testsupport::RecordedWarnings recorder;
             answer = probe.source->heldToOne(*probe.relationship);
             // Asking never reads: a second answer is the same.
             EXPECT_EQ(probe.source->heldToOne(*probe.relationship), answer);

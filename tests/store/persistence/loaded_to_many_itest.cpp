@@ -4,6 +4,7 @@
 // A relationship that is no to-many relationship of the object's entity is a programming error.
 // readsFromFile() counts what the context reads from its file, and nothing it has in memory.
 #include "store/persistence/ManagedObjectContext.h"
+#include "tests/support/platform/RecordedWarnings.h"
 #include "tests/support/store/TestModel.h"
 
 #include <gtest/gtest.h>
@@ -14,40 +15,12 @@
 #include <functional>
 
 using namespace store;
+using store::testing::relationship;
 using store::testing::TestStore;
 
 namespace {
 
 using Objects = std::vector<std::shared_ptr<ManagedObject>>;
-
-// Collects the warnings (programming errors of the store) while it lives.
-class WarningRecorder {
-public:
-    WarningRecorder()
-    {
-        s_messages.clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtWarningMsg)
-                s_messages.append(message);
-        });
-    }
-    ~WarningRecorder() { qInstallMessageHandler(m_previous); }
-    WarningRecorder(const WarningRecorder&) = delete;
-    WarningRecorder& operator=(const WarningRecorder&) = delete;
-    const QStringList& messages() const { return s_messages; }
-
-private:
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous = nullptr;
-};
-
-const RelationshipDescription& relationship(const ManagedObjectContext& c, const char* entity, const char* name)
-{
-    const EntityDescription* e = c.model().entity(QString::fromLatin1(entity));
-    const RelationshipDescription* r = e ? e->relationship(QString::fromLatin1(name)) : nullptr;
-    EXPECT_TRUE(r) << entity << "." << name;
-    return *r;
-}
 
 std::shared_ptr<ManagedObject> insert(ManagedObjectContext& c, const char* entity, const QString& id = QString())
 {
@@ -306,7 +279,7 @@ TEST(StoreLoadedToMany, AnswersAsToManyOnlyWhenTheSetAndEveryMemberAreInMemory)
         bool answered = false;
         QStringList warnings;
         {
-            WarningRecorder recorder;
+            testsupport::RecordedWarnings recorder;
             answered = probe.owner->loadedToMany(*probe.relationship, answer);
             // Asking reads nothing and changes nothing: a second answer is the same.
             Objects again = {probe.owner};

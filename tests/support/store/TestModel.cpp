@@ -6,6 +6,14 @@
 
 namespace store::testing {
 
+const RelationshipDescription& relationship(const ManagedObjectContext& context, const char* entity, const char* name)
+{
+    const EntityDescription* e = context.model().entity(QString::fromLatin1(entity));
+    const RelationshipDescription* r = e ? e->relationship(QString::fromLatin1(name)) : nullptr;
+    EXPECT_TRUE(r) << entity << "." << name;
+    return *r;
+}
+
 void TestTransaction::describe(EntityBuilder& e)
 {
     e.attribute(QStringLiteral("transactionID"), AttributeType::String, {.indexed = true})

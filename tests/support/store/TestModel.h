@@ -23,6 +23,9 @@ protected:
     void didChangeValue(const AttributeDescription& a) override;
 };
 
+// A relationship of the context's model by entity and name (a test failure when there is none).
+const RelationshipDescription& relationship(const ManagedObjectContext& context, const char* entity, const char* name);
+
 // version: the schema version the model claims (migration tests use several).
 std::shared_ptr<const Model> testModel(int version = 1);
 
