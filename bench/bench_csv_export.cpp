@@ -1,8 +1,8 @@
 // CSV export of 100,000 transactions with every column of the catalogue and three item groups,
 // streamed to a file that replaces the target when complete. Reported as a ratio to writing the
-// same bytes with a plain buffered file write (and the same flush to disk) in the same run, and
-// the peak memory the export adds over what the process held before it (with the marks it sets,
-// and for the writer alone), next to the file size.
+// same bytes with a plain buffered file write (and the same flush to disk; the middle of three) in
+// the same run, and the peak memory the export adds over what the process held before it (with the
+// marks it sets, and for the writer alone), next to the file size.
 #include "app/csv/QVCSVExport.h"
 #include "store/entities/QVEntities.h"
 #include "sync/QVPayPalTransactionFactory.h"
@@ -16,10 +16,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,18 +151,24 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
         }
         g_figures.bytes = result.byteCount;
 
-        // The baseline: the same bytes, written with a plain buffered write and flushed to disk.
+        // The baseline: the same bytes, written with a plain buffered write and flushed to disk. The
+        // disk's flush time varies from one write to the next: the middle one of three counts.
         QFile written(target);
         written.open(QIODevice::ReadOnly);
         const QByteArray bytes = written.readAll();
-        const std::string plainPath = folder.filePath(QStringLiteral("plain.csv")).toStdString();
-        const auto plainStart = std::chrono::steady_clock::now();
-        std::FILE* file = std::fopen(plainPath.c_str(), "wb");
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
-        std::fflush(file);
-        ::fsync(fileno(file));
-        std::fclose(file);
-        g_figures.plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+        std::vector<double> plainSeconds;
+        for (int i = 0; i < 3; ++i) {
+            const std::string plainPath = folder.filePath(QStringLiteral("plain%1.csv").arg(i)).toStdString();
+            const auto plainStart = std::chrono::steady_clock::now();
+            std::FILE* file = std::fopen(plainPath.c_str(), "wb");
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+            std::fflush(file);
+            ::fsync(fileno(file));
+            std::fclose(file);
+            plainSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count());
+        }
+        std::sort(plainSeconds.begin(), plainSeconds.end());
+        g_figures.plainSeconds = plainSeconds[1];
         state.SetIterationTime(g_figures.exportSeconds);
 
         // The writer alone (no marks, nothing to complete): what streaming adds to memory.

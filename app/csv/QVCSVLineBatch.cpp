@@ -219,7 +219,7 @@ qint64 LocalClock::localMSecs(qint64 utcMSecs)
 struct LinePlan::Column {
     enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnStatusDescription,
                                  OwnTypeDescription, OwnOther, TransactionAttribute, Related, RelatedFlag,
-                                 RelatedAmount, RelatedCountry, None };
+                                 RelatedAmount, RelatedCountry, RelatedUtcDate, None };
     Source source = Source::None;
     OwnKey ownKey = OwnKey::PaymentDateString;
     RelatedObjects::Path path = RelatedObjects::Path::Payer;
@@ -244,6 +244,8 @@ struct LinePlan::Column {
         case Source::OwnTypeDescription:
         case Source::RelatedFlag:
         case Source::RelatedAmount:
+        case Source::RelatedCountry:
+        case Source::RelatedUtcDate:
             return true;
         case Source::Related:
             return slot >= 0;
@@ -303,12 +305,14 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
                 case RelatedObjects::ComputedValue::Form::Country:
                     column.source = Column::Source::RelatedCountry;
                     break;
+                case RelatedObjects::ComputedValue::Form::UtcDate:
+                    column.source = Column::Source::RelatedUtcDate;
+                    break;
                 }
             }
         }
         m_columns.push_back(std::move(column));
     }
-    m_countryNames.reserve(64);
     for (qsizetype k = 0; k < m_itemKeys.size(); ++k) {
         m_itemKinds.push_back(RelatedObjects::itemKeyIsValue(m_itemKeys[k]) ? FieldKind::Value : FieldKind::Text);
         if (m_itemKeys[k] == u"csvAmount")
@@ -382,6 +386,7 @@ void LinePlan::findSlots(const StoreLinks& links)
             column.slot = slotOf(entity, column.key);
             break;
         case Source::RelatedFlag:
+        case Source::RelatedUtcDate:
             entity = pathEntity(column.path);
             column.slot = slotOf(entity, column.attribute);
             break;
@@ -594,12 +599,13 @@ bool LineBatch::readColumn(qsizetype c, bool mayLoad)
         return true;
     case Source::Related:
     case Source::RelatedFlag:
+    case Source::RelatedUtcDate:
         if (!readPath(column.path, mayLoad))
             return false;
         for (qsizetype r = 0; r < m_rows; ++r) {
             const store::ManagedObject* object = pathObject(r, column.path);
             // Stored values are read where the line is made; the rest is computed here.
-            if (!object || column.slot >= 0 || column.source == Source::RelatedFlag) {
+            if (!object || column.slot >= 0 || column.source != Source::Related) {
                 cell(r, c) = {nullptr, valueAt(object, column.slot)};
             } else {
                 int slot = -1;
@@ -637,14 +643,14 @@ const QString* LineBatch::country(const store::ManagedObject* address, const Lin
         return nullptr;
     const QString* code = column.slot < 0 ? nullptr : storedTextAtSlot(*address, column.slot);
     const QString* fromPayPal = column.second < 0 ? nullptr : storedTextAtSlot(*address, column.second);
-    // Few codes in one export: each name is looked up once.
+    // Few codes in one export: each name is looked up once per thread that makes lines.
     QString key = code ? *code : QString();
     key += u'\n';
     if (fromPayPal)
         key += *fromPayPal;
-    auto it = m_plan.m_countryNames.find(key);
-    if (it == m_plan.m_countryNames.end())
-        it = m_plan.m_countryNames
+    auto it = m_countryNames.find(key);
+    if (it == m_countryNames.end())
+        it = m_countryNames
                  .emplace(std::move(key), qv::values::country(code ? *code : QString(), fromPayPal ? *fromPayPal : QString()))
                  .first;
     return &it->second;
@@ -804,6 +810,12 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
         case Source::RelatedFlag:
             line += value.value && value.value->toBool() ? u'1' : u'0';
             break;
+        case Source::RelatedUtcDate: {
+            const auto date = value.value ? value.value->toTimestamp() : std::nullopt;
+            appendField(line, qv::values::closingDateDescription(date ? std::optional(date->microseconds) : std::nullopt),
+                        column.kind);
+            break;
+        }
         case Source::RelatedAmount:
             if (const auto number = numberOf(value))
                 appendFixed(line, *number, 2);

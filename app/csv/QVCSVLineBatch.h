@@ -74,8 +74,6 @@ private:
     LocalClock m_clock;
     std::function<QString(const QTime&)> m_mediumTime; // empty: read with the dates (ICU)
     std::unordered_map<qint64, QString> m_shortDates; // by local day number
-    // By country code and the name PayPal sent; a node map keeps the names' addresses.
-    std::unordered_map<QString, QString> m_countryNames;
 };
 
 class LineBatch {
@@ -158,6 +156,8 @@ private:
     std::deque<QString> m_owned; // computed texts; a deque keeps their addresses
     // The descriptions made by the thread that makes this batch's lines, kept from batch to batch.
     mutable std::deque<Description> m_descriptions;
+    // Country names by code and the name PayPal sent, kept likewise; a node map keeps their addresses.
+    std::unordered_map<QString, QString> m_countryNames;
 };
 
 } // namespace qv::csv

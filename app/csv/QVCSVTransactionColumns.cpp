@@ -546,6 +546,10 @@ std::optional<RelatedObjects::ComputedValue> RelatedObjects::computedValue(Path 
         if (key == u"country")
             return ComputedValue{Form::Country, {}};
         return std::nullopt;
+    case Path::AuctionInfo:
+        if (key == u"closingDateDescription")
+            return ComputedValue{Form::UtcDate, QStringLiteral("closingDate")};
+        return std::nullopt;
     default:
         return std::nullopt;
     }

@@ -195,11 +195,11 @@ public:
     static QString valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
                            QHash<QString, QString>* countryNames);
     // A computed value that only formats a stored one: a flag attribute as "1" or "0", the amount of
-    // a linked currency amount, or the name of the address's country.
+    // a linked currency amount, the name of the address's country, or a date attribute in UTC.
     struct ComputedValue {
-        enum class Form { Flag, Amount, Country };
+        enum class Form { Flag, Amount, Country, UtcDate };
         Form form;
-        QString read; // the flag attribute or the amount link
+        QString read; // the flag or date attribute, or the amount link
     };
     static std::optional<ComputedValue> computedValue(Path path, const QString& key);
     // The path the object of path hangs on (nothing: the transaction), and the link from there.
