@@ -21,14 +21,13 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 
 namespace {
 
 using FieldKind = QVCSVExport::FieldKind;
 using qv::csv::RelatedObjects;
 
-// Text is handed to the device in pieces of about this size, never as the whole file.
-constexpr qsizetype kChunkBytes = 256 * 1024;
 // Progress is reported after this time (and at the end).
 constexpr qint64 kProgressMSecs = 100;
 // Lines read and not yet written at most: what is held in memory meanwhile.
@@ -131,10 +130,10 @@ void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsiz
 // they could see: whatever may read from the file, insert or run events waits for finish().
 class LineWriters {
 public:
-    // out: where the lines go, in the order read.
-    LineWriters(qv::csv::LinePlan& plan, QByteArray& out)
+    // write: takes the lines of each batch in the order read; false when they could not be written.
+    LineWriters(qv::csv::LinePlan& plan, std::function<bool(const QByteArray&)> write)
         : m_plan(plan)
-        , m_out(out)
+        , m_write(std::move(write))
     {
         // This thread makes lines too, in finish().
         m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
@@ -151,6 +150,8 @@ public:
 
     // Lines read and not yet handed out.
     qsizetype pendingLines() const { return m_pendingLines; }
+    // Whether a write of collected lines failed.
+    bool failed() const { return m_failed; }
 
     void read(const std::vector<const QVPayPalTransaction*>& rows, quint64 itemCount)
     {
@@ -213,7 +214,9 @@ private:
             job->batch.readRest(true);
             writeLines(*job);
         }
-        m_out += job->bytes;
+        // After a failed write nothing more is written; the caller reports it.
+        if (!m_failed && !m_write(job->bytes))
+            m_failed = true;
         m_pendingLines -= job->batch.size();
         // A job may end last on another thread: no store object must go with it.
         job->batch.releaseObjects();
@@ -261,7 +264,8 @@ private:
     }
 
     qv::csv::LinePlan& m_plan;
-    QByteArray& m_out;
+    std::function<bool(const QByteArray&)> m_write;
+    bool m_failed = false;
     std::deque<std::shared_ptr<Job>> m_jobs; // in the order read
     std::vector<std::shared_ptr<Job>> m_free;
     qsizetype m_pendingLines = 0;
@@ -468,17 +472,11 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     if (!device.isOpen() || !device.isWritable())
         return fail(tr("The CSV file could not be written because it is not open for writing."));
 
-    QByteArray chunk;
-    chunk.reserve(kChunkBytes + 64 * 1024);
-    const auto flushChunk = [&]() -> bool {
-        if (chunk.isEmpty())
-            return true;
-        const qint64 written = device.write(chunk);
-        if (written != chunk.size())
-            return false;
-        result.byteCount += written;
-        chunk.clear();
-        return true;
+    // Each batch's lines go to the device as they are collected, without another copy.
+    const auto write = [&](const QByteArray& bytes) {
+        const qint64 written = device.write(bytes);
+        result.byteCount += std::max<qint64>(written, 0);
+        return written == bytes.size();
     };
     const auto writeError = [&]() {
         const QString reason = device.errorString();
@@ -494,8 +492,9 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         result.status = QVCSVExportResult::Status::Cancelled;
         return result;
     }
-    chunk += csvHeaderWithItemCount(count).toUtf8();
-    LineWriters writers(plan(), chunk);
+    if (!write(csvHeaderWithItemCount(count).toUtf8()))
+        return writeError();
+    LineWriters writers(plan(), write);
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -523,7 +522,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
             writers.finish();
         else
             writers.drain();
-        if (chunk.size() >= kChunkBytes && !flushChunk())
+        if (writers.failed())
             return writeError();
         if (report) {
             sinceProgress.restart();
@@ -534,7 +533,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         }
     }
     writers.finish();
-    if (!flushChunk())
+    if (writers.failed())
         return writeError();
     return result;
 }
