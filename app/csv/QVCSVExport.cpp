@@ -166,7 +166,7 @@ public:
         job->finished = false;
         m_jobs.push_back(job);
         m_pendingLines += job->batch.size();
-        m_pool.start([this, job] { run(*job, false); });
+        m_pool.start([this, job] { run(*job); });
     }
 
     // Appends the lines of the first batches that are made already, without waiting; stops at one
@@ -182,11 +182,12 @@ public:
     }
 
     // Makes here the lines no other thread has begun, waits for the rest and appends them all in
-    // the order they were read.
+    // the order they were read. Those other threads may still be reading: what needs the file is
+    // read only in collect(), once they are done.
     void finish()
     {
         for (const auto& job : m_jobs)
-            run(*job, true);
+            run(*job);
         m_done.acquire(int(m_jobs.size()));
         for (const auto& job : m_jobs)
             collect(job);
@@ -236,12 +237,12 @@ private:
         return std::make_shared<Job>(m_plan);
     }
 
-    // onMain: on this (the main) thread, which may read from the file.
-    void run(Job& job, bool onMain)
+    // On any thread, reading from memory only: other jobs may be in the works meanwhile.
+    void run(Job& job)
     {
         if (job.taken.exchange(true))
             return;
-        if (job.batch.readRest(onMain))
+        if (job.batch.readRest(false))
             writeLines(job);
         else
             job.needsMain = true;
