@@ -495,8 +495,9 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     }
     if (!write(csvHeaderWithItemCount(count).toUtf8()))
         return writeError();
-    LineWriters writers(plan(), write);
+    // Before the writers: an early return lets go of it only once no line is in the works.
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
+    LineWriters writers(plan(), write);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     // Reading ahead pays only while the lines come from the file: once a step read nothing from
