@@ -670,12 +670,20 @@ bool LineBatch::readItems(bool mayLoad)
             m_links->paymentItems ? pathObject(r, RelatedObjects::Path::PaymentItemInfo) : nullptr;
         if (!info)
             continue;
+        bool loaded = true;
         if (mayLoad)
             items = info->toMany(*m_links->paymentItems);
-        else if (!info->loadedToMany(*m_links->paymentItems, items))
+        else
+            loaded = info->loadedToMany(*m_links->paymentItems, items);
+        // Held by the batch before the amounts are followed, which may fail: a worker must not let
+        // go of what may be the last reference to a store object; the batch does so on the main thread.
+        const size_t held = m_held.size();
+        const size_t count = items.size();
+        m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        if (!loaded)
             return false;
-        for (quint64 i = 0; i < m_itemCount && i < items.size(); ++i) {
-            const store::ManagedObject& item = *items[size_t(i)];
+        for (quint64 i = 0; i < m_itemCount && i < count; ++i) {
+            const store::ManagedObject& item = *m_held[held + size_t(i)];
             for (qsizetype k = 0; k < keys; ++k) {
                 Cell& out = cell(r, first + qsizetype(i) * keys + k);
                 if (k != m_plan.m_itemAmountKey) {
