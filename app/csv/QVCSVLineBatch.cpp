@@ -608,8 +608,7 @@ bool LineBatch::readColumn(qsizetype c, bool mayLoad)
             if (!object || column.slot >= 0 || column.source != Source::Related) {
                 cell(r, c) = {nullptr, valueAt(object, column.slot)};
             } else {
-                int slot = -1;
-                cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key, &slot, nullptr)), nullptr};
+                cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key)), nullptr};
             }
         }
         return true;
@@ -696,8 +695,6 @@ bool LineBatch::readItems(bool mayLoad)
                 out.value = valueAt(*amount, m_links->amount);
             }
         }
-        // The values read stay with their items until the lines are written.
-        m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
     return true;
 }

@@ -310,16 +310,8 @@ bool OwnValues::loadDate()
 
 QString OwnValues::shortDate()
 {
-    if (m_shortDate.isNull()) {
-        const QDate day = m_local.date();
-        if (m_cache && m_cache->day == day && !m_cache->text.isNull()) {
-            m_shortDate = m_cache->text;
-        } else {
-            m_shortDate = qv::format::shortDateString(*m_microseconds);
-            if (m_cache)
-                *m_cache = {day, m_shortDate};
-        }
-    }
+    if (m_shortDate.isNull())
+        m_shortDate = qv::format::shortDateString(*m_microseconds);
     return m_shortDate;
 }
 
@@ -610,50 +602,19 @@ bool RelatedObjects::has(Path path) const
     return object(path) != nullptr;
 }
 
-std::vector<std::shared_ptr<store::ManagedObject>> RelatedObjects::paymentItems() const
+QString RelatedObjects::value(Path path, const QString& key) const
 {
-    const store::ManagedObject* info = object(Path::PaymentItemInfo);
-    return info && m_links.paymentItems ? info->toMany(*m_links.paymentItems)
-                                        : std::vector<std::shared_ptr<store::ManagedObject>>();
+    return valueOf(path, object(path), key);
 }
 
-const QString* RelatedObjects::storedText(Path path, int slot) const
-{
-    const store::ManagedObject* found = object(path);
-    return found ? storedTextAtSlot(*found, slot) : nullptr;
-}
-
-QString RelatedObjects::value(Path path, const QString& key, int* slot) const
-{
-    return valueOf(path, object(path), key, slot, m_countryNames);
-}
-
-QString RelatedObjects::valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
-                                QHash<QString, QString>* countryNames)
+QString RelatedObjects::valueOf(Path path, const store::ManagedObject* found, const QString& key)
 {
     if (!found)
         return {};
-    // Every computed key of the related objects is no stored attribute, so a stored one is read directly.
-    if (slot) {
-        if (*slot == -2)
-            *slot = found->entity().attributeIndex(key);
-        if (*slot >= 0)
-            return storedStringAtSlot(*found, *slot);
-    }
     switch (path) {
     case Path::PayerName:
         return catalogueValue<QVPayPalPayerName>(found, key);
     case Path::Address:
-        if (countryNames && key == u"country") {
-            const auto* address = static_cast<const QVPayPalAddress*>(found);
-            const QString code = address->countryCode();
-            const QString fromPayPal = address->countryNameFromPayPal();
-            const QString cacheKey = code + u'\n' + fromPayPal;
-            auto it = countryNames->constFind(cacheKey);
-            if (it == countryNames->constEnd())
-                it = countryNames->insert(cacheKey, qv::values::country(code, fromPayPal));
-            return *it;
-        }
         return catalogueValue<QVPayPalAddress>(found, key);
     case Path::Payer:
         return catalogueValue<QVPayPalPayer>(found, key);

@@ -109,13 +109,6 @@ const QString* storedTextAtSlot(const store::ManagedObject& object, int slot);
 // A stored text attribute of any store object by name; empty for other kinds or unknown names.
 QString storedString(const store::ManagedObject& object, const QString& name);
 
-// The short date of the last day seen: lines in date order share it, so one export formats each
-// day once. Valid for one export (the locale stays as it was).
-struct ShortDateCache {
-    QDate day;
-    QString text;
-};
-
 // The relationships and attributes read on every line, found by name once per export: a look-up
 // by name per value cost more than reading the value. Null (or -1) where the model has none.
 struct StoreLinks {
@@ -143,8 +136,8 @@ struct StoreLinks {
 // The own values of one transaction; the payment date is converted once for all date columns.
 class OwnValues {
 public:
-    OwnValues(const QVPayPalTransaction& transaction, const StoreLinks& links, ShortDateCache* cache = nullptr)
-        : m_transaction(transaction), m_links(links), m_cache(cache)
+    OwnValues(const QVPayPalTransaction& transaction, const StoreLinks& links)
+        : m_transaction(transaction), m_links(links)
     {
     }
     QString value(OwnKey key);
@@ -160,7 +153,6 @@ private:
     const store::ManagedObject* settleAmount();
     const QVPayPalTransaction& m_transaction;
     const StoreLinks& m_links;
-    ShortDateCache* m_cache;
     bool m_dateLoaded = false;
     std::optional<qint64> m_microseconds;
     QDateTime m_local;
@@ -181,19 +173,15 @@ public:
     static bool keyIsValue(Path path, const QString& key);
     static bool itemKeyIsValue(const QString& key);
 
-    // countryNames: the address's country names by code, kept for one export (looked up per code once).
-    RelatedObjects(const QVPayPalTransaction& transaction, const StoreLinks& links,
-                   QHash<QString, QString>* countryNames = nullptr)
-        : m_transaction(transaction), m_links(links), m_countryNames(countryNames)
+    RelatedObjects(const QVPayPalTransaction& transaction, const StoreLinks& links)
+        : m_transaction(transaction), m_links(links)
     {
     }
     bool has(Path path) const;
     // The object's value for a catalogue key, else for a stored text attribute; empty when missing.
-    // slot: where a per-column attribute slot is kept between transactions (-2: not looked up yet).
-    QString value(Path path, const QString& key, int* slot = nullptr) const;
+    QString value(Path path, const QString& key) const;
     // The same for the path's object found elsewhere (null: none).
-    static QString valueOf(Path path, const store::ManagedObject* found, const QString& key, int* slot,
-                           QHash<QString, QString>* countryNames);
+    static QString valueOf(Path path, const store::ManagedObject* found, const QString& key);
     // A computed value that only formats a stored one: a flag attribute as "1" or "0", the amount of
     // a linked currency amount, the name of the address's country, or a date attribute in UTC.
     struct ComputedValue {
@@ -205,17 +193,11 @@ public:
     // The path the object of path hangs on (nothing: the transaction), and the link from there.
     static std::optional<Path> parentPath(Path path);
     static StoreLinks::Link linkFromParent(Path path, const StoreLinks& links);
-    // The stored text at a known attribute slot of the path's object, without a copy; null when
-    // there is no object or no text.
-    const QString* storedText(Path path, int slot) const;
-    // The item objects of the payment item information, in their stored order.
-    std::vector<std::shared_ptr<store::ManagedObject>> paymentItems() const;
 
 private:
     const store::ManagedObject* object(Path path) const;
     const QVPayPalTransaction& m_transaction;
     const StoreLinks& m_links;
-    QHash<QString, QString>* m_countryNames;
     mutable std::array<std::optional<std::shared_ptr<store::ManagedObject>>, 9> m_objects;
 };
 
