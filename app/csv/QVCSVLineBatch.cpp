@@ -355,6 +355,7 @@ void LinePlan::findSlots(const StoreLinks& links)
         const store::EntityDescription* entity = transaction;
         switch (column.source) {
         case Source::OwnText:
+        case Source::TransactionAttribute: // its slot only tells whether it is lazy
             column.slot = slotOf(transaction, column.key);
             break;
         case Source::OwnAmount:
