@@ -369,6 +369,67 @@ TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
     EXPECT_GT(read->size(), size_t(kCount) * 5);
 }
 
+// Blocks of 64 lines alternately in memory (made on the worker threads) and only in the file (read
+// on this thread): reading a block from the file must wait for the workers, and every line keeps
+// its place. Run with few processors, the lines left to this thread are many.
+TEST_F(CsvExport, LinesPartlyInMemoryPartlyInTheFileComeOutInOrder)
+{
+    constexpr int kCount = 1536; // three read-ahead chunks
+    for (int i = 0; i < kCount; ++i) {
+        auto t = withNote(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("note %1").arg(i));
+        t->setGrossAmount(amount(i * 1.25));
+        for (int k = 0; k < 3; ++k)
+            addItem(t, QStringLiteral("item %1.%2").arg(i).arg(k))->setAmount(amount(k + 0.5));
+    }
+    ASSERT_TRUE(db.context->save());
+    const auto list = [&] {
+        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+        request.sortDescriptors = {{QStringLiteral("transactionID"), true}};
+        auto fetched = db.context->fetch<QVPayPalTransaction>(request);
+        EXPECT_TRUE(fetched);
+        return fetched ? fetched.value() : QVCSVTransactionList();
+    };
+    // The transaction's own columns and the items: a block's related objects are read by the workers.
+    const auto exported = [&](const QVCSVTransactionList& transactions, bool streamedWithProgress) {
+        const QVCSVColumnEntryList columns =
+            QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*transactions.front()).mid(0, 39);
+        QVCSVExportSettings settings;
+        settings.fixedItemCount = true;
+        settings.fixedCount = 3;
+        QVCSVExport csv(columns, QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transactions.front()),
+                        transactions, settings);
+        if (!streamedWithProgress)
+            return csv.csvFromTransactions(transactions).toUtf8();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const QVCSVExportResult result =
+            csv.writeCSVFromTransactions(transactions, buffer, [](qsizetype, qsizetype) { return true; });
+        EXPECT_TRUE(result.ok()) << result.errorMessage.toStdString();
+        return buffer.data();
+    };
+
+    db.reopen();
+    const QByteArray fromMemory = exported(list(), false);
+    ASSERT_EQ(fromMemory.count('\n'), kCount + 1);
+    for (int round = 0; round < 3; ++round) {
+        db.reopen();
+        const QVCSVTransactionList transactions = list();
+        ASSERT_EQ(transactions.size(), size_t(kCount));
+        // The first chunk and every other block in memory; the rest with its additional information
+        // only, so that no transaction is completed on the way.
+        std::vector<std::shared_ptr<store::ManagedObject>> inMemory;
+        for (int i = 0; i < kCount; ++i) {
+            if (i < 512 || (i / 64) % 2 == 0)
+                inMemory.push_back(transactions[size_t(i)]);
+            else
+                ASSERT_TRUE(transactions[size_t(i)]->additionalInfo());
+        }
+        auto held = db.context->prefetch(inMemory, qv::csv::StoreLinks::readAheadPaths());
+        ASSERT_TRUE(held) << held.error().message.toStdString();
+        EXPECT_TRUE(exported(transactions, true) == fromMemory) << "round " << round;
+    }
+}
+
 TEST_F(CsvExport, FieldRuleTable)
 {
     const struct {
