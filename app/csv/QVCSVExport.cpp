@@ -144,11 +144,12 @@ public:
         m_pool.waitForDone();
         for (const auto& job : m_jobs)
             job->batch.releaseObjects();
+        releaseWritten();
     }
     LineWriters(const LineWriters&) = delete;
     LineWriters& operator=(const LineWriters&) = delete;
 
-    // Lines read and not yet handed out.
+    // Lines read whose batches still hold what they read (written or not).
     qsizetype pendingLines() const { return m_pendingLines; }
     // Whether a write of collected lines failed.
     bool failed() const { return m_failed; }
@@ -192,6 +193,7 @@ public:
         for (const auto& job : m_jobs)
             collect(job);
         m_jobs.clear();
+        releaseWritten();
     }
 
 private:
@@ -218,10 +220,20 @@ private:
         // After a failed write nothing more is written; the caller reports it.
         if (!m_failed && !m_write(job->bytes))
             m_failed = true;
-        m_pendingLines -= job->batch.size();
-        // A job may end last on another thread: no store object must go with it.
-        job->batch.releaseObjects();
-        m_free.push_back(job);
+        // The store objects the batch holds go only once nothing is in the works (one object may be
+        // in two batches, and a worker must never hold its last reference), and never with the job,
+        // which may end last on another thread.
+        m_written.push_back(job);
+    }
+
+    void releaseWritten()
+    {
+        for (const auto& job : m_written) {
+            m_pendingLines -= job->batch.size();
+            job->batch.releaseObjects();
+        }
+        m_free.insert(m_free.end(), m_written.begin(), m_written.end());
+        m_written.clear();
     }
 
     // A finished job whose task is gone, with the memory of its last batch, or a new one.
@@ -268,6 +280,7 @@ private:
     std::function<bool(const QByteArray&)> m_write;
     bool m_failed = false;
     std::deque<std::shared_ptr<Job>> m_jobs; // in the order read
+    std::vector<std::shared_ptr<Job>> m_written; // collected, still holding their objects
     std::vector<std::shared_ptr<Job>> m_free;
     qsizetype m_pendingLines = 0;
     QSemaphore m_done;
@@ -509,8 +522,9 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         if (readAhead && context) {
             writers.finish();
             prefetched = prefetchRelatedObjects(*context, transactions, from, kPrefetchStep);
-        } else {
-            // The lines in the works hold what they read themselves.
+        } else if (!prefetched.empty()) {
+            // What was read ahead goes once nothing is in the works, like every object a line holds.
+            writers.finish();
             prefetched.clear();
         }
         forEachBatch(
