@@ -59,6 +59,15 @@ protected:
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(t, *db.context);
         return t;
     }
+    // Every transaction of the store, fetched as the window fetches them, by transaction ID.
+    QVCSVTransactionList fetchedByID()
+    {
+        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+        request.sortDescriptors = {{QStringLiteral("transactionID"), true}};
+        auto fetched = db.context->fetch<QVPayPalTransaction>(request);
+        EXPECT_TRUE(fetched);
+        return fetched ? fetched.value() : QVCSVTransactionList();
+    }
     std::shared_ptr<QVPayPalTransaction> withNote(const QString& id, const QString& note)
     {
         auto t = transaction(id);
@@ -326,13 +335,7 @@ TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
     }
     ASSERT_TRUE(db.context->save());
 
-    const auto list = [&] {
-        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
-        request.sortDescriptors = {{QStringLiteral("transactionID"), true}};
-        auto fetched = db.context->fetch<QVPayPalTransaction>(request);
-        EXPECT_TRUE(fetched);
-        return fetched ? fetched.value() : QVCSVTransactionList();
-    };
+    const auto list = [&] { return fetchedByID(); };
     // The same unsaved edits each time: an item renamed, one moved to another transaction, one deleted.
     const auto edited = [&] {
         QVCSVTransactionList transactions = list();
@@ -382,13 +385,7 @@ TEST_F(CsvExport, LinesPartlyInMemoryPartlyInTheFileComeOutInOrder)
             addItem(t, QStringLiteral("item %1.%2").arg(i).arg(k))->setAmount(amount(k + 0.5));
     }
     ASSERT_TRUE(db.context->save());
-    const auto list = [&] {
-        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
-        request.sortDescriptors = {{QStringLiteral("transactionID"), true}};
-        auto fetched = db.context->fetch<QVPayPalTransaction>(request);
-        EXPECT_TRUE(fetched);
-        return fetched ? fetched.value() : QVCSVTransactionList();
-    };
+    const auto list = [&] { return fetchedByID(); };
     // The transaction's own columns and the items: a block's related objects are read by the workers.
     const auto exported = [&](const QVCSVTransactionList& transactions, bool streamedWithProgress) {
         const QVCSVColumnEntryList columns =
