@@ -103,26 +103,13 @@ void appendNumber(QString& line, int value)
         appendField(line, QString::number(value), FieldKind::Value);
 }
 
-void appendIsoDate(QString& line, const QDate& date)
+// A date column's ISO date; a year outside 0..9999 is cleaned like any value (its sign guarded).
+void appendIsoDateField(QString& line, const QDate& date)
 {
-    if (date.year() < 0 || date.year() > 9999) {
+    if (date.year() < 0 || date.year() > 9999)
         appendField(line, isoDate(date), FieldKind::Value);
-        return;
-    }
-    appendDigits(line, date.year(), 4);
-    line += u'-';
-    appendDigits(line, date.month(), 2);
-    line += u'-';
-    appendDigits(line, date.day(), 2);
-}
-
-void appendIsoTime(QString& line, const QTime& time)
-{
-    appendDigits(line, time.hour(), 2);
-    line += u':';
-    appendDigits(line, time.minute(), 2);
-    line += u':';
-    appendDigits(line, time.second(), 2);
+    else
+        appendIsoDate(line, date);
 }
 
 struct DateTimeParts {
@@ -721,14 +708,14 @@ void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, 
     case OwnKey::PaymentDateDesciption: {
         // UTC straight from the stored instant: no time-zone conversion needed.
         const DateTimeParts utc = partsOf(floorDiv(date.microseconds, 1000));
-        appendIsoDate(line, utc.date);
+        appendIsoDateField(line, utc.date);
         line += u' ';
         appendIsoTime(line, utc.time);
         line += u" +0000";
         return;
     }
     case OwnKey::DateOnlyDescription:
-        appendIsoDate(line, local().date);
+        appendIsoDateField(line, local().date);
         return;
     case OwnKey::TimeOnlyDescription:
         appendIsoTime(line, local().time);

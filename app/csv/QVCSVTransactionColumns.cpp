@@ -60,17 +60,33 @@ void appendDigits(QString& text, int value, int width)
         text += QChar(u'0' + (digits[--n] - '0'));
 }
 
-QString isoDate(const QDate& date)
+void appendIsoDate(QString& text, const QDate& date)
 {
-    if (date.year() < 0 || date.year() > 9999)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    QString text;
-    text.reserve(10);
+    if (date.year() < 0 || date.year() > 9999) {
+        text += date.toString(QStringLiteral("yyyy-MM-dd"));
+        return;
+    }
     appendDigits(text, date.year(), 4);
     text += u'-';
     appendDigits(text, date.month(), 2);
     text += u'-';
     appendDigits(text, date.day(), 2);
+}
+
+void appendIsoTime(QString& text, const QTime& time)
+{
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+}
+
+QString isoDate(const QDate& date)
+{
+    QString text;
+    text.reserve(10);
+    appendIsoDate(text, date);
     return text;
 }
 
@@ -78,11 +94,7 @@ QString isoTime(const QTime& time)
 {
     QString text;
     text.reserve(8);
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    text += u':';
-    appendDigits(text, time.second(), 2);
+    appendIsoTime(text, time);
     return text;
 }
 

@@ -77,7 +77,9 @@ namespace qv::csv {
 std::int64_t floorDiv(std::int64_t value, std::int64_t divisor);
 // Fixed-width decimal digits (at least width of them), faster than a format string per field.
 void appendDigits(QString& text, int value, int width);
-// "yyyy-MM-dd" and "HH:mm:ss".
+// "yyyy-MM-dd" and "HH:mm:ss", appended or as a text.
+void appendIsoDate(QString& text, const QDate& date);
+void appendIsoTime(QString& text, const QTime& time);
 QString isoDate(const QDate& date);
 QString isoTime(const QTime& time);
 
