@@ -578,6 +578,9 @@ bool LineBatch::readColumn(qsizetype c, bool mayLoad)
         return true;
     }
     case Source::OwnOther:
+        // Entity code may follow links through the file: only with nothing in the works.
+        if (!mayLoad)
+            return false;
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], *m_links).value(column.ownKey)), nullptr};
         return true;
