@@ -6,6 +6,7 @@
 #include "tests/support/kit/GzipTestData.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 #include "tests/support/updater/UpdaterTestSupport.h"
+#include "updater/BWUpdateExtractor.h"
 #include "updater/BWUpdater.h"
 #include "updater/BWUpdaterPreferencesManager.h"
 
@@ -772,4 +773,38 @@ TEST(UpdateHelper, RelaunchWaitsForTheOldProcessThenStartsTheProgram)
         ASSERT_TRUE(process.waitForFinished(5000));
         EXPECT_NE(process.exitCode(), 0) << bad.join(' ').toStdString();
     }
+}
+
+TEST(UpdateExtractor, GoingAwayStopsItsProgramInsteadOfWaitingForIt)
+{
+    QTemporaryDir dir;
+    // unzip waits on this pipe for a writer that never comes.
+    const QString fifo = dir.filePath("archive");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Delegate : BWUpdateExtractorDelegate {
+        std::atomic<int> calls{0};
+        void extractorDidFinish(BWUpdateExtractor&) override { ++calls; }
+        void extractorDidFail(BWUpdateExtractor&) override { ++calls; }
+    } delegate;
+    auto extractor = std::make_unique<BWUpdateZIPExtractor>(&delegate);
+    BWUpdateExtractorLimits limits;
+    limits.programTimeoutMs = -1;
+    extractor->setLimits(limits);
+    extractor->unzipPath(fifo, false);
+
+    // Cancel while "Mounting update..." drops the extractor: that must not wait for unzip to end.
+    std::atomic<bool> gone{false};
+    std::thread dropper([&] {
+        extractor.reset();
+        gone = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return gone.load(); }, 30000);
+    if (!returned) {
+        QFile writer(fifo); // lets unzip end, so the test itself can
+        writer.open(QIODevice::WriteOnly);
+    }
+    dropper.join();
+    EXPECT_TRUE(returned);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.calls.load(), 0);
 }
