@@ -107,11 +107,23 @@ TEST_F(Sheets, RangeSheetRemembersTheDatesAndAnswersEachChoice)
     EXPECT_EQ(preferences.updateStartDate(), store::Timestamp{QDate(2024, 2, 1).startOfDay().toMSecsSinceEpoch() * 1000});
     EXPECT_TRUE(preferences.doUpdateForSelectedAccountOnly());
 
-    // The next sheet starts from the stored choices; "since the last download" answers no dates.
+    // The next sheets start from the stored choices, the same two days however often they are confirmed.
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        QVRangeChooserWindowController sheet;
+        EXPECT_EQ(sheet.startDateEdit()->date(), QDate(2024, 2, 1));
+        EXPECT_EQ(sheet.endDateEdit()->date(), QDate(2024, 2, 29));
+        EXPECT_TRUE(sheet.selectedAccountsCheckBox()->isChecked());
+        std::optional<QVDownloadRangeAnswer> answer;
+        sheet.beginSheetForParentWindow(&mainWindow, [&](const QVDownloadRangeAnswer& a) { answer = a; });
+        sheet.selectTag(kQVDownloadRangeBetweenDates);
+        sheet.handleOk();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->endDate, store::Timestamp{QDate(2024, 3, 1).startOfDay().toMSecsSinceEpoch() * 1000});
+    }
+
+    // "Since the last download" answers no dates.
     QVRangeChooserWindowController sheet;
-    EXPECT_EQ(sheet.startDateEdit()->date(), QDate(2024, 2, 1));
-    EXPECT_EQ(sheet.endDateEdit()->date(), QDate(2024, 3, 1));
-    EXPECT_TRUE(sheet.selectedAccountsCheckBox()->isChecked());
     std::optional<QVDownloadRangeAnswer> answer;
     sheet.beginSheetForParentWindow(&mainWindow, [&](const QVDownloadRangeAnswer& a) { answer = a; });
     sheet.selectTag(kQVDownloadRangeSinceLastDownload);
