@@ -162,10 +162,14 @@ TEST_F(TransactionFactory, SearchResultMakesACompleteTransaction)
     EXPECT_TRUE(t->additionalInfo()->note()->isEmpty());
     EXPECT_FALSE(t->additionalInfo()->noteChangeDate());
     EXPECT_EQ(t->direction(), QStringLiteral("incoming"));
-    // The payer went to the money-receiver list.
-    ASSERT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 1);
+    // The payer went to the money-receiver list, and the receiver without any address yet once.
+    ASSERT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 2);
     EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().front().displayName(),
               QStringLiteral("Bea Buyer <buyer@example.com>"));
+    EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().back().displayName(), QString());
+    factory.addOrUpdateTransactionWithTransactionSearchResultType(*searchResult(QStringLiteral("TX2"), noon), QString(),
+                                                                  account, context());
+    EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 2);
 }
 
 TEST_F(TransactionFactory, SearchResultDatesAndTypes)
