@@ -559,22 +559,30 @@ TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
     // The caller's own key in the caller's environment is not the installation's.
     writeFile(dir.filePath("stranger.pem"), stranger.publicKeyPem());
     const auto before = snapshotTree(installation);
+    // Run through pkexec the helper acts for the user pkexec names: a file of the caller's is opened
+    // with the caller's rights, so it never reads for them what they may not (a device, root's files).
+    const QString nobody = "65534";
     const struct {
         const char* name;
         QStringList arguments;
+        QString caller; // PKEXEC_UID, as pkexec sets it
     } refusals[] = {
-        {"signed by another key", {"install", dir.filePath("evil.zip"), stranger.sign(evil)}},
-        {"signature of other bytes", {"install", dir.filePath("evil.zip"), publisher.sign(good)}},
-        {"an older build, signed", {"install", dir.filePath("older.zip"), publisher.sign(older)}},
-        {"a link to the signed archive", {"install", dir.filePath("link.zip"), publisher.sign(good)}},
-        {"a relative path", {"install", "good.zip", publisher.sign(good)}},
-        {"no signature", {"install", dir.filePath("good.zip"), ""}},
+        {"signed by another key", {"install", dir.filePath("evil.zip"), stranger.sign(evil)}, {}},
+        {"signature of other bytes", {"install", dir.filePath("evil.zip"), publisher.sign(good)}, {}},
+        {"an older build, signed", {"install", dir.filePath("older.zip"), publisher.sign(older)}, {}},
+        {"a link to the signed archive", {"install", dir.filePath("link.zip"), publisher.sign(good)}, {}},
+        {"a relative path", {"install", "good.zip", publisher.sign(good)}, {}},
+        {"no signature", {"install", dir.filePath("good.zip"), ""}, {}},
+        {"a file the caller may not read", {"install", dir.filePath("good.zip"), publisher.sign(good)}, nobody},
+        {"a caller who is nobody here", {"install", dir.filePath("good.zip"), publisher.sign(good)}, "4000000000"},
     };
     QFile::link(dir.filePath("good.zip"), dir.filePath("link.zip"));
     for (const auto& r : refusals) {
         QProcess process;
         QProcessEnvironment environment;
         environment.insert("QUORVEL_UPDATE_PUBLIC_KEY_FILE", dir.filePath("stranger.pem"));
+        if (!r.caller.isEmpty())
+            environment.insert("PKEXEC_UID", r.caller);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
         process.start(helper, r.arguments);
@@ -585,10 +593,17 @@ TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
                   QStringList{"Quorvel"})
             << r.name;
     }
+    // The caller's own readable file is installed.
+    QTemporaryDir callers;
+    ASSERT_EQ(chmod(QFile::encodeName(callers.path()).constData(), 0755), 0);
+    writeFile(callers.filePath("good.zip"), good);
     QProcess process;
-    process.start(helper, {"install", dir.filePath("good.zip"), publisher.sign(good)});
+    QProcessEnvironment environment;
+    environment.insert("PKEXEC_UID", nobody);
+    process.setProcessEnvironment(environment);
+    process.start(helper, {"install", callers.filePath("good.zip"), publisher.sign(good)});
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(readFile(installation + "/marker"), "signed");
 }
 
