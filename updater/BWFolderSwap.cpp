@@ -1,6 +1,8 @@
 #include "updater/BWFolderSwap.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -125,6 +127,29 @@ Result walk(const std::string& root, Visit visit)
     return {true, {}};
 }
 
+// Whether gid is user's own private group: named as user, user's primary group, nobody else listed.
+bool isPrivateGroupOf(uid_t user, gid_t gid)
+{
+    if (user == 0)
+        return false;
+    std::vector<char> userBuffer(65536);
+    std::vector<char> groupBuffer(65536);
+    passwd account {};
+    passwd* foundAccount = nullptr;
+    group entry {};
+    group* foundGroup = nullptr;
+    if (getpwuid_r(user, &account, userBuffer.data(), userBuffer.size(), &foundAccount) != 0 || !foundAccount
+        || getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &foundGroup) != 0 || !foundGroup)
+        return false;
+    if (account.pw_gid != gid || std::strcmp(account.pw_name, entry.gr_name) != 0)
+        return false;
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, account.pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Result installationOwner(const std::string& destination, Owner* owner)
@@ -142,7 +167,7 @@ Result installationOwner(const std::string& destination, Owner* owner)
     return {true, {}};
 }
 
-Result checkFolderChain(const std::string& folder, std::string* resolved)
+Result checkFolderChain(const std::string& folder, uid_t user, std::string* resolved)
 {
     char* real = realpath(folder.c_str(), nullptr);
     if (!real)
@@ -159,8 +184,9 @@ Result checkFolderChain(const std::string& folder, std::string* resolved)
         struct stat info {};
         if (lstat(p.c_str(), &info) != 0)
             return failureErrno("examining " + p.string());
-        const bool ownedRight = info.st_uid == 0 || info.st_uid == geteuid();
-        const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        const bool ownedRight = info.st_uid == 0 || info.st_uid == user;
+        const bool groupWrites = (info.st_mode & S_IWGRP) && !(info.st_uid == user && isPrivateGroupOf(user, info.st_gid));
+        const bool othersWrite = (info.st_mode & S_IWOTH) || groupWrites;
         if (!S_ISDIR(info.st_mode) || !ownedRight || (othersWrite && !(info.st_mode & S_ISVTX)))
             return {false, p.string() + " may be changed by other users"};
     }
@@ -172,7 +198,7 @@ Result makeStagingFolder(const std::string& destination, std::string* folder)
 {
     const fs::path dst(destination);
     std::string parent;
-    if (Result r = checkFolderChain(dst.parent_path().string(), &parent); !r.ok)
+    if (Result r = checkFolderChain(dst.parent_path().string(), geteuid(), &parent); !r.ok)
         return r;
     std::string pattern = parent + "/." + dst.filename().string() + ".update-XXXXXX";
     if (!mkdtemp(pattern.data())) // 0700, owned by this process's user
