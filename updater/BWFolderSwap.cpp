@@ -167,6 +167,14 @@ Result installationOwner(const std::string& destination, Owner* owner)
     return {true, {}};
 }
 
+bool othersMayChange(const struct stat& info, uid_t user)
+{
+    const bool ownedRight = info.st_uid == 0 || info.st_uid == user;
+    const bool groupWrites = (info.st_mode & S_IWGRP) && !(info.st_uid == user && isPrivateGroupOf(user, info.st_gid));
+    const bool othersWrite = (info.st_mode & S_IWOTH) || groupWrites;
+    return !ownedRight || (othersWrite && !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)));
+}
+
 Result checkFolderChain(const std::string& folder, uid_t user, std::string* resolved)
 {
     char* real = realpath(folder.c_str(), nullptr);
@@ -184,10 +192,7 @@ Result checkFolderChain(const std::string& folder, uid_t user, std::string* reso
         struct stat info {};
         if (lstat(p.c_str(), &info) != 0)
             return failureErrno("examining " + p.string());
-        const bool ownedRight = info.st_uid == 0 || info.st_uid == user;
-        const bool groupWrites = (info.st_mode & S_IWGRP) && !(info.st_uid == user && isPrivateGroupOf(user, info.st_gid));
-        const bool othersWrite = (info.st_mode & S_IWOTH) || groupWrites;
-        if (!S_ISDIR(info.st_mode) || !ownedRight || (othersWrite && !(info.st_mode & S_ISVTX)))
+        if (!S_ISDIR(info.st_mode) || othersMayChange(info, user))
             return {false, p.string() + " may be changed by other users"};
     }
     *resolved = path.string();

@@ -7,6 +7,7 @@
 // name beside the installation, so a leftover of an interrupted update is never in the way.
 // Plain C++ without Qt: the privileged helper uses it too.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
@@ -27,6 +28,11 @@ struct Owner {
 // The owner installed files get: the owner of the installed folder, or this process's when there is none.
 // Fails when destination exists and is not a real folder.
 Result installationOwner(const std::string& destination, Owner* owner);
+
+// Whether someone but root and user may change the entry lstat described: it is owned by someone
+// else, or writable by a group (other than user's own private group) or by anyone, a sticky folder
+// excepted.
+bool othersMayChange(const struct stat& info, uid_t user);
 
 // Every folder from the root down to folder must be owned by root or by user and not writable by
 // others (a sticky folder such as /tmp excepted), so nobody else can rename what is made in it. A

@@ -460,6 +460,28 @@ std::string installationKeyPath(const std::string& installation)
     return installation + "/resources/update-public-key.pem";
 }
 
+std::optional<std::string> readInstallationKey(const std::string& installation, std::string* error)
+{
+    swap::Owner owner;
+    if (Result r = swap::installationOwner(installation, &owner); !r.ok) {
+        *error = r.error;
+        return std::nullopt;
+    }
+    const std::string key = installationKeyPath(installation);
+    for (const std::string& path : {installation, installation + "/resources", key}) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) {
+            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (S_ISLNK(info.st_mode) || swap::othersMayChange(info, owner.uid)) {
+            *error = path + " may be changed by other users";
+            return std::nullopt;
+        }
+    }
+    return readRegularFile(key, kMaxKeyFileBytes, error);
+}
+
 swap::Result installSignedArchive(const Request& request)
 {
     if (request.destination.empty() || request.destination.front() != '/' || request.archivePath.empty()

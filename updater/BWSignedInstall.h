@@ -49,6 +49,10 @@ std::optional<std::string> readRegularFile(const std::string& path, std::uint64_
 // The key file of an installation, read from the installation itself.
 std::string installationKeyPath(const std::string& installation);
 
+// The key of an installation, when nobody but root and the installation's owner (who may change the
+// program anyway) may change it or the folders that lead to it inside the installation.
+std::optional<std::string> readInstallationKey(const std::string& installation, std::string* error);
+
 // A user a root helper acts for: the archive that user names is opened with that user's rights, so
 // the helper never reads or opens for them what they could not (root's files, devices).
 struct Caller {

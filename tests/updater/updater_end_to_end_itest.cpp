@@ -593,6 +593,30 @@ TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
                   QStringList{"Quorvel"})
             << r.name;
     }
+    // Nor does it take a key that someone but root (or the installation's owner) may change.
+    const struct {
+        const char* name;
+        QString path;
+        mode_t mode;
+    } keyPlaces[] = {
+        {"a key anyone may write", installation + "/resources/update-public-key.pem", 0666},
+        {"a resources folder anyone may write", installation + "/resources", 0777},
+        {"an installation its group may write", installation, 0775},
+    };
+    for (const auto& k : keyPlaces) {
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(k.path);
+        ASSERT_EQ(stat(path.constData(), &info), 0);
+        ASSERT_EQ(chmod(path.constData(), k.mode), 0);
+        const auto unchanged = snapshotTree(installation);
+        QProcess process;
+        process.start(helper, {"install", dir.filePath("good.zip"), publisher.sign(good)});
+        ASSERT_TRUE(process.waitForFinished(60000)) << k.name;
+        EXPECT_NE(process.exitCode(), 0) << k.name;
+        EXPECT_EQ(snapshotTree(installation), unchanged) << k.name;
+        ASSERT_EQ(chmod(path.constData(), info.st_mode & 07777), 0);
+    }
+
     // The caller's own readable file is installed.
     QTemporaryDir callers;
     ASSERT_EQ(chmod(QFile::encodeName(callers.path()).constData(), 0755), 0);

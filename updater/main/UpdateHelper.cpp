@@ -85,8 +85,7 @@ int install(const char* archive, const char* signature)
     const std::string installation = ownInstallation();
     std::string error;
     const std::optional<std::string> key =
-        installation.empty() ? std::nullopt
-                             : install::readRegularFile(install::installationKeyPath(installation), 16 * 1024, &error);
+        installation.empty() ? std::nullopt : install::readInstallationKey(installation, &error);
     if (!key) {
         std::fprintf(stderr, "quorvel-update-helper: no publisher key in the installation: %s\n", error.c_str());
         return 1;
