@@ -661,32 +661,33 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
     const struct {
         const char* name;
         std::function<void(const QString& folder)> apply;
+        bool archiveStays; // the archive itself is left as downloaded, so the signed release goes in
     } changes[] = {
         {"a file changed", [&](const QString& folder) {
              replace(folder + "/archive", [&](const QString& p) { QFile::copy(evilZip, p); });
              replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { writeFile(p, "evil"); });
-         }},
+         }, false},
         {"a file added", [&](const QString& folder) {
              if (QFileInfo::exists(folder + "/unpacked/Quorvel")) {
                  writeFile(folder + "/unpacked/Quorvel/evil", "#!/bin/sh\n");
                  chmod(QFile::encodeName(folder + "/unpacked/Quorvel/evil").constData(), 04755);
              }
              writeFile(folder + "/Quorvel/evil", "#!/bin/sh\n");
-         }},
+         }, true},
         {"replaced by a symlink", [&](const QString& folder) {
              replace(folder + "/archive", [&](const QString& p) { QFile::link(evilZip, p); });
              replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { QFile::link("/etc/passwd", p); });
-         }},
+         }, false},
         {"replaced by a FIFO", [&](const QString& folder) {
              auto fifo = [](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0666); };
              replace(folder + "/archive", fifo);
              replace(folder + "/unpacked/Quorvel/marker", fifo);
-         }},
+         }, false},
         {"a mode changed", [&](const QString& folder) {
              chmod(QFile::encodeName(folder + "/archive").constData(), 0666);
              chmod(QFile::encodeName(folder + "/unpacked/Quorvel/quorvel").constData(), 06777);
              chmod(QFile::encodeName(folder + "/unpacked/Quorvel").constData(), 0777);
-         }},
+         }, true},
     };
     enum Moment { AfterTheCheck, WaitingForTheUser, DuringTheInstallation };
     const QString pkexec = fakePkexec();
@@ -743,6 +744,9 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
 
                 EXPECT_FALSE(updater->updateInProgress());
                 const auto after = snapshotTree(installation);
+                if (change.archiveStays) {
+                    EXPECT_EQ(after, signedTree);
+                }
                 if (after != before) {
                     ++installedCount;
                     EXPECT_EQ(after, signedTree);
