@@ -791,14 +791,16 @@ TEST(UpdateHelper, RelaunchWaitsForTheOldProcessThenStartsTheProgram)
     const QString temporary = dir.filePath("downloads");
     QDir().mkpath(temporary + "/inner");
 
+    // The old process lasts until the test ends it, however slowly this machine runs.
     QProcess old;
-    old.start("sleep", {"1"});
+    old.start("sleep", {"600"});
     ASSERT_TRUE(old.waitForStarted());
     QProcess relaunch;
     relaunch.start(helper, {"relaunch", QString::number(old.processId()), program, temporary});
     ASSERT_TRUE(relaunch.waitForStarted());
     QTest::qWait(300);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("started"))); // still waiting for the old process
+    old.kill();
     ASSERT_TRUE(old.waitForFinished(5000));
     ASSERT_TRUE(relaunch.waitForFinished(10000));
     EXPECT_EQ(relaunch.exitCode(), 0);
