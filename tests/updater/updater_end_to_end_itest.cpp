@@ -17,10 +17,12 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -759,6 +761,39 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
     }
     // Changes to the unpacked tree or the folder alone do not stop the signed release.
     EXPECT_GT(installedCount, 0);
+}
+
+// The helper runs in the program's terminal session: closing the terminal or ^C must not stop it half
+// way, leaving its private folder (or, without an atomic exchange, no installation) behind.
+TEST_F(UpdaterEndToEnd, TheTerminalsSignalsDoNotStopTheHelperHalfWay)
+{
+    installWithHelper();
+    // Large enough that the helper is still at work when the signals come.
+    const QByteArray archive = releaseZip(60, "whole", [](const QString& staging) {
+        QByteArray noise(48 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(staging + "/Quorvel/data", noise);
+    });
+    writeFile(dir.filePath("release.zip"), archive);
+    QProcess helper;
+    helper.start(installation + "/quorvel-update-helper",
+                 {"install", dir.filePath("release.zip"), publisher.sign(archive)});
+    ASSERT_TRUE(helper.waitForStarted());
+    const QDir opt(dir.filePath("opt"));
+    bool signalled = false;
+    while (!helper.waitForFinished(1)) {
+        // Once its private folder is there: the terminal hangs up, ^C, ^\, and a polite request to end.
+        if (!signalled && opt.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size() > 1) {
+            for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+                kill(pid_t(helper.processId()), s);
+            signalled = true;
+        }
+    }
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(readFile(installation + "/marker"), "whole");
+    EXPECT_EQ(opt.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Quorvel"});
 }
 
 TEST_F(UpdaterEndToEnd, ASilentUpdateNeverAsksForAPassword)

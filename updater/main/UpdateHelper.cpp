@@ -78,6 +78,11 @@ int install(const char* archive, const char* signature)
 {
     namespace install = bw::updater::install;
     umask(022);
+    // It runs in the caller's terminal session: a hang-up or ^C must not stop it half way and leave its
+    // private folder (or, without an atomic exchange, no installation) behind. A stop would leave the
+    // caller waiting for ever.
+    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+        signal(s, SIG_IGN);
     if (!isAbsolute(archive)) {
         std::fprintf(stderr, "quorvel-update-helper: paths must be absolute\n");
         return 2;
