@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,19 @@ bool linkStaysInside(const fs::path& linkRelative, const std::string& target)
         return false;
     const fs::path resolved = (linkRelative.parent_path() / target).lexically_normal();
     return !resolved.empty() && *resolved.begin() != "..";
+}
+
+// Whether the link at path, followed through every link on its way, ends inside root (canonical):
+// links that each stay inside by their text may still lead out together ("up" -> "..", then
+// "up/up/..").
+bool linkResolvesInside(const fs::path& path, const fs::path& root)
+{
+    std::error_code code;
+    const fs::path resolved = fs::weakly_canonical(path, code);
+    if (code)
+        return false;
+    const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end();
 }
 
 std::string readLink(const fs::path& path)
@@ -214,9 +228,13 @@ Result makeStagingFolder(const std::string& destination, std::string* folder)
 
 Result normalizeTree(const std::string& root, const Owner& owner)
 {
+    std::error_code code;
+    const fs::path canonicalRoot = fs::canonical(root, code);
+    if (code)
+        return failure("resolving " + root, code);
     return walk(root, [&](const fs::path& path, const fs::path& relative, const struct stat& info) -> Result {
         if (S_ISLNK(info.st_mode)) {
-            if (!linkStaysInside(relative, readLink(path)))
+            if (!linkStaysInside(relative, readLink(path)) || !linkResolvesInside(path, canonicalRoot))
                 return {false, "the link " + relative.string() + " points outside the program"};
             if (lchown(path.c_str(), owner.uid, owner.gid) != 0)
                 return failureErrno("setting the owner of " + relative.string());

@@ -231,9 +231,16 @@ TEST(FolderSwap, InstalledTreesGetPackageModesAndTheInstallationsOwner)
         EXPECT_EQ(info.st_uid, owner.uid) << c.name;
         EXPECT_EQ(info.st_gid, owner.gid) << c.name;
     }
-    // A link leading out of the tree is refused.
-    ASSERT_TRUE(QFile::link("../../etc", tree + "/lib/up"));
-    EXPECT_FALSE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok);
+    // Links inside the tree, also one that leads to the tree itself, are kept.
+    ASSERT_TRUE(QFile::link("..", tree + "/lib/top"));
+    ASSERT_TRUE(QFile::link("lib/top/marker", tree + "/marker-again"));
+    ASSERT_TRUE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok);
+    // A link leading out of the tree is refused, by its text or by the links on its way.
+    for (const char* outside : {"../../etc", "lib/top/lib/top/.."}) {
+        ASSERT_TRUE(QFile::link(outside, tree + "/out"));
+        EXPECT_FALSE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok) << outside;
+        ASSERT_TRUE(QFile::remove(tree + "/out"));
+    }
 }
 
 // Whoever else may write a folder above the installation could rename what the installer makes there.
