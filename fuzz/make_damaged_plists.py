@@ -85,7 +85,8 @@ def self_containing_array():
 
 
 def main():
-    key_with_nul = binary({"PayPal\x00APIURL": "https://api.example.com/"})
+    # Non-ASCII, so the key is written in UTF-16: libplist cuts an ASCII one at the NUL.
+    key_with_nul = binary({"PayPal\x00APIURL\u00e9": "https://api.example.com/"})
     inputs = {
         "fuzz_userdata_file": {
             "keyed_archive_nul_in_utf16_string": backup_with_stage("Bezahlt\u00e4\x00!"),
