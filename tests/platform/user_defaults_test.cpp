@@ -1,11 +1,14 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
@@ -287,6 +290,27 @@ TEST_F(UserDefaultsTest, UnusableDefaultsFileGivesAClearMessageAndRegistersNothi
         const QString message = defaults.registerDefaultsFromFile(c.path);
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
+    }
+}
+
+TEST_F(UserDefaultsTest, ADamagedSettingsFileLeavesTheDefaultsWithALoggedReason)
+{
+    const QByteArray damaged[] = {
+        sharedArrays(24),
+        binaryList({"\xD1\x01\x02", QByteArray("\x62\0a\0\0", 5), "\x51x"}), // key with U+0000
+    };
+    for (const QByteArray& bytes : damaged) {
+        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        platform::LogCapture log;
+        UserDefaults defaults(settingsPath());
+        defaults.registerDefaults({{"s", 7}});
+        EXPECT_EQ(defaults.integerForKey("s"), 7);
+        EXPECT_TRUE(log.contains("Ignoring unreadable settings file: damaged binary property list"))
+            << log.lines().join(u'\n').toStdString();
     }
 }
 
