@@ -40,15 +40,22 @@ int transactions()
 }
 
 struct Fixture {
-    explicit Fixture(const QString& parent = {})
+    // In parent (the temporary folder when empty), with a copy of the store at copyOf or a new one.
+    explicit Fixture(const QString& parent = {}, const QString& copyOf = {})
         : dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-opening-XXXXXX")
                                : parent + QStringLiteral("/bench-opening-XXXXXX"))
     {
         QDir().mkpath(folder());
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = transactions();
-        options.awkwardRecords = false;
-        const QString error = qv::testing::writeGeneratedStore(storePath(), options);
+        QString error;
+        if (!copyOf.isEmpty()) {
+            if (!QFile::copy(copyOf, storePath()))
+                error = QStringLiteral("Cannot copy the store to %1").arg(storePath());
+        } else {
+            qv::testing::GeneratedStoreOptions options;
+            options.transactions = transactions();
+            options.awkwardRecords = false;
+            error = qv::testing::writeGeneratedStore(storePath(), options);
+        }
         if (!error.isEmpty())
             qFatal("%s", qPrintable(error));
         // Few copies kept, so that the run does not fill the disk with copies of a large store.
@@ -77,7 +84,7 @@ Fixture* reflinkFixture()
     const QString folder = qEnvironmentVariable("QUORVEL_BENCH_REFLINK_FOLDER");
     if (folder.isEmpty())
         return nullptr;
-    static Fixture f(folder);
+    static Fixture f(folder, fixture().storePath());
     return &f;
 }
 
