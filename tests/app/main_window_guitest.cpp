@@ -2,7 +2,10 @@
 #include "app/QVAppDelegate.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
+#include "app/commands/CommandCatalogue.h"
 #include "app/quickinfo/QuickInfoModel.h"
+#include "app/sheets/QVDelegateSheetServices.h"
+#include "app/smartfolders/QVSmartlistEditorWindowController.h"
 #include "app/smartfolders/QVSmartFolderPredicateTranslator.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
@@ -33,6 +36,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -40,10 +44,13 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
 
 #include <set>
+
+#include <sqlite3.h>
 
 using app::mainwindow::MainWindowController;
 
@@ -269,6 +276,50 @@ TEST_F(MainWindow, TypingInTheSearchFieldFiltersTheList)
     EXPECT_EQ(list().rowCount(), withText);
 }
 
+TEST_F(MainWindow, TypingAfterEveryCategoryChangeListsThatCategorysMatches)
+{
+    // Thousands of transactions, so that a freed search text is reused memory, not a lucky leftover.
+    launch(3000);
+    auto* bar = controller().window()->filterBar();
+    const QList<QAction*> categories = bar->searchMenu()->actions();
+    ASSERT_EQ(categories.size(), 8);
+    auto listsTheCategorysMatches = [&](const char* when) {
+        bar->flushSearch();
+        QApplication::processEvents();
+        const auto filter = controller().filterController().predicate();
+        ASSERT_TRUE(filter) << when;
+        EXPECT_EQ(listedIDs(), evaluated(store::Predicate::andPredicate({*filter, app::transactions::hiddenTransactionsPredicate()})))
+            << when << ", category " << controller().filterController().searchCategory();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    QTest::keyClicks(bar->searchField(), QStringLiteral("e"));
+    listsTheCategorysMatches("first letter");
+    // Each category's texts are read anew; the next letter and a longer word then search them.
+    for (QAction* category : categories) {
+        category->trigger();
+        listsTheCategorysMatches("category chosen");
+        QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+        QTest::keyClicks(bar->searchField(), QStringLiteral("a"));
+        listsTheCategorysMatches("a letter typed");
+        QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+        listsTheCategorysMatches("a letter removed");
+    }
+    // A hundred changes while typing, without waiting for the texts.
+    bar->searchField()->clear();
+    for (int i = 0; i < 100; ++i) {
+        categories[(i * 5) % categories.size()]->trigger();
+        QTest::keyClick(bar->searchField(), char('a' + i % 5));
+        if (i % 10 == 9)
+            QTest::keyClick(bar->searchField(), Qt::Key_Space);
+        QApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    listsTheCategorysMatches("after a hundred changes");
+    bar->searchField()->clear();
+    QTest::keyClicks(bar->searchField(), QStringLiteral("e"));
+    listsTheCategorysMatches("a new word after a hundred changes");
+}
+
 TEST_F(MainWindow, ClickingAColumnSortsAndKeepsTheOrder)
 {
     launch();
@@ -411,6 +462,85 @@ TEST_F(MainWindow, QuitWithAPendingNoteEditCommitsItFirst)
     const auto t = transactionsWithID(id, *check);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("typed just before quitting")));
+}
+
+TEST_F(MainWindow, AFailedSaveAtQuitIsShownAndCancelKeepsTheWindowUntilTheNextQuit)
+{
+    launch();
+    auto* table = controller().window()->transactionsTableView();
+    table->selectRow(1);
+    QApplication::processEvents();
+    const QString id = list().transactionAtRow(1)->transactionID();
+    QTest::keyClicks(controller().window()->userNotesTextView(), QStringLiteral("kept through a failed quit"));
+    // Another connection holds the store's write lock, so the save at quit fails.
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_alerts->answerNext({0});  // the save error: OK
+    m_alerts->answerNext({1});  // "Quit anyway?": Cancel
+
+    // The real event loop: the close button, then, once the quit was cancelled, the Quit command.
+    QWidget* window = controller().window();
+    bool visibleAfterCancel = false;
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (m_alerts->shown().size() < 2)
+            return;
+        poll.stop();
+        visibleAfterCancel = window->isVisible();
+        sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+        controller().window()->commandCatalogue().action(app::commands::Command::Quit)->trigger();
+    });
+    poll.start(20);
+    EXPECT_EQ(QApplication::exec(), 0);
+    sqlite3_close(blocker);
+
+    ASSERT_EQ(m_alerts->shown().size(), 2u);
+    EXPECT_FALSE(m_alerts->shown()[0].informativeText.isEmpty()); // the store's own words
+    EXPECT_EQ(m_alerts->shown()[1].informativeText, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+    EXPECT_EQ(m_alerts->shown()[1].buttonTitles, (QStringList{QStringLiteral("Quit anyway"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(visibleAfterCancel);
+    m_delegate.reset();
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    const auto t = transactionsWithID(id, *check);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("kept through a failed quit")));
+}
+
+TEST_F(MainWindow, DoubleClickingASmartFolderOpensItsEditor)
+{
+    launch();
+    QVDelegateSheetServices sheets(*m_delegate); // as the program's entry sets it up
+    QVSheetServices::setCurrent(&sheets);
+    auto* outline = controller().window()->outlineView();
+    auto& sources = controller().sourceListModel();
+    auto doubleClick = [&](const QModelIndex& index) {
+        outline->scrollTo(index);
+        const QPoint at = outline->visualRect(index).center();
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    auto openEditors = [&] { return controller().window()->findChildren<QVSmartlistEditorWindowController*>(); };
+
+    doubleClick(sources.indexOfAccount(qv::testing::kGeneratedMainAccountID));
+    EXPECT_TRUE(openEditors().isEmpty()); // an account row opens nothing
+
+    const auto folder = sources.smartFolderAt(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
+    ASSERT_TRUE(folder);
+    doubleClick(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
+    auto editors = openEditors();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_TRUE(editors.front()->isVisible());
+    EXPECT_FALSE(editors.front()->isNewSmartGroup());
+    EXPECT_EQ(editors.front()->nameField()->text(), folder->name());
+    ASSERT_TRUE(editors.front()->smartFolder());
+    EXPECT_EQ(editors.front()->smartFolder()->uniqueID(), QStringLiteral("generated 2"));
+    editors.front()->cancelButtonAction();
+    QApplication::processEvents();
+    QVSheetServices::setCurrent(nullptr);
 }
 
 TEST_F(MainWindow, SelectionsComeBackAfterReloadsAndRelaunch)
