@@ -2,6 +2,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
+#include "app/cells/QVAccountCellDelegate.h"
 #include "app/commands/CommandCatalogue.h"
 #include "app/quickinfo/QuickInfoModel.h"
 #include "app/sheets/QVDelegateSheetServices.h"
@@ -19,6 +20,7 @@
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QVLocaleFormatting.h"
 #include "store/entities/QVSmartFolder.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -43,6 +45,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
@@ -168,6 +171,54 @@ TEST_F(MainWindow, LaunchShowsAccountsFoldersAndEveryVisibleTransaction)
     EXPECT_EQ(controller().window()->windowTitle(),
               QStringLiteral("Quorvel - %1 transactions").arg(list().rowCount()));
     testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-all-transactions"));
+}
+
+TEST_F(MainWindow, TheDefaultWindowShowsWholeRowsWithoutScrollBarOrEarlyArrow)
+{
+    // Before the sort order is read (while a launch question is up) no column carries the arrow.
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->awakeFromNib();
+    EXPECT_EQ(controller().window()->transactionsTableView()->horizontalHeader()->sortIndicatorSection(), -1);
+    m_delegate.reset();
+
+    launch(); // the window's default size
+    auto* table = controller().window()->transactionsTableView();
+    QApplication::processEvents();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << table->horizontalHeader()->length() << " > "
+                                                              << table->viewport()->width();
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("generated 1")));
+    auto* quickInfo = controller().window()->quickInfoTableView();
+    ASSERT_GE(quickInfo->model()->rowCount(), 7); // two currencies: more rows than fit
+    const int rowHeight = quickInfo->rowHeight(0);
+    EXPECT_EQ(quickInfo->viewport()->height() % rowHeight, 0) << quickInfo->viewport()->height() << " / " << rowHeight;
+    EXPECT_GE(quickInfo->viewport()->height() / rowHeight, 6);
+}
+
+TEST_F(MainWindow, AccountRowsShowTheMediumDateAndOneLineWithoutPrimaryBalance)
+{
+    launch();
+    auto& sources = controller().sourceListModel();
+    auto account = QVPayPalAccount::accountWithUniqueID(qv::testing::kGeneratedSecondAccountID, context());
+    ASSERT_TRUE(account && account.value());
+    const qint64 lastWeek = (QDateTime::currentMSecsSinceEpoch() - 7 * 86400000LL) * 1000;
+    account.value()->setLastUpdateOfPrimBalance(store::Timestamp{lastWeek});
+    auto subtitle = [&] {
+        const QModelIndex row = sources.indexOfAccount(qv::testing::kGeneratedSecondAccountID);
+        return app::cells::QVAccountCellDelegate::subtitle(row.data(app::sourcelist::BalanceRole),
+                                                           row.data(app::sourcelist::DateRole).toString());
+    };
+    controller().reloadOutlineView();
+    const QString date = qv::format::mediumDateString(lastWeek);
+    EXPECT_TRUE(subtitle().endsWith(QStringLiteral("  ") + date)) << subtitle().toStdString();
+    EXPECT_FALSE(subtitle().startsWith(date)); // the balance comes first
+
+    account.value()->setPrimaryBalanceCurrencyID(QStringLiteral("XTS")); // no balance in it
+    controller().reloadOutlineView();
+    EXPECT_EQ(subtitle(), QString()); // one line: the name alone
+
+    m_delegate->accountsWithCredentialTroubles().insert(qv::testing::kGeneratedSecondAccountID);
+    m_delegate->handleAccountsDidChange();
+    EXPECT_EQ(subtitle(), QStringLiteral("Invalid credentials!"));
 }
 
 TEST_F(MainWindow, SelectingAccountsAndFoldersListsWhatTheyPredicate)
@@ -493,6 +544,11 @@ TEST_F(MainWindow, AFailedSaveAtQuitIsShownAndCancelKeepsTheWindowUntilTheNextQu
         controller().window()->commandCatalogue().action(app::commands::Command::Quit)->trigger();
     });
     poll.start(20);
+    // Guards against a quit that never ends the loop (status 1 then).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(120000);
     EXPECT_EQ(QApplication::exec(), 0);
     sqlite3_close(blocker);
 

@@ -79,7 +79,6 @@ bool runStep(const QString& step, QVAppDelegate& delegate)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
     app::useLoggingAlertsWhenNonInteractive();
     if (const QString failure = QVAppDelegate::initializeClass(); !failure.isEmpty()) {
