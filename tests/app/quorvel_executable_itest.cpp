@@ -192,6 +192,8 @@ TEST_F(QuorvelExecutable, EveryWayToQuitSavesOnceAndEndsWithStatusZero)
         {{"edit", "sigterm"}},
         {{"edit", "sheet", "sigterm"}},   // while a sheet is open
         {{"edit", "sheet", "close"}},
+        {{"edit", "export", "expect-modal+sigterm"}}, // while the CSV export asks for its columns
+        {{"edit", "export", "expect-modal+logout"}},
         {{"edit", "menu+menu"}},          // twice in a row
         {{"edit", "close+close", "close"}},
         {{"edit", "close+ctrl-q"}},       // the close's delayed quit is not run again

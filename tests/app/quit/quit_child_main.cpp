@@ -3,6 +3,8 @@
 // in the same step:
 //   edit     types a note into the first listed transaction (prints "edited <transaction ID>")
 //   sheet    opens the smart-folder editor sheet on the main window
+//   export   starts a CSV export (its column chooser waits in an event loop of its own)
+//   expect-modal  fails unless a modal window is up
 //   menu     the "Quit Quorvel" menu item
 //   ctrl-q   Ctrl+Q in the main window
 //   close    the main window's close button
@@ -46,6 +48,14 @@ bool runStep(const QString& step, QVAppDelegate& delegate)
         QTest::keyClicks(window->userNotesTextView(), QStringLiteral("typed before quitting"));
     } else if (step == QLatin1String("sheet")) {
         return app::beginSmartFolderEditor(window) != nullptr;
+    } else if (step == QLatin1String("export")) {
+        // The CSV export's column chooser runs an event loop of its own until it is answered.
+        QAction* exportCSV = window->commandCatalogue().action(app::commands::Command::ExportCSV);
+        if (!exportCSV->isEnabled())
+            return false;
+        exportCSV->activate(QAction::Trigger);
+    } else if (step == QLatin1String("expect-modal")) {
+        return QApplication::activeModalWidget() != nullptr;
     } else if (step == QLatin1String("menu")) {
         // Through the menu that holds it, as a click on the item does.
         QAction* quit = window->commandCatalogue().action(app::commands::Command::Quit);
