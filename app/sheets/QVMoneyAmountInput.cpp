@@ -4,6 +4,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -150,7 +151,9 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     if (integerDigits.isEmpty() && fractionDigits.isEmpty())
         return {std::nullopt, notANumber};
 
-    // Trailing zeros say nothing about precision: "5.00" yen are five yen.
+    // Trailing zeros say nothing about precision: "5.00" yen are five yen. Three decimals are another
+    // matter: "1.000" is one thousand to many, so it is never read as 1.
+    const qsizetype typedDecimals = fractionDigits.size();
     while (fractionDigits.endsWith(QLatin1Char('0')))
         fractionDigits.chop(1);
     const QByteArray plain = (integerDigits.isEmpty() ? QStringLiteral("0") : integerDigits).toLatin1()
@@ -165,7 +168,7 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     if (value == 0.0)
         return {std::nullopt, tr("The amount must be more than zero.")};
     const int allowed = decimalsForCurrency(currencyID);
-    if (fractionDigits.size() > allowed) {
+    if (fractionDigits.size() > allowed || typedDecimals > std::max(allowed, 2)) {
         if (allowed == 0)
             return {std::nullopt, tr("Amounts in %1 have no decimals.").arg(currencyID)};
         return {std::nullopt, tr("Amounts in %1 have at most %2 decimals.").arg(currencyID).arg(allowed)};

@@ -78,6 +78,12 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         {&kEnglish, "0.5", "JPY", std::nullopt, "have no decimals"},
         {&kEnglish, "12.345", "USD", std::nullopt, "at most 2 decimals"},
         {&kEnglish, "99999999999999999999", "USD", std::nullopt, "is not an amount"},
+        // Three decimals are a thousands group to many: "1.000" is never read as 1.
+        {&kEnglish, "1.000", "USD", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "12.500", "USD", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "1.000", "JPY", std::nullopt, "have no decimals"},
+        {&kGerman, "1,000", "EUR", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "1500.0", "JPY", 1500.0, ""},
     };
     for (const Case& c : cases) {
         const auto result = QVMoneyAmountInput::parse(QString::fromUtf8(c.text), QString::fromLatin1(c.currency), *c.locale);
