@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -160,14 +161,18 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
                              + (fractionDigits.isEmpty() ? QByteArray() : "." + fractionDigits.toLatin1());
     double value = 0.0;
     const auto [end, error] = std::from_chars(plain.constData(), plain.constData() + plain.size(), value);
-    if (error != std::errc() || end != plain.constData() + plain.size() || !(value < 1e15))
+    if (error != std::errc() || end != plain.constData() + plain.size())
         return {std::nullopt, notANumber};
+    // Up to 15 digits with the currency's decimals come back from a double exactly as typed; beyond
+    // that "99999999999999.99" would be sent as 99999999999999.98.
+    const int allowed = decimalsForCurrency(currencyID);
+    if (!(value < std::pow(10.0, 15 - allowed)))
+        return {std::nullopt, tr("\"%1\" is not an amount: it has too many digits.").arg(shown)};
 
     if (negative && value != 0.0)
         return {std::nullopt, tr("The amount must not be negative.")};
     if (value == 0.0)
         return {std::nullopt, tr("The amount must be more than zero.")};
-    const int allowed = decimalsForCurrency(currencyID);
     if (fractionDigits.size() > allowed || typedDecimals > std::max(allowed, 2)) {
         if (allowed == 0)
             return {std::nullopt, tr("Amounts in %1 have no decimals.").arg(currencyID)};

@@ -84,6 +84,11 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         {&kEnglish, "1.000", "JPY", std::nullopt, "have no decimals"},
         {&kGerman, "1,000", "EUR", std::nullopt, "at most 2 decimals"},
         {&kEnglish, "1500.0", "JPY", 1500.0, ""},
+        // Only what is sent exactly: beyond 15 digits the cents would change on the way.
+        {&kEnglish, "9999999999999.99", "USD", 9999999999999.99, ""},
+        {&kEnglish, "99999999999999.99", "USD", std::nullopt, "too many digits"},
+        {&kEnglish, "10000000000000", "USD", std::nullopt, "too many digits"},
+        {&kEnglish, "999999999999999", "JPY", 999999999999999.0, ""},
     };
     for (const Case& c : cases) {
         const auto result = QVMoneyAmountInput::parse(QString::fromUtf8(c.text), QString::fromLatin1(c.currency), *c.locale);
