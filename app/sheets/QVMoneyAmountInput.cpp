@@ -118,6 +118,9 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     QString fractionDigits;
     bool negative = false;
     bool inFraction = false;
+    // Digits of other scripts can look like other digits (a Bengali 4 like an 8), so only these are read.
+    const QString readableZeros = QStringLiteral("0\u0660\u06f0") + locale.zeroDigit();
+    std::optional<QChar> digitZero;
     qsizetype i = 0;
     if (trimmed.front() == QLatin1Char('-') || trimmed.front() == QChar(0x2212) || trimmed.front() == QLatin1Char('+')) {
         negative = trimmed.front() != QLatin1Char('+');
@@ -125,8 +128,12 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     }
     for (; i < trimmed.size(); ++i) {
         const QChar c = trimmed.at(i);
-        // Any script's decimal digits are read by their value: Arabic-Indic 1 is 1.
+        // Arabic-Indic and the locale's own digits are read by their value, all of one kind.
         if (c.category() == QChar::Number_DecimalDigit) {
+            const QChar zero(char16_t(c.unicode() - c.digitValue()));
+            if (!readableZeros.contains(zero) || (digitZero && *digitZero != zero))
+                return {std::nullopt, notANumber};
+            digitZero = zero;
             const QChar digit(QLatin1Char(char('0' + c.digitValue())));
             if (inFraction)
                 fractionDigits.append(digit);

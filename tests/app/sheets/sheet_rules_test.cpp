@@ -38,6 +38,8 @@ private:
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kFrench(QLocale::French, QLocale::France);
+const QLocale kEgyptian(QLocale::Arabic, QLocale::Egypt);
+const QLocale kPersian(QLocale::Persian, QLocale::Iran);
 
 } // namespace
 
@@ -89,6 +91,12 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         {&kEnglish, "99999999999999.99", "USD", std::nullopt, "too many digits"},
         {&kEnglish, "10000000000000", "USD", std::nullopt, "too many digits"},
         {&kEnglish, "999999999999999", "JPY", 999999999999999.0, ""},
+        // Digits of one kind: ASCII, Arabic-Indic or the locale's own; a Bengali 4 looks like an 8.
+        {&kEgyptian, "\u0661\u066c\u0662\u0663\u0664\u066b\u0665", "EUR", 1234.5, ""},
+        {&kPersian, "\u06f1\u06f2\u066b\u06f5", "EUR", 12.5, ""},
+        {&kEnglish, "1\u0662", "USD", std::nullopt, "is not an amount"},
+        {&kEnglish, "\u09ea00", "USD", std::nullopt, "is not an amount"},
+        {&kEnglish, "1\u09ea0", "USD", std::nullopt, "is not an amount"},
     };
     for (const Case& c : cases) {
         const auto result = QVMoneyAmountInput::parse(QString::fromUtf8(c.text), QString::fromLatin1(c.currency), *c.locale);
