@@ -96,7 +96,20 @@ int QVMoneyAmountInput::decimalsForCurrency(const QString& currencyID)
 
 QString QVMoneyAmountInput::example(const QString& currencyID, const QLocale& locale)
 {
-    return locale.toString(1234567.89, 'f', decimalsForCurrency(currencyID));
+    // Grouped here as the reader groups: QLocale leaves a first group of four unparted in some
+    // locales ("1234.567,89" in Spanish), which the reader refuses.
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const int decimals = decimalsForCurrency(currencyID);
+    QString text = ungrouped.toString(1234567.89, 'f', decimals);
+    const qsizetype integerEnd = decimals > 0 ? text.lastIndexOf(locale.decimalPoint()) : text.size();
+    const Grouping grouping = groupingOf(locale);
+    int size = grouping.primary;
+    for (qsizetype at = integerEnd - size; at > 0; at -= size) {
+        text.insert(at, locale.groupSeparator());
+        size = grouping.secondary;
+    }
+    return text;
 }
 
 QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const QString& currencyID,

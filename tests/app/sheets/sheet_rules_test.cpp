@@ -38,6 +38,7 @@ private:
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kFrench(QLocale::French, QLocale::France);
+const QLocale kSpanish(QLocale::Spanish, QLocale::Spain);
 const QLocale kEgyptian(QLocale::Arabic, QLocale::Egypt);
 const QLocale kPersian(QLocale::Persian, QLocale::Iran);
 
@@ -107,6 +108,22 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         else
             EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.error))) << result.error.toStdString();
     }
+}
+
+// The message under a refused amount shows how amounts are read; typed as shown, it is read.
+TEST(MoneyAmountInput, TheExampleInTheMessageIsReadAsItShows)
+{
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr_FR", "fr_CH", "de_CH", "it_CH", "es_ES", "pt_BR", "pt_PT",
+                             "nl_NL", "sv_SE", "pl_PL", "ru_RU", "hi_IN", "en_IN", "ja_JP", "zh_CN", "ar_EG", "fa_IR"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        for (const auto& [currency, amount] : {std::pair{"EUR", 1234567.89}, std::pair{"JPY", 1234568.0}}) {
+            const QString example = QVMoneyAmountInput::example(QString::fromLatin1(currency), locale);
+            SCOPED_TRACE(testing::Message() << name << ' ' << currency << " \"" << example.toStdString() << '"');
+            const auto result = QVMoneyAmountInput::parse(example, QString::fromLatin1(currency), locale);
+            EXPECT_EQ(result.amount, std::optional<double>(amount)) << result.error.toStdString();
+        }
+    }
+    EXPECT_EQ(QVMoneyAmountInput::example(QStringLiteral("EUR"), kSpanish), QStringLiteral("1.234.567,89"));
 }
 
 TEST(DownloadRange, EachTagAnswersItsRangeAndSentence)
