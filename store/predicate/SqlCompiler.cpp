@@ -169,8 +169,59 @@ public:
         return fold ? QStringLiteral("qv_fold(%1, %2)").arg(o.sql).arg(options) : o.sql;
     }
 
+    // `a.b.x IN {...}` without a nil element, as look-ups from the link column:
+    // (t0.a IS NOT NULL AND t0.a IN (SELECT s1.id FROM A s1 WHERE s1.b IN (SELECT s2.id ... WHERE s2.x IN ...))).
+    // SQLite then reads the rows through the link's index instead of joining every row and testing
+    // the value. A missing or dangling link matches no id, so the result is 0 where the value is nil,
+    // as in memory. Empty when the comparison has another shape.
+    std::optional<QString> linkLookup(const Predicate& p)
+    {
+        const Expression* key = &p.left();
+        const Expression* list = &p.right();
+        if (p.op() == ComparisonOperator::Contains)
+            std::swap(key, list);
+        else if (p.op() != ComparisonOperator::In)
+            return std::nullopt;
+        if (key->kind() != Expression::Kind::KeyPath || list->kind() != Expression::Kind::Constant
+            || list->constantValue().kind() != Value::Kind::List)
+            return std::nullopt;
+        auto resolved = resolveKeyPath(entity_, key->keyPath());
+        if (!resolved || !resolved->attribute || resolved->hops.empty())
+            return std::nullopt;
+        const Cls cls = classOfAttribute(resolved->attribute->type);
+        const unsigned options = p.options();
+        ValueList elements;
+        for (const Value& e : list->constantValue().toList()) {
+            Cls c = classOfValue(e);
+            if (c == Cls::Null) // nil IN {..., nil} is true: the joined form tests it
+                return std::nullopt;
+            if (c == cls)
+                elements.append(cls == Cls::Text && options ? Value(foldForComparison(e.toString(), options)) : e);
+        }
+        if (elements.isEmpty())
+            return QStringLiteral("0");
+        const auto& hops = resolved->hops;
+        const QString alias = QStringLiteral("s%1").arg(hops.size());
+        QString column = alias + QLatin1Char('.') + quoteIdentifier(resolved->attribute->name);
+        if (cls == Cls::Text && options)
+            column = QStringLiteral("qv_fold(%1, %2)").arg(column).arg(options);
+        QString inner = column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+        for (size_t i = hops.size(); i-- > 1;)
+            inner = QStringLiteral("s%1.%2 IN (SELECT s%3.id FROM %4 s%3 WHERE %5)")
+                        .arg(i)
+                        .arg(quoteIdentifier(hops[i]->name))
+                        .arg(i + 1)
+                        .arg(quoteIdentifier(hops[i]->destination->name()), inner);
+        const QString link = QStringLiteral("t0.") + quoteIdentifier(hops[0]->name);
+        bindings.append(Value(elements));
+        return QStringLiteral("(%1 IS NOT NULL AND %1 IN (SELECT s1.id FROM %2 s1 WHERE %3))")
+            .arg(link, quoteIdentifier(hops[0]->destination->name()), inner);
+    }
+
     Result<QString> comparison(const Predicate& p)
     {
+        if (auto lookup = linkLookup(p))
+            return *lookup;
         auto l = operand(p.left());
         if (!l)
             return l.error();
@@ -276,25 +327,21 @@ Result<SqlQuery> compileSelect(const EntityDescription& entity, const QString& s
         where = w.value();
     }
     const bool filtered = !where.isEmpty() && where != QLatin1String("1");
-    // Without a limit every row is tested anyway: filter in one pass in table order, then sort the
-    // matches, instead of walking a sort index and looking up (and joining) each row on the way.
-    const bool filterFirst = filtered && limit <= 0 && !sortDescriptors.empty();
-    Compiler sortCompiler(entity);
-    Compiler& s = filterFirst ? sortCompiler : c;
+    // Without a limit every row is tested anyway: the unary + keeps SQLite from walking a sort
+    // index and looking up (and joining) each row on the way, so it filters in one pass (in table
+    // order, or through an index of the filter) and sorts the matches.
+    const QString sortKeyPrefix = filtered && limit <= 0 ? QStringLiteral("+") : QString();
     QStringList order;
     for (const SortDescriptor& d : sortDescriptors) {
-        auto o = s.keyPathOperand(d.keyPath);
+        auto o = c.keyPathOperand(d.keyPath);
         if (!o)
             return o.error();
-        order << o->sql + (d.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        order << sortKeyPrefix + o->sql + (d.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
     order << QStringLiteral("t0.id ASC");
-    const QString table = quoteIdentifier(entity.name());
     SqlQuery q;
-    q.sql = QStringLiteral("SELECT %1 FROM %2 t0%3").arg(selectList, table, s.joins);
-    if (filterFirst)
-        q.sql += QStringLiteral(" WHERE t0.id IN (SELECT t0.id FROM %1 t0%2 WHERE %3)").arg(table, c.joins, where);
-    else if (filtered)
+    q.sql = QStringLiteral("SELECT %1 FROM %2 t0%3").arg(selectList, quoteIdentifier(entity.name()), c.joins);
+    if (filtered)
         q.sql += QStringLiteral(" WHERE ") + where;
     q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     q.bindings = c.bindings;

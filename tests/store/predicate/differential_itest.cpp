@@ -2,8 +2,12 @@
 // over a fixture store (with nil values, missing links, non-ASCII text), saved and with unsaved
 // changes, and the results and sort orders are compared.
 #include "store/persistence/ManagedObjectContext.h"
+#include "store/persistence/Sqlite.h"
 #include "store/predicate/PredicateEvaluator.h"
+#include "store/predicate/SqlCompiler.h"
 #include "tests/support/store/TestModel.h"
+
+#include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +26,7 @@ struct Row {
     const char* firstName;
     const char* email;
     qint64 dateSeconds;  // 0: no date
-    const char* account; // nullptr: no account
+    const char* account; // nullptr: no account; "-": an account without uniqueID
 };
 
 const double none = std::numeric_limits<double>::quiet_NaN();
@@ -38,6 +42,7 @@ const Row rows[] = {
     {"T08", "a*b literal", "Created", -50.0, nullptr, "x@example.com", 1650000000, "C"},
     {"T09", "ORDER 99", "Pending", 1000000.25, "JOSÉ", nullptr, 1714564799, nullptr},
     {"T10", "Zebra", "Uncleared", 7.0, "Émile", "emile@example.fr", 1714564800, "B"},
+    {"T12", "No account ID", "Paid", 5.0, "Ann", nullptr, 1714564802, "-"},
 };
 
 class Differential : public ::testing::Test {
@@ -48,9 +53,9 @@ protected:
     {
         auto& c = *s.context;
         std::map<QString, std::shared_ptr<ManagedObject>> accounts;
-        for (const char* a : {"A", "B", "C"}) {
+        for (const char* a : {"A", "B", "C", "-"}) {
             auto account = c.insertNewObject(u"Account");
-            account->setValue(u"uniqueID", Value(a));
+            account->setValue(u"uniqueID", strcmp(a, "-") ? Value(a) : Value());
             accounts[QString::fromLatin1(a)] = account;
         }
         int n = 0;
@@ -177,6 +182,18 @@ protected:
             "paymentDate == 5",
             "account.uniqueID IN {'A', 'B'}",
             "account.uniqueID IN {'C', nil}",
+            "NOT (account.uniqueID IN {'A', 'B'})",
+            "{'B', 'C'} CONTAINS account.uniqueID",
+            "NOT ({'B', 'C'} CONTAINS account.uniqueID)",
+            "account.uniqueID IN {'A', 5}",
+            "account.uniqueID IN {5}",
+            "account.uniqueID IN[c] {'a'}",
+            "account.uniqueID IN {'A'} OR status == nil",
+            "account.uniqueID IN {'A'} AND NOT (payer.payerName.firstName IN {'Ann', 'Zoë'})",
+            "payer.payerName.firstName IN {'José', 'Ann'}",
+            "payer.payerName.firstName IN[cd] {'JOSE'}",
+            "NOT (payer.payerName.firstName IN[cd] {'JOSE'})",
+            "grossAmount.amount IN {5, 50.0, 'x'}",
             "account == nil",
             "account.uniqueID != 'A'",
             "(account.uniqueID == 'A' OR account.uniqueID == 'B') AND grossAmount.amount > 0",
@@ -210,23 +227,39 @@ protected:
             {{QStringLiteral("payer.payerName.firstName"), false}},
             {{QStringLiteral("isHidden"), true}, {QStringLiteral("blob"), true}},
         };
+        // Unfiltered, and filtered as an account selection (sorted after the filter).
+        const std::optional<Predicate> filters[] = {
+            std::nullopt, Predicate::parse(u"account.uniqueID IN {'A', 'B'} OR status == nil").value()};
         auto all = fetchAll();
-        for (const auto& sorts : orders) {
-            FetchRequest r(QStringLiteral("Transaction"));
-            r.sortDescriptors = sorts;
-            auto sql = s.context->fetch(r);
-            ASSERT_TRUE(sql);
-            auto memory = all;
-            std::stable_sort(memory.begin(), memory.end(), [&](const auto& x, const auto& y) {
-                for (const SortDescriptor& d : sorts) {
-                    int c = compareForSort(x->valueForKeyPath(d.keyPath), y->valueForKeyPath(d.keyPath));
-                    if (c)
-                        return d.ascending ? c < 0 : c > 0;
-                }
-                return x->objectID() < y->objectID();
-            });
-            EXPECT_EQ(ids(sql.value()), ids(memory)) << phase << ": sorted by " << sorts.front().keyPath.toStdString();
-        }
+        for (const auto& filter : filters)
+            for (const auto& sorts : orders) {
+                FetchRequest r(QStringLiteral("Transaction"));
+                r.predicate = filter;
+                r.sortDescriptors = sorts;
+                auto sql = s.context->fetch(r);
+                ASSERT_TRUE(sql);
+                std::vector<std::shared_ptr<ManagedObject>> memory;
+                for (auto& o : all)
+                    if (!filter || evaluatePredicate(*filter, *o))
+                        memory.push_back(o);
+                std::stable_sort(memory.begin(), memory.end(), [&](const auto& x, const auto& y) {
+                    for (const SortDescriptor& d : sorts) {
+                        int c = compareForSort(x->valueForKeyPath(d.keyPath), y->valueForKeyPath(d.keyPath));
+                        if (c)
+                            return d.ascending ? c < 0 : c > 0;
+                    }
+                    return x->objectID() < y->objectID();
+                });
+                const std::string what = std::string(phase) + (filter ? ", filtered" : "") + ": sorted by "
+                                         + sorts.front().keyPath.toStdString();
+                EXPECT_EQ(ids(sql.value()), ids(memory)) << what;
+                auto objectIDs = s.context->fetchObjectIDs(r);
+                ASSERT_TRUE(objectIDs);
+                std::vector<qint64> expected;
+                for (auto& o : memory)
+                    expected.push_back(o->objectID());
+                EXPECT_EQ(objectIDs.value(), expected) << what << " (IDs)";
+            }
     }
 };
 
@@ -252,6 +285,35 @@ TEST_F(Differential, SqlAndEvaluatorAgreeWithUnsavedChanges)
     ASSERT_TRUE(s.context->deleteObject(all[3]->toOne(u"grossAmount") ? all[3] : all[4]->toOne(u"grossAmount")));
     compareTable("unsaved");
     compareSortOrders("unsaved");
+}
+
+// An account selection over a large store must not scan every row: the plan reads the
+// transactions through the index of their account link.
+TEST_F(Differential, AnAccountSelectionReadsThroughTheAccountIndex)
+{
+    const EntityDescription* entity = s.context->model().entity(u"Transaction");
+    ASSERT_TRUE(entity);
+    for (const char* text : {"account.uniqueID IN {'A', 'B'}", "{'A'} CONTAINS account.uniqueID AND status != 'Paid'",
+                             "account.uniqueID IN[c] {'a'} AND (subject CONTAINS 'a' OR payer == nil)"}) {
+        auto p = Predicate::parse(QString::fromUtf8(text));
+        ASSERT_TRUE(p) << text;
+        for (int limit : {0, 5}) {
+            auto q = compileSelect(*entity, QStringLiteral("t0.id"), p.value(), {{QStringLiteral("paymentDate"), false}}, limit);
+            ASSERT_TRUE(q) << text;
+            auto db = sqlite::Database::open(s.path, sqlite::Database::OpenMode::ReadOnly);
+            ASSERT_TRUE(db);
+            auto plan = db.value()->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + q->sql);
+            ASSERT_TRUE(plan) << plan.error().message.toStdString();
+            for (int i = 0; i < q->bindings.size(); ++i)
+                plan->bind(i + 1, q->bindings[i]);
+            QStringList steps;
+            ASSERT_TRUE(plan->forEachRow([&] { steps << plan->columnText(3); }));
+            // A search by account value, not a scan of the whole index.
+            static const QRegularExpression search(QStringLiteral("^SEARCH t0 USING (COVERING )?INDEX Transaction_account \\(account=\\?\\)"));
+            EXPECT_EQ(steps.filter(search).size(), 1)
+                << text << " limit " << limit << ": " << steps.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }
 
 TEST_F(Differential, KeyPathsComeFromTheModelOnly)
