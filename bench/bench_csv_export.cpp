@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -190,7 +191,11 @@ BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond
 
 // The same export as after a launch: the transactions saved, the store opened again and the list
 // fetched as the window's export command fetches it, so every related object comes from the file.
+// Memory: resident before the fetch (what the in-memory run left freed is given back first), with
+// the list fetched, and the peak during fetch and export.
 double g_fromFileSeconds = 0;
+long g_launchRssKb = 0, g_listRssKb = 0, g_launchPeakKb = -1;
+double g_fetchSeconds = 0;
 void BM_CsvExportFromTheFile(benchmark::State& state)
 {
     Data& d = data();
@@ -202,8 +207,11 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
     const QVCSVColumnEntryList itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
     d.transactions.clear();
     d.db.reopen();
+    ::malloc_trim(0);
     QTemporaryDir folder;
     for (auto _ : state) {
+        const bool peakReset = resetPeak();
+        g_launchRssKb = statusKb("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
         request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
@@ -213,6 +221,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
             state.SkipWithError("fetch failed");
             return;
         }
+        g_fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_listRssKb = statusKb("VmRSS");
         QVCSVExportSettings settings;
         settings.fixedItemCount = true;
         settings.fixedCount = 3;
@@ -220,6 +230,7 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         const QVCSVExportResult result =
             csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [](qsizetype, qsizetype) { return true; });
         g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_launchPeakKb = peakReset ? statusKb("VmHWM") : -1;
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());
             return;
@@ -227,6 +238,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         state.SetIterationTime(g_fromFileSeconds);
     }
     state.counters["ratio_to_plain_write"] = g_fromFileSeconds / g_figures.plainSeconds;
+    state.counters["export_ratio_to_plain_write"] = (g_fromFileSeconds - g_fetchSeconds) / g_figures.plainSeconds;
+    state.counters["peak_MB"] = double(g_launchPeakKb) / 1e3;
 }
 BENCHMARK(BM_CsvExportFromTheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -247,7 +260,12 @@ int main(int argc, char** argv)
                 double(f.bytes) / 1e6);
     std::printf("the writer alone (no marks, no fsync): %.3f s, at most %.1f MB more\n", f.streamSeconds,
                 double(f.streamPeakExtraKb) / 1e3);
-    std::printf("from the file after a launch (fetch and export): %.3f s -> ratio %.2f\n", g_fromFileSeconds,
-                g_fromFileSeconds / f.plainSeconds);
+    std::printf("from the file after a launch (fetch and export): %.3f s -> ratio %.2f; the fetch %.3f s, the export "
+                "%.3f s -> ratio %.2f\n",
+                g_fromFileSeconds, g_fromFileSeconds / f.plainSeconds, g_fetchSeconds, g_fromFileSeconds - g_fetchSeconds,
+                (g_fromFileSeconds - g_fetchSeconds) / f.plainSeconds);
+    std::printf("after a launch: %.1f MB before the fetch, %.1f MB with the list fetched, at most %.1f MB during "
+                "fetch and export\n",
+                double(g_launchRssKb) / 1e3, double(g_listRssKb) / 1e3, double(g_launchPeakKb) / 1e3);
     return 0;
 }

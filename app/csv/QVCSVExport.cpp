@@ -1,5 +1,6 @@
 #include "app/csv/QVCSVExport.h"
 
+#include "app/csv/QVCSVFileRows.h"
 #include "app/csv/QVCSVTransactionColumns.h"
 #include "kit/StringExtensions.h"
 #include "platform/Log.h"
@@ -508,6 +509,106 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     }
     if (!write(csvHeaderWithItemCount(count).toUtf8()))
         return writeError();
+
+    // Right after a launch nothing is in memory yet: the lines come straight from the file where it
+    // gives them exactly, and only the rest from the objects.
+    std::optional<QVCSVFileRows> fileRows;
+    for (const auto& transaction : transactions) {
+        if (transaction) {
+            fileRows = QVCSVFileRows::make(plan(), *transaction);
+            break;
+        }
+    }
+    // Worth it where most lines can come from the file; their own state first, which is quick, then
+    // what unsaved changes touch.
+    const auto mostFromFile = [&] {
+        const qsizetype fromFile = std::count_if(transactions.begin(), transactions.end(),
+                                                 [&](const auto& t) { return fileRows->fromFile(t.get()); });
+        return fromFile * 2 >= total;
+    };
+    if (fileRows && mostFromFile()) {
+        fileRows->refresh();
+        if (!mostFromFile())
+            fileRows.reset();
+    } else {
+        fileRows.reset();
+    }
+    if (fileRows) {
+        qv::csv::LineBatch batch(plan());
+        QVCSVFileRows::Step step;
+        QString line;
+        QByteArray bytes;
+        QStringEncoder toUtf8(QStringEncoder::Utf8);
+        const auto appendLines = [&] {
+            for (qsizetype row = 0; row < batch.size(); ++row) {
+                line.resize(0); // keeps the capacity
+                batch.appendLine(row, line);
+                const qsizetype used = bytes.size();
+                bytes.resize(used + toUtf8.requiredSpace(line.size()));
+                char* end = toUtf8.appendToBuffer(bytes.data() + used, line);
+                bytes.resize(end - bytes.constData());
+            }
+        };
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        std::vector<const QVPayPalTransaction*> rows;
+        std::vector<bool> isRow;
+        for (qsizetype from = 0; from < total; from += kPrefetchStep) {
+            const qsizetype to = std::min(from + kPrefetchStep, total);
+            rows.clear();
+            isRow.assign(size_t(to - from), false);
+            for (qsizetype i = from; i < to; ++i) {
+                const QVPayPalTransaction* transaction = transactions[size_t(i)].get();
+                if (fileRows->fromFile(transaction)) {
+                    rows.push_back(transaction);
+                    isRow[size_t(i - from)] = true;
+                }
+            }
+            if (const auto read = fileRows->read(rows, step); !read)
+                return fail(tr("The CSV file could not be written: %1").arg(read.error().message));
+            bytes.resize(0);
+            size_t next = 0; // the next of rows
+            for (qsizetype i = from; i < to;) {
+                if (isRow[size_t(i - from)] && step.complete[next]) {
+                    const size_t begin = next;
+                    while (i < to && isRow[size_t(i - from)] && step.complete[next]) {
+                        ++i;
+                        ++next;
+                    }
+                    const std::vector<std::pair<const store::Value*, qsizetype>> items(
+                        step.itemsOf.begin() + qsizetype(begin), step.itemsOf.begin() + qsizetype(next));
+                    batch.readRows(*rows[begin], step.fields.data() + qsizetype(begin) * fileRows->width(),
+                                   qsizetype(next - begin), items, count);
+                    appendLines();
+                    continue;
+                }
+                // Not saved as it is shown, or to be completed first: from its objects.
+                if (isRow[size_t(i - from)])
+                    ++next;
+                forEachBatch(transactions, i, 1, [] {}, [&](const auto& one) {
+                    batch.read(one, count, true);
+                    batch.readRest(true);
+                    appendLines();
+                    batch.releaseObjects();
+                });
+                ++i;
+            }
+            if (!write(bytes))
+                return writeError();
+            result.transactionCount = to;
+            if (progress && (to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
+                sinceProgress.restart();
+                if (!progress(result.transactionCount, total)) {
+                    result.status = QVCSVExportResult::Status::Cancelled;
+                    return result;
+                }
+                // Events may have changed objects meanwhile.
+                fileRows->refresh();
+            }
+        }
+        return result;
+    }
+
     // Before the writers: an early return lets go of it only once no line is in the works.
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
     LineWriters writers(plan(), write);
@@ -596,7 +697,21 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
     // Marked only now: a file that was not written leaves every transaction to be exported again.
     const store::EntityDescription* entity = nullptr;
     const store::RelationshipDescription* infoLink = nullptr;
-    for (const auto& transaction : collected) {
+    std::vector<std::shared_ptr<store::ManagedObject>> chunk, read;
+    for (size_t i = 0; i < collected.size(); ++i) {
+        const auto& transaction = collected[i];
+        // What is not in memory yet is read a step at a time, not one object at a time.
+        if (i % size_t(kPrefetchStep) == 0) {
+            chunk.clear();
+            read.clear();
+            store::ManagedObjectContext* context = contextOf(collected, qsizetype(i), kPrefetchStep);
+            for (size_t k = i; k < std::min(collected.size(), i + size_t(kPrefetchStep)); ++k)
+                if (collected[k] && collected[k]->context() == context && &collected[k]->entity() == &collected[i]->entity())
+                    chunk.push_back(collected[k]);
+            if (context && !chunk.empty())
+                if (auto held = context->prefetch(chunk, {QStringLiteral("additionalInfo")}))
+                    read = std::move(held.value());
+        }
         if (&transaction->entity() != entity) {
             entity = &transaction->entity();
             infoLink = additionalInfoLink(*entity);

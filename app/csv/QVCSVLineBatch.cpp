@@ -216,6 +216,9 @@ struct LinePlan::Column {
     // Found from the entities by linksFor(), then fixed for the export.
     int slot = -1;   // the attribute read (-1: none)
     int second = -1; // the second attribute a computed value reads
+    // The fields of a row read from the file (RowLayout) in place of slot and second, and the field
+    // telling whether the column's object exists (-1: none).
+    int field = -1, secondField = -1, presentField = -1;
     bool lazy = false; // slot is read from the file when first used: main thread only
     const store::RelationshipDescription* link = nullptr; // the amount link of RelatedAmount
 
@@ -403,6 +406,127 @@ void LinePlan::findSlots(const StoreLinks& links)
         m_itemSlots.push_back(slotOf(item, key));
 }
 
+const LinePlan::RowLayout* LinePlan::rowLayout(const QVPayPalTransaction& transaction)
+{
+    const StoreLinks& links = linksFor(transaction);
+    if (m_rowLayoutEntity == links.transactionEntity)
+        return m_rowLayout ? &*m_rowLayout : nullptr;
+    m_rowLayoutEntity = links.transactionEntity;
+    m_rowLayout.reset();
+    using Source = Column::Source;
+    RowLayout layout;
+    // A path's hops from the transaction ("payer.address"); empty where the model lacks a link.
+    const auto hops = [&](RelatedObjects::Path path) {
+        QString prefix;
+        for (std::optional<RelatedObjects::Path> at = path; at; at = RelatedObjects::parentPath(*at)) {
+            const StoreLinks::Link link = RelatedObjects::linkFromParent(*at, links);
+            if (!link)
+                return QString();
+            prefix = prefix.isEmpty() ? link->name : link->name + u'.' + prefix;
+        }
+        return prefix;
+    };
+    const auto field = [&](const QString& path) {
+        if (path.isEmpty())
+            return -1;
+        qsizetype at = layout.paths.indexOf(path);
+        if (at < 0) {
+            at = layout.paths.size();
+            layout.paths.append(path);
+        }
+        return int(at);
+    };
+    const auto attributeName = [](StoreLinks::Link link, int slot) {
+        return link && link->destination && slot >= 0 ? link->destination->attributes()[size_t(slot)].name : QString();
+    };
+    const auto ownName = [&](int slot) {
+        return slot >= 0 ? links.transactionEntity->attributes()[size_t(slot)].name : QString();
+    };
+    const auto under = [](const QString& prefix, const QString& name) {
+        return prefix.isEmpty() || name.isEmpty() ? QString() : prefix + u'.' + name;
+    };
+    const StoreLinks::Link amountLinks[] = {links.gross, links.fee, links.net, links.tax, links.settle};
+    for (Column& column : m_columns) {
+        column.field = column.secondField = column.presentField = -1;
+        switch (column.source) {
+        case Source::OwnText:
+        case Source::OwnNumber:
+        case Source::OwnStatusDescription:
+        case Source::OwnTypeDescription:
+        case Source::TransactionAttribute:
+            column.field = field(ownName(column.slot));
+            column.secondField = field(ownName(column.second));
+            break;
+        case Source::OwnDate:
+            break;
+        case Source::OwnAmount:
+        case Source::OwnCurrency: {
+            const StoreLinks::Link link = amountLinks[amountIndex(column.ownKey)];
+            column.field = link ? field(under(link->name, attributeName(links.gross, column.slot))) : -1;
+            break;
+        }
+        case Source::Related:
+            // A key its object computes needs the object.
+            if (column.slot < 0 && !hops(column.path).isEmpty())
+                return nullptr;
+            [[fallthrough]];
+        case Source::RelatedFlag:
+        case Source::RelatedUtcDate:
+            column.field = field(under(hops(column.path), attributeName(RelatedObjects::linkFromParent(column.path, links), column.slot)));
+            break;
+        case Source::RelatedAmount:
+            column.field = column.link ? field(under(under(hops(column.path), column.link->name),
+                                                     attributeName(column.link, column.slot)))
+                                       : -1;
+            break;
+        case Source::RelatedCountry: {
+            const QString prefix = hops(column.path);
+            const StoreLinks::Link link = RelatedObjects::linkFromParent(column.path, links);
+            column.presentField = field(prefix);
+            column.field = field(under(prefix, attributeName(link, column.slot)));
+            column.secondField = field(under(prefix, attributeName(link, column.second)));
+            break;
+        }
+        case Source::OwnOther:
+            return nullptr;
+        case Source::None:
+            break;
+        }
+    }
+    for (const StoreLinks::Link link : {links.payer, links.payerName, links.address, links.receiver, links.additionalInfo,
+                                        links.giftInfo, links.userSelectedOption, links.paymentItemInfo, links.auctionInfo,
+                                        links.paymentItems, links.itemAmount, links.gross, links.fee, links.net, links.tax,
+                                        links.settle})
+        if (link && link->destination)
+            layout.entities.push_back(link->destination);
+    for (const Column& column : m_columns)
+        if (column.link && column.link->destination)
+            layout.entities.push_back(column.link->destination);
+    layout.entities.push_back(links.transactionEntity);
+    m_dateField = field(ownName(links.paymentDate));
+    layout.info = links.additionalInfo ? field(links.additionalInfo->name) : -1;
+    m_itemFields.assign(size_t(m_itemKeys.size()), -1);
+    if (links.paymentItems && hasItemColumns()) {
+        layout.items = links.paymentItems;
+        layout.itemInfo = field(links.paymentItemInfo->name);
+        for (qsizetype k = 0; k < m_itemKeys.size(); ++k) {
+            QString path = k == m_itemAmountKey
+                             ? (links.itemAmount ? under(links.itemAmount->name, attributeName(links.gross, links.amount)) : QString())
+                             : attributeName(links.paymentItems, m_itemSlots[size_t(k)]);
+            if (path.isEmpty())
+                continue;
+            qsizetype at = layout.itemPaths.indexOf(path);
+            if (at < 0) {
+                at = layout.itemPaths.size();
+                layout.itemPaths.append(path);
+            }
+            m_itemFields[size_t(k)] = int(at);
+        }
+    }
+    m_rowLayout = std::move(layout);
+    return &*m_rowLayout;
+}
+
 // --- reading a batch ---
 
 const QString* LineBatch::own(QString text)
@@ -469,24 +593,27 @@ void LineBatch::readDates()
         return;
     m_datesRead = true;
     m_dates.assign(size_t(m_rows), RowDate{});
-    const bool mediumTimeFromIcu = !m_plan.m_mediumTime;
-    for (qsizetype r = 0; r < m_rows; ++r) {
-        const auto date = m_transactions[size_t(r)]->storedValue(m_links->paymentDate).toTimestamp();
-        if (!date)
-            continue;
-        RowDate& row = m_dates[size_t(r)];
-        row.has = true;
-        row.microseconds = date->microseconds;
-        row.localMSecs = m_plan.m_clock.localMSecs(floorDiv(date->microseconds, 1000));
-        // Lines in date order share their day: each day's short date is made once per export.
-        const qint64 day = floorDiv(row.localMSecs, kMSecsPerDay);
-        auto it = m_plan.m_shortDates.find(day);
-        if (it == m_plan.m_shortDates.end())
-            it = m_plan.m_shortDates.emplace(day, qv::format::shortDateString(date->microseconds)).first;
-        row.shortDate = &it->second;
-        if (mediumTimeFromIcu)
-            row.mediumTime = own(qv::format::mediumTimeString(date->microseconds));
-    }
+    for (qsizetype r = 0; r < m_rows; ++r)
+        readDate(r, m_transactions[size_t(r)]->storedValue(m_links->paymentDate));
+}
+
+void LineBatch::readDate(qsizetype r, const store::Value& paymentDate)
+{
+    const auto date = paymentDate.toTimestamp();
+    if (!date)
+        return;
+    RowDate& row = m_dates[size_t(r)];
+    row.has = true;
+    row.microseconds = date->microseconds;
+    row.localMSecs = m_plan.m_clock.localMSecs(floorDiv(date->microseconds, 1000));
+    // Lines in date order share their day: each day's short date is made once per export.
+    const qint64 day = floorDiv(row.localMSecs, kMSecsPerDay);
+    auto it = m_plan.m_shortDates.find(day);
+    if (it == m_plan.m_shortDates.end())
+        it = m_plan.m_shortDates.emplace(day, qv::format::shortDateString(date->microseconds)).first;
+    row.shortDate = &it->second;
+    if (!m_plan.m_mediumTime)
+        row.mediumTime = own(qv::format::mediumTimeString(date->microseconds));
 }
 
 const store::Value* LineBatch::valueAt(const store::ManagedObject* object, int slot)
@@ -631,8 +758,12 @@ const QString* LineBatch::country(const store::ManagedObject* address, const Lin
 {
     if (!address)
         return nullptr;
-    const QString* code = column.slot < 0 ? nullptr : storedTextAtSlot(*address, column.slot);
-    const QString* fromPayPal = column.second < 0 ? nullptr : storedTextAtSlot(*address, column.second);
+    return country(column.slot < 0 ? nullptr : storedTextAtSlot(*address, column.slot),
+                   column.second < 0 ? nullptr : storedTextAtSlot(*address, column.second));
+}
+
+const QString* LineBatch::country(const QString* code, const QString* fromPayPal)
+{
     // Few codes in one export: each name is looked up once per thread that makes lines.
     QString key = code ? *code : QString();
     key += u'\n';
@@ -688,6 +819,54 @@ bool LineBatch::readItems(bool mayLoad)
         }
     }
     return true;
+}
+
+void LineBatch::readRows(const QVPayPalTransaction& first, const store::Value* fields, qsizetype rows,
+                         const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount)
+{
+    using Source = LinePlan::Column::Source;
+    read({}, itemCount, true);
+    m_rows = rows;
+    m_itemCount = m_plan.hasItemColumns() ? itemCount : 0;
+    m_stride = qsizetype(m_plan.m_columns.size()) + qsizetype(m_itemCount) * m_plan.m_itemKeys.size();
+    m_cells.assign(size_t(m_rows * m_stride), Cell{});
+    m_links = &m_plan.linksFor(first);
+    const LinePlan::RowLayout* layout = m_plan.rowLayout(first);
+    const qsizetype width = layout ? layout->paths.size() : 0;
+    const auto at = [&](qsizetype r, int f) -> const store::Value* {
+        return f < 0 ? nullptr : &fields[r * width + f];
+    };
+    m_dates.assign(size_t(m_rows), RowDate{});
+    m_datesRead = true;
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        if (m_plan.m_dateField >= 0)
+            readDate(r, *at(r, m_plan.m_dateField));
+        for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
+            const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+            if (column.source == Source::RelatedCountry) {
+                const store::Value* present = at(r, column.presentField);
+                const store::Value* code = at(r, column.field);
+                const store::Value* fromPayPal = at(r, column.secondField);
+                cell(r, c).text = present && !present->isNull()
+                                    ? country(code ? code->stringPointer() : nullptr,
+                                              fromPayPal ? fromPayPal->stringPointer() : nullptr)
+                                    : nullptr;
+            } else {
+                cell(r, c) = {nullptr, at(r, column.field), at(r, column.secondField)};
+            }
+        }
+        if (m_itemCount == 0)
+            continue;
+        const qsizetype first = qsizetype(m_plan.m_columns.size());
+        const qsizetype keys = m_plan.m_itemKeys.size();
+        const qsizetype itemWidth = layout ? layout->itemPaths.size() : 0;
+        const auto& [values, count] = items[size_t(r)];
+        for (qsizetype i = 0; i < qsizetype(m_itemCount) && i < count; ++i)
+            for (qsizetype k = 0; k < keys; ++k)
+                if (const int f = m_plan.m_itemFields[size_t(k)]; f >= 0)
+                    cell(r, first + i * keys + k).value = &values[i * itemWidth + f];
+    }
+    m_restRead = true;
 }
 
 // --- writing a line ---

@@ -18,7 +18,9 @@
 
 class QVPayPalTransaction;
 namespace store {
+class EntityDescription;
 class ManagedObject;
+struct RelationshipDescription;
 class Value;
 }
 
@@ -56,6 +58,20 @@ public:
     QChar separator() const { return m_separator; }
     bool hasItemColumns() const { return !m_itemKeys.isEmpty(); }
 
+    // What lines made from the file's rows (store::RowProjection) read instead of objects: the
+    // paths from a transaction and from one of its payment items.
+    struct RowLayout {
+        QStringList paths;
+        QStringList itemPaths;
+        const store::RelationshipDescription* items = nullptr; // the payment items of the item information
+        int itemInfo = -1; // the field holding the ID of the item information
+        int info = -1;     // the field holding the ID of the additional information
+        // The entities whose objects the lines read: an unsaved change elsewhere changes no line.
+        std::vector<const store::EntityDescription*> entities;
+    };
+    // Nothing where a chosen column is computed by its object's own code.
+    const RowLayout* rowLayout(const QVPayPalTransaction& transaction);
+
 private:
     friend class LineBatch;
     struct Column;
@@ -73,6 +89,10 @@ private:
     std::optional<StoreLinks> m_links;
     LocalClock m_clock;
     std::function<QString(const QTime&)> m_mediumTime; // empty: read with the dates (ICU)
+    std::optional<RowLayout> m_rowLayout;
+    const store::EntityDescription* m_rowLayoutEntity = nullptr;
+    int m_dateField = -1;
+    std::vector<int> m_itemFields; // by item key; -1: none
     std::unordered_map<qint64, QString> m_shortDates; // by local day number
 };
 
@@ -85,6 +105,11 @@ public:
     // are written. Without mayLoad nothing is read from the file and nothing changes in the plan;
     // false where that would be needed (then call it again with mayLoad, with nothing in the works).
     bool read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad);
+    // Reads the lines of rows read from the file with the plan's rowLayout(): fields holds the
+    // layout's paths for each row, items each row's payment items (their first field and count).
+    // Touches no store object; the rows stay with the caller until the lines are made.
+    void readRows(const QVPayPalTransaction& first, const store::Value* fields, qsizetype rows,
+                  const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount);
     // Reads the rest: the stored values of objects in memory and the items. Any thread may call it
     // while the main thread neither reads from the file nor inserts nor changes the batch's
     // objects. Without mayLoad it fails where the file would be needed; then the main thread calls
@@ -129,6 +154,8 @@ private:
     }
     bool readPath(RelatedObjects::Path path, bool mayLoad);
     void readDates();
+    void readDate(qsizetype row, const store::Value& paymentDate);
+    const QString* country(const QString* code, const QString* fromPayPal);
     const std::vector<const store::ManagedObject*>* amountObjects(int which, bool mayLoad);
     bool readColumn(qsizetype c, bool mayLoad);
     bool readItems(bool mayLoad);

@@ -372,6 +372,86 @@ TEST_F(CsvExport, AnExportReadFromTheFileEqualsTheSameExportFromMemory)
     EXPECT_GT(read->size(), size_t(kCount) * 5);
 }
 
+// Right after a launch the lines come from the file's rows, not from objects. They must be the lines
+// the objects give for every kind of column (amounts, flags, country names, dates in UTC, items and
+// their amounts, missing related objects, a transaction saved without any), and an unsaved change
+// must show although the file does not hold it yet.
+TEST_F(CsvExport, LinesReadFromTheFileAreTheObjectsLinesAndShowUnsavedChanges)
+{
+    constexpr int kCount = 700; // more than one step of rows
+    const qint64 start = QDateTime(QDate(2024, 3, 30), QTime(22, 0), QTimeZone::utc()).toMSecsSinceEpoch() * 1000;
+    for (int i = 0; i < kCount; ++i) {
+        const QString id = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i % 97 == 5) { // saved bare: the export completes it from its objects
+            bare(id)->setPaymentDate(store::Timestamp{start + i * 3'600'000'000LL});
+            continue;
+        }
+        auto t = withNote(id, i % 3 ? QStringLiteral("note, \"%1\"").arg(i) : QString());
+        t->setPaymentDate(store::Timestamp{start + i * 3'600'000'000LL});
+        t->setGrossAmount(amount(i * 1.25 - 100, i % 3 ? QStringLiteral("EUR") : QStringLiteral("USD")));
+        if (i % 4)
+            t->setFeeAmount(amount(-0.3));
+        t->setValue(u"paymentStatus", i % 2 ? QStringLiteral("Pending") : QStringLiteral("Completed"));
+        t->setValue(u"pendingReason", i % 2 ? QStringLiteral("echeck") : QString());
+        if (i % 11 == 0) {
+            t->setToOne(u"payer", nullptr);
+        } else {
+            t->payer()->payerName()->setLastName(QStringLiteral("=Name %1").arg(i % 17));
+            const auto address = t->payer()->toOne(u"address");
+            address->setValue(u"countryCode", i % 2 ? QStringLiteral("DE") : QStringLiteral("FR"));
+            address->setValue(u"countryNameFromPayPal", i % 5 ? QString() : QStringLiteral("Somewhere"));
+        }
+        if (const auto options = t->toOne(u"userSelectedOption")) {
+            options->setValue(u"insuranceOptionSelected", i % 2 == 0);
+            if (i % 3 == 0)
+                options->setToOne(u"shippingOptionAmount", amount(4.5));
+        }
+        if (const auto gift = t->toOne(u"giftInfo"); gift && i % 4 == 0)
+            gift->setToOne(u"giftWrapAmount", amount(1.99));
+        if (const auto auction = t->paymentItemInfo()->toOne(u"auctionInfo"); auction && i % 6 == 0)
+            auction->setValue(u"closingDate", store::Timestamp{start - i * 1'000'000LL});
+        for (int k = 0; k < i % 4; ++k)
+            addItem(t, QStringLiteral("item %1.%2").arg(i).arg(k))->setAmount(k == 1 ? nullptr : amount(k + 0.5));
+    }
+    ASSERT_TRUE(db.context->save());
+
+    const auto streamed = [&](const QVCSVTransactionList& transactions, const char* what, quint64* groups = nullptr) {
+        SCOPED_TRACE(what);
+        QVCSVExport csv(QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*transactions[1]),
+                        QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*transactions[1]), transactions, {});
+        const quint64 reads = db.context->readsFromFile();
+        const QByteArray bytes = testsupport::streamedCsv(csv, transactions);
+        // Only the bare ones, the changed ones and the first are read as objects.
+        EXPECT_LT(db.context->readsFromFile() - reads, quint64(kCount / 5));
+        testsupport::expectEachTransactionsLine(csv, transactions, csv.itemCount(), bytes);
+        if (groups)
+            *groups = csv.itemCount();
+        return bytes;
+    };
+    db.reopen();
+    quint64 groups = 0;
+    const QByteArray fromTheFile = streamed(fetchedByID(), "after a launch", &groups);
+    EXPECT_EQ(groups, 3u);
+    EXPECT_EQ(fromTheFile.count('\n'), kCount + 1);
+
+    // Unsaved: a payer's name changed without going through its transaction (found by its own fetch),
+    // and a transaction's own text.
+    db.reopen();
+    QVCSVTransactionList transactions = fetchedByID();
+    store::FetchRequest names(QString::fromUtf8(QVPayPalPayerName::entityName));
+    auto byName = store::Predicate::fromFormat(u"lastName == %@", {store::Value(QStringLiteral("=Name 3"))});
+    ASSERT_TRUE(byName);
+    names.predicate = byName.value();
+    auto fetchedNames = db.context->fetch(names);
+    ASSERT_TRUE(fetchedNames);
+    ASSERT_FALSE(fetchedNames->empty());
+    fetchedNames.value().front()->setValue(u"lastName", QStringLiteral("Changed, not saved"));
+    transactions[40]->setValue(u"subject", QStringLiteral("Subject not saved"));
+    const QByteArray changed = streamed(transactions, "with unsaved changes");
+    EXPECT_EQ(changed.count("Changed_ not saved,"), 1);
+    EXPECT_TRUE(changed.contains("Subject not saved,"));
+}
+
 // Blocks of 64 lines alternately in memory (made on the worker threads) and only in the file (read
 // on this thread): reading a block from the file must wait for the workers, and every line keeps
 // its place. Run with few processors, the lines left to this thread are many.
