@@ -564,8 +564,11 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
                     isRow[size_t(i - from)] = true;
                 }
             }
-            if (const auto read = fileRows->read(rows, step); !read)
-                return fail(tr("The CSV file could not be written: %1").arg(read.error().message));
+            if (const auto read = fileRows->read(rows, step); !read) {
+                // Still correct without the rows, only slower: these lines come from their objects.
+                platform::logError(QStringLiteral("CSV export: rows not read from the file: %1").arg(read.error().message));
+                isRow.assign(isRow.size(), false);
+            }
             bytes.resize(0);
             size_t next = 0; // the next of rows
             for (qsizetype i = from; i < to;) {
