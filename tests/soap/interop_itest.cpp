@@ -1,10 +1,13 @@
 // Interop with PayPal's published schema and real messages, through the soap-tool developer tool run
 // as a process: every request, with every field set, validates against the schema (xmllint) after the
 // known, tolerated differences are normalised away; the real responses parse.
+// PayPal's material lives beside the repository, not in it: where it is absent (a bare clone) the
+// tests that need it skip and say where they looked. QUORVEL_INTEROP_DIR names another place.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -13,7 +16,21 @@
 
 namespace {
 
-const QString kInterop = QStringLiteral(QUORVEL_SHARED_DIR "/interop");
+QString interopDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("QUORVEL_INTEROP_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(QUORVEL_SHARED_DIR "/interop") : fromEnvironment;
+}
+
+// Why a test cannot run here, or empty when the interop file or folder `relative` is present.
+std::string missingInterop(const QString& relative)
+{
+    const QString path = interopDir() + "/" + relative;
+    if (QFileInfo::exists(path))
+        return {};
+    return "PayPal's interop material is not here (" + path.toStdString() +
+           " is missing; set QUORVEL_INTEROP_DIR to its folder)";
+}
 
 struct ProcessRun {
     int exitCode = -1;
@@ -129,6 +146,8 @@ QByteArray schemaForm(const QByteArray& envelope, QString* error)
 
 TEST(Interop, EveryRequestValidatesAgainstPayPalsSchema)
 {
+    if (const std::string missing = missingInterop("paypal-schema-v60/PayPalAPI.xsd"); !missing.empty())
+        GTEST_SKIP() << missing;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QStringList operations = {"TransactionSearch", "GetTransactionDetails", "GetBalance",
@@ -147,20 +166,22 @@ TEST(Interop, EveryRequestValidatesAgainstPayPalsSchema)
         file.write(body);
         file.close();
         const ProcessRun lint =
-            run("xmllint", {"--noout", "--schema", kInterop + "/paypal-schema-v60/PayPalAPI.xsd", path});
+            run("xmllint", {"--noout", "--schema", interopDir() + "/paypal-schema-v60/PayPalAPI.xsd", path});
         EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString() << "\n" << body.toStdString();
     }
 }
 
 TEST(Interop, RealResponsesParse)
 {
+    if (const std::string missing = missingInterop("paypal-samples"); !missing.empty())
+        GTEST_SKIP() << missing;
     struct Case {
         const char* type;
         const char* file;
         int exitCode;
         QStringList lines;
     };
-    const QString samples = kInterop + "/paypal-samples/";
+    const QString samples = interopDir() + "/paypal-samples/";
     const Case cases[] = {
         {"GetBalanceResponse", "GetBalance_response_blog2008.xml", 0,
          {"Timestamp = 2008-02-06 00:29:17 UTC", "Ack = Success", "Balance.currencyID = USD",
@@ -187,7 +208,11 @@ TEST(Interop, RealResponsesParse)
             EXPECT_TRUE(r.err.contains("SOAP-ENV:Server: Internal error")) << r.err.toStdString();
         }
     }
-    // Unreadable documents.
+}
+
+// Needs nothing from outside the repository.
+TEST(SoapToolParse, UnreadableDocumentsFail)
+{
     QTemporaryDir dir;
     QFile broken(dir.filePath("broken.xml"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
