@@ -29,7 +29,14 @@ function(quorvel_add_library folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${target} PRIVATE ${QUORVEL_PCH_HEADERS})
+  # One precompiled header for every library (about 150 MB with sanitizers and debug information):
+  # the first library makes it, the others reuse it. Their compile flags differ only in Qt module
+  # macros the header does not read.
+  if(TARGET quorvel_platform AND NOT target STREQUAL quorvel_platform)
+    target_precompile_headers(${target} REUSE_FROM quorvel_platform)
+  else()
+    target_precompile_headers(${target} PRIVATE ${QUORVEL_PCH_HEADERS})
+  endif()
 endfunction()
 
 # Copies resources/ next to an executable so Bundle finds them in a build tree as in an install.
