@@ -19,7 +19,8 @@ namespace {
 QString interopDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("QUORVEL_INTEROP_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(QUORVEL_SHARED_DIR "/interop") : fromEnvironment;
+    const QString dir = fromEnvironment.isEmpty() ? QStringLiteral(QUORVEL_SHARED_DIR "/interop") : fromEnvironment;
+    return QDir::cleanPath(dir);
 }
 
 // Why a test cannot run here, or empty when the interop file or folder `relative` is present.
