@@ -4,6 +4,7 @@
 #include "soap/BWPayPalConnector.h"
 #include "soap/paypal_types/PayPalOperationTypes.h"
 #include "tools/fake-paypal/service/FakePayPalHistory.h"
+#include "tests/support/soap/InteropMaterial.h"
 #include "tools/fake-paypal/service/FakePayPalService.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@ using namespace fakepaypal;
 
 namespace {
 
-const QString kInterop = QStringLiteral(QUORVEL_SHARED_DIR "/interop");
 const QString kXsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 
 // Elements PayPal added after the schema version we hold.
@@ -80,8 +80,9 @@ class FakePayPalSchema : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::exists(kInterop + QStringLiteral("/paypal-schema-v60/PayPalAPI.xsd")))
-            << "set QUORVEL_SHARED_DIR to the folder holding interop/";
+        for (const char* needed : {"paypal-schema-v60/PayPalAPI.xsd", "paypal-samples"})
+            if (const std::string missing = testsupport::missingInterop(QLatin1String(needed)); !missing.empty())
+                GTEST_SKIP() << missing;
         FakeHistoryOptions options;
         options.seed = 11;
         options.transactionsPerAccount = 260;
@@ -107,7 +108,7 @@ protected:
     void expectValid(const QList<QByteArray>& answers)
     {
         QTemporaryDir folder;
-        QStringList arguments = {"--noout", "--schema", kInterop + "/paypal-schema-v60/PayPalAPI.xsd"};
+        QStringList arguments = {"--noout", "--schema", testsupport::interopDir() + "/paypal-schema-v60/PayPalAPI.xsd"};
         for (qsizetype i = 0; i < answers.size(); ++i) {
             const QString path = folder.filePath(QStringLiteral("answer%1.xml").arg(i));
             QFile file(path);
@@ -191,7 +192,7 @@ QStringList shape(const QByteArray& envelope)
 
 QByteArray sample(const char* name)
 {
-    QFile file(kInterop + QStringLiteral("/paypal-samples/") + QLatin1String(name));
+    QFile file(testsupport::interopDir() + QStringLiteral("/paypal-samples/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

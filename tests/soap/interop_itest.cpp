@@ -1,13 +1,13 @@
 // Interop with PayPal's published schema and real messages, through the soap-tool developer tool run
 // as a process: every request, with every field set, validates against the schema (xmllint) after the
 // known, tolerated differences are normalised away; the real responses parse.
-// PayPal's material lives beside the repository, not in it: where it is absent (a bare clone) the
-// tests that need it skip and say where they looked. QUORVEL_INTEROP_DIR names another place.
+// Where PayPal's material is absent (a bare clone) the tests that need it skip and say why.
+#include "tests/support/soap/InteropMaterial.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -16,22 +16,8 @@
 
 namespace {
 
-QString interopDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("QUORVEL_INTEROP_DIR");
-    const QString dir = fromEnvironment.isEmpty() ? QStringLiteral(QUORVEL_SHARED_DIR "/interop") : fromEnvironment;
-    return QDir::cleanPath(dir);
-}
-
-// Why a test cannot run here, or empty when the interop file or folder `relative` is present.
-std::string missingInterop(const QString& relative)
-{
-    const QString path = interopDir() + "/" + relative;
-    if (QFileInfo::exists(path))
-        return {};
-    return "PayPal's interop material is not here (" + path.toStdString() +
-           " is missing; set QUORVEL_INTEROP_DIR to its folder)";
-}
+using testsupport::interopDir;
+using testsupport::missingInterop;
 
 struct ProcessRun {
     int exitCode = -1;
