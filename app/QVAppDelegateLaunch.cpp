@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "store/crashreports/QVCrashReportManager.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/legacy/QVLegacyDatabase.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -106,9 +107,12 @@ void QVAppDelegate::applicationDidFinishLaunching()
     if (doesUnencryptedDatabaseFileExist() || legacy.doesDiskImageExist()) {
         m_canOpenDatabase = true;
         cleanDatabase();
+        QVCrashReportManager::configureCrashReporting();
         executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(false);
     } else {
+        // The crash reporting waits for the wizard like the rest of the launch.
         m_launchSteps.runRunWelcomePanel(window, [this](bool clean) {
+            QVCrashReportManager::configureCrashReporting();
             executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(clean);
         });
     }
