@@ -1,6 +1,6 @@
-#include "tests/support/soap/LoopbackHttpServer.h"
+#include "tools/fake-paypal/service/LoopbackHttpServer.h"
 
-namespace testsupport {
+namespace fakepaypal {
 
 LoopbackHttpServer::LoopbackHttpServer(Tls tls, int threads)
     : m_tls(tls)
@@ -85,4 +85,4 @@ bool LoopbackHttpServer::isStopping() const
     return m_stopping;
 }
 
-} // namespace testsupport
+} // namespace fakepaypal
