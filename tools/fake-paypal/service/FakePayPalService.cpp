@@ -435,7 +435,7 @@ FakePayPalService::FakePayPalService(Transport transport)
 
 FakePayPalService::~FakePayPalService() { stop(); }
 
-bool FakePayPalService::start() { return m_server.start(); }
+bool FakePayPalService::start(int port) { return m_server.start(port); }
 void FakePayPalService::stop() { m_server.stop(); }
 
 QString FakePayPalService::apiURL() const { return m_server.baseUrl() + QStringLiteral("/2.0/"); }

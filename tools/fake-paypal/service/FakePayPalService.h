@@ -39,7 +39,7 @@ public:
     FakePayPalService(const FakePayPalService&) = delete;
     FakePayPalService& operator=(const FakePayPalService&) = delete;
 
-    bool start();
+    bool start(int port = 0); // 0: a free port
     void stop(); // also releases stalled calls
     int port() const { return m_server.port(); }
     // The SOAP endpoint, e.g. "http://127.0.0.1:40123/2.0/".

@@ -30,7 +30,8 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     httplib::Server& server() { return *m_server; }
-    bool start();
+    // On a free port, or on the one given.
+    bool start(int port = 0);
     void stop();
     bool isRunning() const { return m_running; }
 
