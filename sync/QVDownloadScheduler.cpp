@@ -38,6 +38,7 @@ std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForCredentials(
     connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
     connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
     connector->setLoggingEnabled(m_env.defaults->boolForKey(QStringLiteral("isXmlLoggingEnabled")));
+    connector->setAdditionalTrustedCertificates(m_env.preferences->payPalAdditionalTrustedCertificates());
     return connector;
 }
 

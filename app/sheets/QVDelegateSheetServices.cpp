@@ -81,6 +81,7 @@ std::shared_ptr<QVPayPalConnection> QVDelegateSheetServices::connectionForAccoun
     connector->setUsername(credentials.value(kQVAccountUsernameKey).toString());
     connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
     connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
+    connector->setAdditionalTrustedCertificates(preferences.payPalAdditionalTrustedCertificates());
     return std::make_shared<QVPayPalConnectorConnection>(connector);
 }
 

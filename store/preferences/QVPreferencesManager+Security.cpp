@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "store/preferences/QVEndpointKey.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QUrl>
 
@@ -72,4 +73,35 @@ QString QVPreferencesManager::payPalSandboxAPIURL()
 QString QVPreferencesManager::crashReportDSN()
 {
     return decryptedQuorvelDictionary().value(kQVCrashReportDSNKey).toString();
+}
+
+void QVPreferencesManager::forgetEndpointConfigurationForTests()
+{
+    QMutexLocker lock(&m_securityMutex);
+    m_decryptedQuorvelDictionary.reset();
+}
+
+QByteArray QVPreferencesManager::payPalAdditionalTrustedCertificates()
+{
+    const QString path = qEnvironmentVariable(kQVPayPalCAFileVariable);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    QByteArray pem;
+    // A CA bundle is small; anything larger is no certificate file.
+    if (file.open(QIODevice::ReadOnly) && file.size() <= 1024 * 1024)
+        pem = file.readAll();
+    QMutexLocker lock(&m_securityMutex);
+    if (!pem.contains("-----BEGIN CERTIFICATE-----")) {
+        platform::logError(QStringLiteral("%1 names %2, which holds no PEM certificate; only the system's "
+                                          "certificates are trusted")
+                               .arg(QLatin1String(kQVPayPalCAFileVariable), path));
+        return {};
+    }
+    if (m_announcedCAFile != path) {
+        m_announcedCAFile = path;
+        platform::logInfo(QStringLiteral("PayPal endpoints may also use certificates issued by %1 (%2)")
+                              .arg(path, QLatin1String(kQVPayPalCAFileVariable)));
+    }
+    return pem;
 }

@@ -34,6 +34,7 @@ inline const QString kQVLastTransactionDownloadDatesKey = QStringLiteral("lastTr
 // Keys of the endpoint configuration.
 inline const QString kQVPayPalAPIURLKey = QStringLiteral("PayPalAPIURL");
 inline const QString kQVPayPalSandboxAPIURLKey = QStringLiteral("PayPalSandboxAPIURL");
+inline constexpr const char* kQVPayPalCAFileVariable = "QUORVEL_PAYPAL_CA_FILE";
 inline const QString kQVCrashReportDSNKey = QStringLiteral("crashReportDSN");
 
 using QVSortDescriptors = std::vector<store::SortDescriptor>;
@@ -97,6 +98,13 @@ public:
     QString payPalAPIURL();
     QString payPalSandboxAPIURL();
     QString crashReportDSN();
+    // Tests that change the endpoint configuration within one process read it afresh.
+    void forgetEndpointConfigurationForTests();
+
+    // PEM certificates that the PayPal endpoints' certificates may chain to besides the system's:
+    // the file named by QUORVEL_PAYPAL_CA_FILE, read at every call; empty when the variable is
+    // unset (the default) or the file cannot be read. For running against a local test service.
+    QByteArray payPalAdditionalTrustedCertificates();
 
 private:
     std::atomic<platform::UserDefaults*> m_defaults;
@@ -105,4 +113,5 @@ private:
 
     QMutex m_securityMutex;
     std::optional<QVariantMap> m_decryptedQuorvelDictionary;
+    QString m_announcedCAFile;
 };

@@ -1,4 +1,4 @@
-#include "tests/support/soap/FakePayPalService.h"
+#include "tools/fake-paypal/service/FakePayPalService.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <thread>
 
-namespace testsupport {
+namespace fakepaypal {
 
 namespace {
 
@@ -312,6 +312,8 @@ QString fakeFaultName(FakeFault fault)
     case FakeFault::SlowTrickle: return QStringLiteral("SlowTrickle");
     case FakeFault::Latency: return QStringLiteral("Latency");
     case FakeFault::ResetMidAnswer: return QStringLiteral("ResetMidAnswer");
+    case FakeFault::Http500: return QStringLiteral("Http500");
+    case FakeFault::InvalidCredentials: return QStringLiteral("InvalidCredentials");
     }
     return {};
 }
@@ -433,7 +435,7 @@ FakePayPalService::FakePayPalService(Transport transport)
 
 FakePayPalService::~FakePayPalService() { stop(); }
 
-bool FakePayPalService::start() { return m_server.start(); }
+bool FakePayPalService::start(int port) { return m_server.start(port); }
 void FakePayPalService::stop() { m_server.stop(); }
 
 QString FakePayPalService::apiURL() const { return m_server.baseUrl() + QStringLiteral("/2.0/"); }
@@ -488,6 +490,12 @@ void FakePayPalService::clearScriptedFaults()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+}
+
+void FakePayPalService::setStandingFault(std::optional<FakeScriptedFault> fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_standingFault = std::move(fault);
 }
 
 void FakePayPalService::setLatency(std::chrono::milliseconds latency)
@@ -576,6 +584,8 @@ std::optional<FakeScriptedFault> FakePayPalService::takeFault(const QString& ope
             return fault;
         }
     }
+    if (m_standingFault && (m_standingFault->operation.isEmpty() || m_standingFault->operation == operation))
+        return m_standingFault;
     return std::nullopt;
 }
 
@@ -598,10 +608,15 @@ void FakePayPalService::handle(const httplib::Request& request, httplib::Respons
     std::optional<FakeScriptedFault> fault;
     std::chrono::milliseconds latency;
     Answer result;
+    const std::shared_ptr<FakeXmlElement> envelope = parseFakeXml(call.body);
+    const FakeXmlElement* requestElement = readCall(call, envelope.get());
     {
         std::lock_guard lock(m_mutex);
-        result = answer(call, request);
         fault = takeFault(call.operation);
+        if (fault && fault->kind == FakeFault::InvalidCredentials)
+            result = {200, responseEnvelope(call.operation, now(), QStringLiteral("Failure"), {kAuthenticationFailed}, {})};
+        else
+            result = answer(call, request, envelope.get(), requestElement);
         latency = m_latency;
         if (fault && fault->kind != FakeFault::None)
             call.fault = fakeFaultName(fault->kind);
@@ -621,6 +636,14 @@ void FakePayPalService::handle(const httplib::Request& request, httplib::Respons
     case FakeFault::NonXml:
         response.status = 200;
         response.set_content("<html><body>Service Temporarily Unavailable", "text/html");
+        return;
+    case FakeFault::InvalidCredentials:
+        break;
+    case FakeFault::Http500:
+        response.status = 500;
+        response.set_content("<html><head><title>500 Internal Server Error</title></head><body><h1>Internal "
+                             "Server Error</h1></body></html>",
+                             "text/html");
         return;
     case FakeFault::SoapFault500:
         response.status = 500;
@@ -668,20 +691,18 @@ void FakePayPalService::handle(const httplib::Request& request, httplib::Respons
     response.set_content(result.body.toStdString(), contentType);
 }
 
-FakePayPalService::Answer FakePayPalService::answer(FakeCall& call, const httplib::Request& request)
+const FakeXmlElement* FakePayPalService::readCall(FakeCall& call, const FakeXmlElement* envelope)
 {
-    std::shared_ptr<FakeXmlElement> envelope = parseFakeXml(call.body);
     const FakeXmlElement* body = envelope ? envelope->child(QStringLiteral("Body")) : nullptr;
     const FakeXmlElement* wrapper = body ? body->firstChildElement() : nullptr;
     const FakeXmlElement* requestElement = wrapper ? wrapper->firstChildElement() : nullptr;
     if (!requestElement || !requestElement->name.endsWith(QLatin1String("Request")))
-        return {500, soapFault(QStringLiteral("The request is no PayPal API request"))};
+        return nullptr;
     call.operation = requestElement->name.chopped(int(qstrlen("Request")));
     for (const auto& child : requestElement->children) {
         if (child->children.isEmpty() && !call.fields.contains(child->name))
             call.fields.insert(child->name, child->text);
     }
-
     const FakeXmlElement* header = envelope->child(QStringLiteral("Header"));
     const FakeXmlElement* requester = header ? header->child(QStringLiteral("RequesterCredentials")) : nullptr;
     const FakeXmlElement* credentials = requester ? requester->child(QStringLiteral("Credentials")) : nullptr;
@@ -691,6 +712,17 @@ FakePayPalService::Answer FakePayPalService::answer(FakeCall& call, const httpli
         call.hasSoapSignature = credentials->child(QStringLiteral("Signature")) != nullptr;
         call.soapSignature = credentials->childText(QStringLiteral("Signature"));
     }
+    return requestElement;
+}
+
+FakePayPalService::Answer FakePayPalService::answer(FakeCall& call, const httplib::Request& request,
+                                                    const FakeXmlElement* envelope, const FakeXmlElement* requestElement)
+{
+    if (!requestElement)
+        return {500, soapFault(QStringLiteral("The request is no PayPal API request"))};
+    const FakeXmlElement* header = envelope->child(QStringLiteral("Header"));
+    const FakeXmlElement* requester = header ? header->child(QStringLiteral("RequesterCredentials")) : nullptr;
+    const FakeXmlElement* credentials = requester ? requester->child(QStringLiteral("Credentials")) : nullptr;
 
     const QString httpUsername = QString::fromStdString(request.get_header_value("Username"));
     const QString httpPassword = QString::fromStdString(request.get_header_value("Password"));
@@ -822,7 +854,8 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
             refundTransaction.parentTransactionID = original->transactionID;
             refundTransaction.feeAmount = {currency, QStringLiteral("0.00")};
             refundTransaction.netAmount = refundTransaction.grossAmount;
-            refundTransaction.transactionType = QStringLiteral("refund");
+            refundTransaction.transactionType = QStringLiteral("none");
+            refundTransaction.receiverID = account.palID;
             refundTransaction.memo = record.memo;
             refundTransaction.items.clear();
             original->status = full ? QStringLiteral("Refunded") : QStringLiteral("Partially Refunded");
@@ -884,7 +917,7 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
             debit.receiverID.clear();
             debit.feeAmount = {currency, QStringLiteral("0.00")};
             debit.netAmount = debit.grossAmount;
-            debit.transactionType = QStringLiteral("masspay");
+            debit.transactionType = QStringLiteral("mass-pay");
             debit.subject = record.emailSubject;
             debit.items.clear();
             record.transactionID = debit.transactionID;
@@ -898,4 +931,4 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
     return {500, soapFault(QStringLiteral("Unknown operation %1").arg(operation))};
 }
 
-} // namespace testsupport
+} // namespace fakepaypal

@@ -1,6 +1,6 @@
-#include "tests/support/soap/LoopbackHttpServer.h"
+#include "tools/fake-paypal/service/LoopbackHttpServer.h"
 
-namespace testsupport {
+namespace fakepaypal {
 
 LoopbackHttpServer::LoopbackHttpServer(Tls tls, int threads)
     : m_tls(tls)
@@ -32,13 +32,16 @@ LoopbackHttpServer::LoopbackHttpServer(Tls tls, int threads)
 
 LoopbackHttpServer::~LoopbackHttpServer() { stop(); }
 
-bool LoopbackHttpServer::start()
+bool LoopbackHttpServer::start(int port)
 {
     if (m_running)
         return true;
     if (!m_server->is_valid())
         return false;
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return false;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
@@ -85,4 +88,4 @@ bool LoopbackHttpServer::isStopping() const
     return m_stopping;
 }
 
-} // namespace testsupport
+} // namespace fakepaypal

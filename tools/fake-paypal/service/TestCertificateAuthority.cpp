@@ -1,4 +1,4 @@
-#include "tests/support/soap/TestCertificateAuthority.h"
+#include "tools/fake-paypal/service/TestCertificateAuthority.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace testsupport {
+namespace fakepaypal {
 
 void X509Deleter::operator()(X509* certificate) const { X509_free(certificate); }
 void KeyDeleter::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -116,4 +116,4 @@ TlsIdentity TestCertificateAuthority::selfSignedServerIdentity()
     return identity;
 }
 
-} // namespace testsupport
+} // namespace fakepaypal

@@ -1,10 +1,10 @@
-#include "tests/support/soap/FakeSoapXml.h"
+#include "tools/fake-paypal/service/FakeSoapXml.h"
 
 #include <expat.h>
 
 #include <vector>
 
-namespace testsupport {
+namespace fakepaypal {
 
 const FakeXmlElement* FakeXmlElement::child(const QString& localName) const
 {
@@ -110,4 +110,4 @@ QString fakeXmlEscaped(const QString& text)
     return escaped;
 }
 
-} // namespace testsupport
+} // namespace fakepaypal
