@@ -1,29 +1,28 @@
-// The first launch end to end with the real parts: the launch sequence shows the agreement, then
-// the welcome wizard; the first account entered there lands in a real store file and in the real
-// Secret Service (the throw-away keyring of scripts/with-test-keyring.sh). Declining the agreement
-// ends the launch before any store exists.
+// The first launch as a new user meets it, through the program's own assembly with the real parts:
+// the agreement, then the welcome wizard; the first account entered there lands in a real store
+// file and in the real Secret Service (the throw-away keyring of scripts/with-test-keyring.sh), the
+// built-in smart folders appear, and after a quit the next launch opens the same store without the
+// agreement or the wizard. Declining the agreement ends the launch before any store exists.
 #include "app/QVAppDelegate.h"
 #include "app/accounts/CredentialFields.h"
-#include "app/accounts/DelegateAccountServices.h"
 #include "app/help/QVAgreementPanelController.h"
-#include "app/welcome/AccountWindowLaunchSteps.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "app/welcome/ZLVLinkedView.h"
-#include "platform/AlertRunner.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVSmartFolder.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
 #include "tests/support/app/AccountTestServices.h"
-#include "tests/support/app/WindowDriving.h"
+#include "tests/support/app/ProgramJourney.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -32,51 +31,44 @@
 
 namespace {
 
+// In the source list's order, by name.
+const QString kBuiltinFolders = QStringLiteral("SMART FOLDERS/last 14 days\nSMART FOLDERS/last 30 Days\nSMART FOLDERS/last 7 Days");
+
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        m_support = m_dir.filePath(QStringLiteral("Quorvel"));
-        platform::Bundle::setApplicationSupportFolderForTests(m_support);
-        platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
-        // Nothing may reach PayPal from a test: no download at start, none on a timer.
-        defaults.setBool(QStringLiteral("doGetTransactionsAtStartup"), false);
-        defaults.setInteger(QStringLiteral("autoTransactionDownloadMode"), 2);
-        m_delegate = std::make_unique<QVAppDelegate>();
-        QVAppDelegateServices::setCurrent(m_delegate.get());
-        app::fillAccountWindowLaunchSteps(m_delegate->launchSteps());
-        m_services.hooks().managedObjectContext = [this] { return m_delegate->managedObjectContext(); };
-        m_services.hooks().save = [this] { return bool(m_delegate->save()); };
-        app::AccountServices::setCurrent(&m_services);
+        m_journey = std::make_unique<testsupport::ProgramJourney>();
     }
-    void TearDown() override
-    {
-        app::AccountServices::setCurrent(nullptr);
-        m_delegate.reset();
-        QVAppDelegateServices::setCurrent(nullptr);
-        platform::Bundle::setApplicationSupportFolderForTests(QString());
-    }
-    QString storePath() const { return m_support + QStringLiteral("/Quorvel.data"); }
+    void TearDown() override { m_journey.reset(); }
+
     qint64 acceptedVersion() const
     {
         return platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("acceptedUserAgreementVersion"));
     }
     void answerAgreement(bool agree)
     {
-        testsupport::whenModalShows([agree](QWidget* modal) {
-            auto* panel = qobject_cast<QVAgreementPanelController*>(modal);
-            ASSERT_NE(panel, nullptr);
+        testsupport::whenModalShowsUp<QVAgreementPanelController>([agree](QVAgreementPanelController* panel) {
             QTest::mouseClick(agree ? panel->agreeButton() : panel->declineButton(), Qt::LeftButton);
         });
     }
+    static QStringList smartFolderIDsIn(const QString& storePath)
+    {
+        auto reopened = store::PersistentStore::open(storePath, qv::quorvelModel());
+        if (!reopened)
+            return {reopened.error().message};
+        store::ManagedObjectContext check(reopened.value());
+        auto folders = QVSmartFolder::allSmartFoldersInManagedObjectContext(check);
+        QStringList ids;
+        for (const auto& folder : folders ? folders.value() : std::vector<std::shared_ptr<QVSmartFolder>>{})
+            ids << folder->uniqueID();
+        ids.sort();
+        return ids;
+    }
 
-    QTemporaryDir m_dir;
-    QString m_support;
-    testsupport::WindowTestEnvironment m_environment;
-    std::unique_ptr<QVAppDelegate> m_delegate;
-    app::DelegateAccountServices m_services;
+    std::unique_ptr<testsupport::ProgramJourney> m_journey;
 };
 
 } // namespace
@@ -84,26 +76,31 @@ protected:
 TEST_F(FirstRun, DecliningTheAgreementEndsTheLaunchBeforeAnyStoreExists)
 {
     answerAgreement(false);
-    m_delegate->applicationDidFinishLaunching();
-    EXPECT_FALSE(QFileInfo::exists(storePath()));
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    EXPECT_EQ(m_journey->runUntilExit(), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_journey->storePath()));
     EXPECT_EQ(acceptedVersion(), 0);
     auto* wizard = QVWelcomeWindowController::existingController();
     EXPECT_TRUE(!wizard || !wizard->isVisible());
 }
 
-TEST_F(FirstRun, AgreeingThenEnteringTheFirstAccountMakesTheStoreAndTheKeyringItem)
+TEST_F(FirstRun, AgreementWizardFirstAccountBuiltinFoldersQuitAndTheSameStoreAtTheNextLaunch)
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_SECRET_SERVICE_AVAILABLE"))
         GTEST_SKIP() << "needs the throw-away keyring of scripts/with-test-keyring.sh";
     platform::Keychain::install(nullptr);
+    platform::LogCapture log;
 
     answerAgreement(true);
-    m_delegate->applicationDidFinishLaunching();
-    EXPECT_EQ(acceptedVersion(), platform::Bundle::mainBundle().bundleVersion());
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    EXPECT_EQ(acceptedVersion(), platform::Bundle::mainBundle().bundleVersion())
+        << m_journey->alertHeadlines().join(u'\n').toStdString();
     auto* wizard = QVWelcomeWindowController::existingController();
     ASSERT_NE(wizard, nullptr);
     ASSERT_TRUE(wizard->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(storePath()));
+    EXPECT_FALSE(QFileInfo::exists(m_journey->storePath()));
+    // The rest of the launch, crash reporting among it, waits for the wizard.
+    EXPECT_FALSE(log.contains(QStringLiteral("Crash reporting is off")));
 
     while (wizard->currentView()->nextView())
         QTest::mouseClick(wizard->currentView()->nextButton(), Qt::LeftButton);
@@ -112,23 +109,47 @@ TEST_F(FirstRun, AgreeingThenEnteringTheFirstAccountMakesTheStoreAndTheKeyringIt
     testsupport::typeInto(fields->usernameField(), QStringLiteral("first_api1.example.com"));
     testsupport::typeInto(fields->passwordField(), QStringLiteral("ABCDEFGH123456"));
     testsupport::typeInto(fields->signatureField(), QStringLiteral("AFcWxV21C7fd0v3bYYYRCpSSRl31A-ZCRzvd3mrAhqZmHcJ9aGjq1pqv"));
-    QTest::mouseClick(wizard->downloadBox(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // no download from a test
+    QTest::mouseClick(wizard->downloadBox(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // no PayPal here
     QTest::mouseClick(wizard->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(wizard->isVisible());
-    EXPECT_TRUE(m_environment.alerts->shown().empty());
+    EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Crash reporting is off")));
+    EXPECT_TRUE(m_journey->delegate().appLaunchComplete());
 
-    ASSERT_TRUE(QFileInfo::exists(storePath()));
-    auto reopened = store::PersistentStore::open(storePath(), qv::quorvelModel());
-    ASSERT_TRUE(reopened);
-    store::ManagedObjectContext check(reopened.value());
-    auto accounts = check.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest());
-    ASSERT_TRUE(accounts);
-    ASSERT_EQ(accounts.value().size(), 1u);
-    const QString uniqueID = accounts.value().front()->uniqueID();
-    EXPECT_EQ(accounts.value().front()->name(), QStringLiteral("first@example.com"));
+    // What the user sees: the account and the three built-in smart folders.
+    const QString firstRows = m_journey->sourceListRows().join(u'\n');
+    EXPECT_EQ(firstRows.toStdString(), (QStringLiteral("ACCOUNTS/first@example.com\n") + kBuiltinFolders).toStdString());
+
+    // What is on disk: the account now, the folders once the quit has saved them.
+    ASSERT_TRUE(QFileInfo::exists(m_journey->storePath()));
+    QString uniqueID;
+    {
+        auto reopened = store::PersistentStore::open(m_journey->storePath(), qv::quorvelModel());
+        ASSERT_TRUE(reopened);
+        store::ManagedObjectContext check(reopened.value());
+        auto accounts = check.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest());
+        ASSERT_TRUE(accounts);
+        ASSERT_EQ(accounts.value().size(), 1u);
+        uniqueID = accounts.value().front()->uniqueID();
+        EXPECT_EQ(accounts.value().front()->name(), QStringLiteral("first@example.com"));
+    }
     QVAccountManager& manager = QVAccountManager::sharedQVAccountManager();
     const auto item = manager.paypalAPICredentialsForUniqueID(uniqueID);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->value(kQVAccountUsernameKey).toString(), QStringLiteral("first_api1.example.com"));
+
+    m_journey->quit();
+    EXPECT_EQ(smartFolderIDsIn(m_journey->storePath()),
+              (QStringList{QStringLiteral("builtin 1"), QStringLiteral("builtin 2"), QStringLiteral("builtin 3")}));
+
+    // The next launch: no agreement, no wizard, the same source list, the folders not made twice.
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* again = QVWelcomeWindowController::existingController();
+    EXPECT_TRUE(!again || !again->isVisible());
+    EXPECT_TRUE(m_journey->delegate().appLaunchComplete());
+    EXPECT_EQ(m_journey->sourceListRows().join(u'\n').toStdString(), firstRows.toStdString());
+    m_journey->quit();
+    EXPECT_EQ(smartFolderIDsIn(m_journey->storePath()).size(), 3);
     manager.removePaypalAPICredentialsForUniqueID(uniqueID);
 }

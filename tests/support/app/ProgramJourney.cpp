@@ -6,12 +6,34 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 
 namespace testsupport {
 
-ProgramJourney::ProgramJourney()
+namespace {
+constexpr int kPatienceMs = 60000; // guards against a hang only
+}
+
+void whenModalShowsUp(const std::function<bool(QWidget* modal)>& action)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, waited] {
+        if (action(QApplication::activeModalWidget()) || waited->elapsed() > kPatienceMs)
+            poll->deleteLater();
+        else
+            return;
+        poll->stop();
+    });
+    poll->start();
+}
+
+ProgramJourney::ProgramJourney(FakeHistoryOptions history) : m_paypal(history)
 {
     m_support = m_dir.filePath(QStringLiteral("Quorvel"));
     platform::Bundle::setApplicationSupportFolderForTests(m_support);
@@ -24,6 +46,8 @@ ProgramJourney::ProgramJourney()
 ProgramJourney::~ProgramJourney()
 {
     m_program.reset();
+    // What the program left queued (an exit after a declined agreement) must not end a later test's loop.
+    QApplication::processEvents();
     platform::Bundle::setApplicationSupportFolderForTests(QString());
 }
 
@@ -35,13 +59,20 @@ bool ProgramJourney::launch()
         return false;
     }
     m_failure.clear();
+    if (!m_paypalStarted) {
+        if (!m_paypal.start()) {
+            m_failure = QStringLiteral("the fake PayPal did not start: %1").arg(m_paypal.error());
+            return false;
+        }
+        m_paypalStarted = true;
+    }
     m_program = std::make_unique<app::ProgramAssembly>(app::ProgramOptions{lockPath()});
     if (const std::optional<int> status = m_program->start(*application)) {
         m_failure = QStringLiteral("the program ended at its start with status %1").arg(*status);
         m_program.reset();
         return false;
     }
-    QApplication::processEvents();
+    // Like main(): what the launch queued runs in the event loop that comes next.
     return true;
 }
 
@@ -54,6 +85,18 @@ void ProgramJourney::quit()
     QApplication::processEvents();
     m_program.reset();
     QApplication::processEvents();
+}
+
+int ProgramJourney::runUntilExit()
+{
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(&patience, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    patience.start(kPatienceMs);
+    const int status = QApplication::exec();
+    m_program.reset();
+    QApplication::processEvents();
+    return status;
 }
 
 QVAppDelegate& ProgramJourney::delegate()

@@ -1,17 +1,22 @@
 #pragma once
-// A user's machine for a journey through the program: an application folder, a settings file, the
-// source tree's resources, scripted alerts and a lock file of its own. The program itself is the
-// one assembly main() runs, started and quit as often as the journey launches it again.
+// A user's machine for a journey through the program: an application folder, a settings file,
+// scripted alerts, a lock file of its own, and PayPal played by the fake service over https on
+// 127.0.0.1 (its endpoints and test CA are the program's for the journey; nothing reaches the
+// internet). The program itself is the one assembly main() runs, started and quit as often as the
+// journey launches it again.
 
 #include "app/assembly/ProgramAssembly.h"
+#include "tests/support/app/FakePayPalFixture.h"
 #include "tests/support/app/WindowDriving.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QWidget;
 class QVAppDelegate;
 
 namespace app::mainwindow {
@@ -20,9 +25,23 @@ class QVMainWindow;
 
 namespace testsupport {
 
+// Runs the action once, on the event loop, with the first active modal widget of type T that shows
+// (a panel whose exec() is running); gives up when the journey's patience runs out.
+void whenModalShowsUp(const std::function<bool(QWidget* modal)>& action);
+template <typename T>
+void whenModalShowsUp(std::function<void(T*)> action)
+{
+    whenModalShowsUp([action = std::move(action)](QWidget* modal) {
+        T* typed = qobject_cast<T*>(modal);
+        if (typed)
+            action(typed);
+        return typed != nullptr;
+    });
+}
+
 class ProgramJourney {
 public:
-    ProgramJourney();
+    explicit ProgramJourney(FakeHistoryOptions history = {});
     ~ProgramJourney();
     ProgramJourney(const ProgramJourney&) = delete;
     ProgramJourney& operator=(const ProgramJourney&) = delete;
@@ -31,9 +50,13 @@ public:
     bool launch();
     // "Quit Quorvel" from the menu, then the process's end: the assembly goes as main() returns.
     void quit();
+    // Runs the application's event loop as main() does until the program ends it; its exit status
+    // (-1 when it did not end within the journey's patience). The program is then gone.
+    int runUntilExit();
     bool running() const { return bool(m_program); }
     QString failure() const { return m_failure; }
 
+    FakePayPalFixture& paypal() { return m_paypal; }
     app::ProgramAssembly& program() { return *m_program; }
     QVAppDelegate& delegate();
     app::mainwindow::QVMainWindow& mainWindow();
@@ -52,6 +75,8 @@ public:
 
 private:
     WindowTestEnvironment m_environment;
+    FakePayPalFixture m_paypal;
+    bool m_paypalStarted = false;
     QTemporaryDir m_dir;
     QString m_support;
     QString m_failure;
