@@ -139,7 +139,9 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("The run folder (default ./fake-paypal-run)."),
                                           QStringLiteral("folder"), QStringLiteral("fake-paypal-run"));
-    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The built quorvel to place in the run folder."),
+    const QCommandLineOption programOption(QStringLiteral("program"),
+                                           QStringLiteral("The built quorvel to place in the run folder (default: the "
+                                                          "one of this build)."),
                                            QStringLiteral("path"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("The history's seed (default 1)."),
                                         QStringLiteral("n"), QStringLiteral("1"));
@@ -188,11 +190,16 @@ int main(int argc, char** argv)
 
     FakePayPalRunFolder run{QDir(parser.value(folderOption)).absolutePath()};
     QString program = parser.value(programOption);
-    if (!program.isEmpty())
-        program = QFileInfo(program).absoluteFilePath();
-    const QString resources = program.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources"))
-                                                : QFileInfo(program).absolutePath() + QStringLiteral("/resources");
-    const QString error = run.write(service.apiURL(), service.trustedCertificatePem(), QDir::cleanPath(resources), program);
+    if (program.isEmpty())
+        program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../quorvel"));
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "fake-paypal: no program at %s (build the quorvel target or name it with --program)\n",
+                     qPrintable(program));
+        return 1;
+    }
+    program = QFileInfo(program).canonicalFilePath();
+    const QString resources = QFileInfo(program).absolutePath() + QStringLiteral("/resources");
+    const QString error = run.write(service.apiURL(), service.trustedCertificatePem(), resources, program);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "fake-paypal: %s\n", qPrintable(error));
         return 1;
@@ -201,14 +208,14 @@ int main(int argc, char** argv)
     say(QStringLiteral("fake PayPal at %1 (seed %2)").arg(service.apiURL()).arg(history.seed));
     for (int i = 0; i < accounts.size(); ++i) {
         const FakePayPalAccount& a = accounts[i];
-        say(QStringLiteral("account %1: user name %2  password %3  signature %4  (%5 transactions)")
+        say(QStringLiteral("account %1: e-mail %2  API user name %3  password %4  signature %5  (%6 transactions)")
                 .arg(i + 1)
-                .arg(a.username, a.password, a.signature)
+                .arg(fakeHistoryAccountEmail(a), a.username, a.password, a.signature)
                 .arg(a.transactions.size()));
     }
     say(QStringLiteral("run the program with:\n  %1=%2 %3=%4 %5")
             .arg(QStringLiteral("QUORVEL_ENDPOINT_KEY_FILE"), run.keyFile(), QStringLiteral("QUORVEL_PAYPAL_CA_FILE"),
-                 run.caFile(), program.isEmpty() ? QStringLiteral("<run folder>/quorvel (see --program)") : run.program()));
+                 run.caFile(), run.program()));
     say(QStringLiteral("type 'help' for commands; Ctrl-C ends"));
 
     int additions = 0;

@@ -7,6 +7,7 @@
 //     ASSERT_TRUE(paypal.start()) << paypal.error().toStdString();
 //     // In this process the program's endpoints now name the fake and trust its CA.
 //     const FakePayPalAccount& first = paypal.account(0);  // username, password, signature to type
+//     paypal.accountEmail(0);                               // and the e-mail address
 //     paypal.transactions(0);                               // what a full download must store
 //     paypal.addNewTransactions(0, 5);                      // "since the last download" brings these
 //     paypal.service().refunds(); paypal.service().massPayments(); paypal.service().calls();
@@ -53,6 +54,8 @@ public:
     int accountCount() const { return int(m_generated.size()); }
     // The account as generated (its credentials, palID and balances).
     const FakePayPalAccount& account(int index) const { return m_generated.at(index); }
+    // Its PayPal e-mail address, which the account window asks for besides the credentials.
+    QString accountEmail(int index) const { return fakepaypal::fakeHistoryAccountEmail(account(index)); }
     // The account's transactions as the service holds them now (refunds and mass payments included).
     QList<FakeTransaction> transactions(int index) const;
     // About `count` transactions newer than any so far (up to `newest`, default now); they are returned.

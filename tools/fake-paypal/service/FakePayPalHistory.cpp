@@ -126,8 +126,8 @@ private:
         const QString first = pick(kFirstNames);
         const QString last = pick(kLastNames);
         const QString payerEmail = QStringLiteral("%1.%2.%3@example.com")
-                                  .arg(first.toLower(), QString(last).remove(u'\'').toLower())
-                                  .arg(m_random.bounded(1000));
+                                       .arg(asciiLetters(first), asciiLetters(last))
+                                       .arg(m_random.bounded(1000));
         t.payer = payerEmail;
         t.payerDisplayName = first + u' ' + last;
         t.firstName = first;
@@ -137,9 +137,11 @@ private:
         t.suffix.clear();
         t.address.name = t.payerDisplayName;
         t.payerCountry = pick(kCountries);
+        if (m_random.bounded(4) != 0)
+            t.payerBusiness.clear();
         t.payerID = QStringLiteral("PAYER%1").arg(t.transactionID.left(8));
         t.receiverID = m_account.palID;
-        t.receiverEmail = email(m_account);
+        t.receiverEmail = fakeHistoryAccountEmail(m_account);
         t.receiverBusiness = QStringLiteral("Fake Shop %1").arg(m_account.palID.right(4));
         t.paymentStatus.clear();
         t.transactionType = pick({QStringLiteral("web-accept"), QStringLiteral("cart"), QStringLiteral("express-checkout")});
@@ -153,9 +155,15 @@ private:
         return t;
     }
 
-    static QString email(const FakePayPalAccount& account)
+    // "Chloé" -> "chloe", "O'Neill" -> "oneill": what an e-mail address may hold.
+    static QString asciiLetters(const QString& name)
     {
-        return account.username.section(QStringLiteral("_api1."), 0, 0) + QStringLiteral("@example.com");
+        QString letters;
+        for (QChar c : name.normalized(QString::NormalizationForm_D).toLower()) {
+            if (c >= u'a' && c <= u'z')
+                letters += c;
+        }
+        return letters;
     }
 
     // An outgoing transaction: the account pays, without fee.
@@ -348,11 +356,13 @@ private:
     QList<FakeAmount> balances() const
     {
         QMap<QString, double> sums;
-        sums[m_primary] = 1000;
+        sums[m_primary] = 25000;
         for (const FakeTransaction& t : m_account.transactions) {
             if (!t.netAmount.isSet() || t.status == u"Pending" || t.status == u"Denied" || t.status == u"Canceled"
                 || t.status == u"Removed")
                 continue;
+            if (!sums.contains(t.netAmount.currencyID))
+                sums[t.netAmount.currencyID] = 2500;
             sums[t.netAmount.currencyID] += t.netAmount.value.toDouble();
         }
         QList<FakeAmount> result = {{m_primary, amountText(sums.take(m_primary), m_primary)}};
@@ -368,6 +378,11 @@ private:
 };
 
 } // namespace
+
+QString fakeHistoryAccountEmail(const FakePayPalAccount& account)
+{
+    return account.username.section(QStringLiteral("_api1."), 0, 0) + QStringLiteral("@example.com");
+}
 
 FakePayPalAccount fakeHistoryAccount(const FakeHistoryOptions& options, int index)
 {

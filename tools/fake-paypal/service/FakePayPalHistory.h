@@ -20,6 +20,9 @@ struct FakeHistoryOptions {
 // The credentials of the generated account at `index` (0-based), to type into the program.
 FakePayPalAccount fakeHistoryAccount(const FakeHistoryOptions& options, int index);
 
+// The account's PayPal e-mail address (its receiver address in the history).
+QString fakeHistoryAccountEmail(const FakePayPalAccount& account);
+
 // Every account with its transactions, oldest transaction first.
 QList<FakePayPalAccount> generateFakeHistory(const FakeHistoryOptions& options);
 
