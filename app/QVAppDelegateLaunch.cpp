@@ -18,7 +18,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
-#include "store/crashreports/QVCrashReportManager.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/legacy/QVLegacyDatabase.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -72,6 +71,10 @@ void QVAppDelegate::awakeFromNib()
                                                            }));
     setAddressBookGroupName(QObject::tr("Quorvel Exported"));
     window->restoreLayout();
+    // The scheduler observes the first-download request, which the first-run wizard makes before the
+    // last launch steps run.
+    if (!m_downloadScheduler)
+        setUpDownloads();
 }
 
 void QVAppDelegate::applicationDidFinishLaunching()
@@ -107,12 +110,12 @@ void QVAppDelegate::applicationDidFinishLaunching()
     if (doesUnencryptedDatabaseFileExist() || legacy.doesDiskImageExist()) {
         m_canOpenDatabase = true;
         cleanDatabase();
-        QVCrashReportManager::configureCrashReporting();
+        m_launchSteps.runConfigureCrashReporting();
         executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(false);
     } else {
         // The crash reporting waits for the wizard like the rest of the launch.
         m_launchSteps.runRunWelcomePanel(window, [this](bool clean) {
-            QVCrashReportManager::configureCrashReporting();
+            m_launchSteps.runConfigureCrashReporting();
             executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(clean);
         });
     }

@@ -11,6 +11,7 @@
 #include "platform/ApplicationStyle.h"
 #include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
+#include "store/crashreports/QVCrashReportManager.h"
 #include "sync/QVDownloadScheduler.h"
 #include "updater/ui/UpdaterLaunchHooks.h"
 
@@ -87,6 +88,7 @@ void ProgramAssembly::assemble()
     // updater adds the read-only image check and the background check.
     fillAccountWindowLaunchSteps(delegate.launchSteps());
     fillOpeningDatabaseLaunchSteps(delegate.launchSteps());
+    delegate.launchSteps().configureCrashReporting = [] { QVCrashReportManager::configureCrashReporting(); };
     bw::updater::connectUpdaterToApplication(delegate);
 
     // The account windows reach the store, the download timer and the built-in folders through the

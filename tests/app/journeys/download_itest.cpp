@@ -1,0 +1,190 @@
+// Downloads as a user meets them, through the program's own assembly, the fake PayPal over https,
+// a real store file and the real Secret Service (scripts/with-test-keyring.sh): the first account
+// entered in the wizard downloads its history; every transaction is listed and stored with its
+// amount and type; after a quit the next launch shows the same list, and "since the last download"
+// fetches only what is new.
+#include "app/QVAppDelegate.h"
+#include "app/accounts/CredentialFields.h"
+#include "app/help/QVAgreementPanelController.h"
+#include "app/mainwindow/QVMainWindow.h"
+#include "app/sheets/QVDownloadRange.h"
+#include "app/sheets/QVRangeChooserWindowController.h"
+#include "app/welcome/QVWelcomeWindowController.h"
+#include "app/welcome/ZLVLinkedView.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "store/credentials/QVAccountManager.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalCurrencyAmount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/PersistentStore.h"
+#include "tests/support/app/ProgramJourney.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QMap>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableView>
+
+using testsupport::FakeTransaction;
+
+namespace {
+
+constexpr int kPatienceMs = 120000; // guards against a hang only
+
+// Transaction ID -> "type|gross amount|currency", as the fake holds them and as the store keeps them.
+using Ledger = QMap<QString, QString>;
+
+QString entry(const QString& type, double gross, const QString& currency)
+{
+    return type.toLower() + u'|' + QString::number(gross, 'f', 2) + u'|' + currency;
+}
+
+Ledger ledgerOf(const QList<FakeTransaction>& transactions)
+{
+    Ledger ledger;
+    for (const FakeTransaction& t : transactions)
+        ledger.insert(t.transactionID, entry(t.transactionType, QString(t.grossAmount.value).remove(u',').toDouble(),
+                                             t.grossAmount.currencyID));
+    return ledger;
+}
+
+Ledger storedLedger(const QString& storePath)
+{
+    auto opened = store::PersistentStore::open(storePath, qv::quorvelModel());
+    if (!opened)
+        return {{QStringLiteral("error"), opened.error().message}};
+    store::ManagedObjectContext context(opened.value());
+    auto all = context.fetch<QVPayPalTransaction>(store::FetchRequest(QString::fromLatin1(QVPayPalTransaction::entityName)));
+    Ledger ledger;
+    for (const auto& t : all ? all.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{}) {
+        const auto gross = t->grossAmount();
+        ledger.insert(t->transactionID(), entry(t->transactionType(), gross ? gross->amount().value_or(0.0) : 0.0,
+                                                gross ? gross->currencyID() : QString()));
+    }
+    return ledger;
+}
+
+class DownloadJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
+        if (!qEnvironmentVariableIsSet("QUORVEL_SECRET_SERVICE_AVAILABLE"))
+            GTEST_SKIP() << "needs the throw-away keyring of scripts/with-test-keyring.sh";
+        platform::Keychain::install(nullptr);
+        testsupport::FakeHistoryOptions history;
+        history.seed = 7;
+        history.transactionsPerAccount = 40;
+        history.days = 10; // within the first download's reach
+        m_journey = std::make_unique<testsupport::ProgramJourney>(history);
+        // Every record listed, the internal ones too, so that the list can be counted against the fake.
+        platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("doShowInternalTransactions"), true);
+    }
+    void TearDown() override
+    {
+        if (!m_accountID.isEmpty())
+            QVAccountManager::sharedQVAccountManager().removePaypalAPICredentialsForUniqueID(m_accountID);
+        m_journey.reset();
+    }
+
+    int listedRows() { return m_journey->mainWindow().transactionsTableView()->model()->rowCount(); }
+    bool downloadDone(int expectedRows)
+    {
+        return QTest::qWaitFor([&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == expectedRows; },
+                               kPatienceMs);
+    }
+
+    // The wizard after the agreement: the fake's first account typed in, the download left on.
+    void enterFirstAccount()
+    {
+        const testsupport::FakePayPalAccount& account = m_journey->paypal().account(0);
+        auto* wizard = QVWelcomeWindowController::existingController();
+        ASSERT_TRUE(wizard && wizard->isVisible());
+        while (wizard->currentView()->nextView())
+            QTest::mouseClick(wizard->currentView()->nextButton(), Qt::LeftButton);
+        CredentialFields* fields = wizard->fields();
+        testsupport::typeInto(fields->accountNameField(), QStringLiteral("shop@example.com"));
+        testsupport::typeInto(fields->usernameField(), account.username);
+        testsupport::typeInto(fields->passwordField(), account.password);
+        testsupport::typeInto(fields->signatureField(), account.signature);
+        ASSERT_TRUE(wizard->downloadBox()->isChecked());
+        QTest::mouseClick(wizard->doneButton(), Qt::LeftButton);
+        ASSERT_FALSE(wizard->isVisible());
+        auto reopened = store::PersistentStore::open(m_journey->storePath(), qv::quorvelModel());
+        ASSERT_TRUE(reopened);
+        store::ManagedObjectContext check(reopened.value());
+        auto accounts = check.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest());
+        ASSERT_TRUE(accounts && accounts.value().size() == 1u);
+        m_accountID = accounts.value().front()->uniqueID();
+    }
+
+    // "Update Transactions…" with the range chosen in its sheet.
+    void downloadRange(int tag)
+    {
+        QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
+        ASSERT_TRUE(update && update->isEnabled());
+        update->trigger();
+        auto* sheet = m_journey->mainWindow().findChild<QVRangeChooserWindowController*>();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        QComboBox* popup = sheet->timeIntervalPopup();
+        const int index = popup->findData(tag);
+        ASSERT_GE(index, 0);
+        popup->setFocus();
+        // Stepped to with the keyboard, as a user would.
+        QTest::keyClick(popup, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_EQ(sheet->currentTag(), tag);
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    }
+
+    std::unique_ptr<testsupport::ProgramJourney> m_journey;
+    QString m_accountID;
+};
+
+} // namespace
+
+TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownloadFetchesOnlyWhatIsNew)
+{
+    testsupport::whenModalShowsUp<QVAgreementPanelController>(
+        [](QVAgreementPanelController* panel) { QTest::mouseClick(panel->agreeButton(), Qt::LeftButton); });
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(enterFirstAccount());
+
+    const Ledger served = ledgerOf(m_journey->paypal().transactions(0));
+    ASSERT_FALSE(served.isEmpty());
+    ASSERT_TRUE(downloadDone(int(served.size()))) << listedRows() << " rows listed of " << served.size();
+    EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), served);
+
+    // Quit and launch again: the same list, nothing fetched again.
+    m_journey->quit();
+    m_journey->paypal().service().clearCalls();
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(listedRows(), served.size());
+    EXPECT_EQ(m_journey->paypal().service().callCount(), 0);
+
+    // New payments arrive; "since the last download" brings exactly those.
+    const QList<FakeTransaction> added = m_journey->paypal().addNewTransactions(0, 6);
+    ASSERT_FALSE(added.isEmpty());
+    Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    // The new ones, and again those of the day before the last download (whose status may have
+    // changed), never the whole history.
+    const int details = m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails"));
+    EXPECT_GE(details, added.size());
+    EXPECT_LT(details, served.size());
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
