@@ -6,9 +6,11 @@
 #include "app/QVAppDelegate.h"
 #include "app/accounts/CredentialFields.h"
 #include "app/help/QVAgreementPanelController.h"
+#include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sheets/QVDownloadRange.h"
 #include "app/sheets/QVRangeChooserWindowController.h"
+#include "app/sourcelist/SourceListModel.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "app/welcome/ZLVLinkedView.h"
 #include "platform/Keychain.h"
@@ -97,10 +99,17 @@ protected:
     }
 
     int listedRows() { return m_journey->mainWindow().transactionsTableView()->model()->rowCount(); }
+    // The download asked for has reached the service, has ended, and the list shows that many rows.
     bool downloadDone(int expectedRows)
     {
-        return QTest::qWaitFor([&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == expectedRows; },
-                               kPatienceMs);
+        const bool done = QTest::qWaitFor(
+            [&] {
+                return m_journey->paypal().service().callCount() > m_callsBefore
+                    && !m_journey->delegate().isDownloadingTransaction() && listedRows() == expectedRows;
+            },
+            kPatienceMs);
+        m_callsBefore = m_journey->paypal().service().callCount();
+        return done;
     }
 
     // The wizard after the agreement: the fake's first account typed in, the download left on.
@@ -127,14 +136,39 @@ protected:
         m_accountID = accounts.value().front()->uniqueID();
     }
 
+    // Agreement, wizard, first download of the fake's whole history: listed and stored.
+    void firstRunWithDownload(Ledger* served)
+    {
+        testsupport::whenModalShowsUp<QVAgreementPanelController>(
+            [](QVAgreementPanelController* panel) { QTest::mouseClick(panel->agreeButton(), Qt::LeftButton); });
+        ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+        ASSERT_NO_FATAL_FAILURE(enterFirstAccount());
+        *served = ledgerOf(m_journey->paypal().transactions(0));
+        ASSERT_FALSE(served->isEmpty());
+        ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
+        EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
+        EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
+    }
+
+    // What the source list shows under the account's name.
+    QString accountSubtitle()
+    {
+        auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
+        return sources.indexOfAccount(m_accountID).data(app::sourcelist::DateRole).toString();
+    }
+
     // "Update Transactions…" with the range chosen in its sheet.
     void downloadRange(int tag)
     {
         QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
-        ASSERT_TRUE(update && update->isEnabled());
+        ASSERT_TRUE(update);
+        // Enabled again once every operation of the last download has ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return update->isEnabled(); }, kPatienceMs));
         update->trigger();
-        auto* sheet = m_journey->mainWindow().findChild<QVRangeChooserWindowController*>();
-        ASSERT_TRUE(sheet && sheet->isVisible());
+        QVRangeChooserWindowController* sheet = nullptr;
+        for (auto* shown : m_journey->mainWindow().findChildren<QVRangeChooserWindowController*>())
+            sheet = shown->isVisible() ? shown : sheet;
+        ASSERT_TRUE(sheet);
         QComboBox* popup = sheet->timeIntervalPopup();
         const int index = popup->findData(tag);
         ASSERT_GE(index, 0);
@@ -149,26 +183,20 @@ protected:
 
     std::unique_ptr<testsupport::ProgramJourney> m_journey;
     QString m_accountID;
+    int m_callsBefore = 0;
 };
 
 } // namespace
 
 TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownloadFetchesOnlyWhatIsNew)
 {
-    testsupport::whenModalShowsUp<QVAgreementPanelController>(
-        [](QVAgreementPanelController* panel) { QTest::mouseClick(panel->agreeButton(), Qt::LeftButton); });
-    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
-    ASSERT_NO_FATAL_FAILURE(enterFirstAccount());
-
-    const Ledger served = ledgerOf(m_journey->paypal().transactions(0));
-    ASSERT_FALSE(served.isEmpty());
-    ASSERT_TRUE(downloadDone(int(served.size()))) << listedRows() << " rows listed of " << served.size();
-    EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
-    EXPECT_EQ(storedLedger(m_journey->storePath()), served);
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
 
     // Quit and launch again: the same list, nothing fetched again.
     m_journey->quit();
     m_journey->paypal().service().clearCalls();
+    m_callsBefore = 0;
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
     QApplication::processEvents();
     EXPECT_EQ(listedRows(), served.size());
@@ -185,6 +213,43 @@ TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownload
     const int details = m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails"));
     EXPECT_GE(details, added.size());
     EXPECT_LT(details, served.size());
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceRecoversCompletesTheHistory)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    m_journey->paypal().addNewTransactions(0, 5);
+    const Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
+
+    struct Failure {
+        const char* name;
+        testsupport::FakeFault kind;
+    } failures[] = {
+        {"HTTP 500", testsupport::FakeFault::Http500},
+        {"a SOAP fault", testsupport::FakeFault::SoapFault500},
+        {"a malformed answer", testsupport::FakeFault::NonXml},
+        {"wrong credentials", testsupport::FakeFault::InvalidCredentials},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        m_journey->paypal().failWith(failure.kind);
+        ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+        // The download ends, the window stays usable, and what was stored is all still there.
+        ASSERT_TRUE(downloadDone(int(served.size())));
+        EXPECT_TRUE(m_journey->action(QStringLiteral("updateTransactions"))->isEnabled());
+        EXPECT_EQ(storedLedger(m_journey->storePath()), served);
+        // Refused credentials are said where the account is listed.
+        if (failure.kind == testsupport::FakeFault::InvalidCredentials)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return accountSubtitle() == u"Invalid credentials!"; }, kPatienceMs))
+                << accountSubtitle().toStdString();
+        m_journey->paypal().recover();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     m_journey->quit();
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
