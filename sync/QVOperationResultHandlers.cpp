@@ -92,9 +92,10 @@ void QVOperationResultHandlers::payPalTransactionSearchResultsReceived(const pla
     const QString accountID = operation->accountID();
     const auto account = accountForID(accountID, *context);
     const QVSearchResultList results = notification.userInfo.value(kQVTransactionSearchResultsKey).value<QVSearchResultList>();
-    const auto applied = m_env.factory->addOrUpdateTransactionsWithTransactionSearchResults(results, account, *context);
+    m_env.factory->addOrUpdateTransactionsWithTransactionSearchResults(results, account, *context);
+    // One detail to fetch per result, also for one the factory skipped.
     if (const auto progress = m_env.delegate ? m_env.delegate->progressManager() : nullptr)
-        progress->addDetailOpsCount(applied.size(), accountID);
+        progress->addDetailOpsCount(quint64(results.size()), accountID);
     refreshTransactionList();
 }
 

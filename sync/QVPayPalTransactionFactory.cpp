@@ -58,8 +58,21 @@ void applyPaymentDate(QVPayPalTransaction& transaction, const std::optional<Time
     if (!date)
         return;
     const QString month = transaction.month();
-    if (transaction.paymentDate() != date || month.startsWith(QLatin1Char(' ')) || month.startsWith(QLatin1Char('m')))
+    if (transaction.paymentDate() != date)
         transaction.setPaymentDate(date);
+    else if (month.startsWith(QLatin1Char(' ')) || month.startsWith(QLatin1Char('m')))
+        transaction.deriveDateParts(); // storing an equal date changes nothing, so derive them here
+}
+
+// An amount the answer leaves out keeps the stored one: a search result without a fee must neither
+// hide the fee its details gave nor leave the amount record behind unlinked.
+std::shared_ptr<QVPayPalCurrencyAmount> amountOrKept(const std::shared_ptr<PayPalBasicAmountType>& answered,
+                                                     const std::shared_ptr<QVPayPalCurrencyAmount>& stored,
+                                                     store::ManagedObjectContext& context)
+{
+    if (!answered)
+        return stored;
+    return QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(answered, stored, context);
 }
 
 template <class T, class Owner, class Getter, class Setter>
@@ -346,9 +359,9 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
         }
     }
 
-    t.setGrossAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(p.grossAmount(), t.grossAmount(), context));
-    t.setFeeAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(p.feeAmount(), t.feeAmount(), context));
-    t.setTaxAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(p.taxAmount(), t.taxAmount(), context));
+    t.setGrossAmount(amountOrKept(p.grossAmount(), t.grossAmount(), context));
+    t.setFeeAmount(amountOrKept(p.feeAmount(), t.feeAmount(), context));
+    t.setTaxAmount(amountOrKept(p.taxAmount(), t.taxAmount(), context));
     // The account itself paid: its amounts leave it.
     const QString accountName = t.account() ? t.account()->name() : QString();
     if (payer && !accountName.isEmpty() && payer->payerEmail().compare(accountName, Qt::CaseInsensitive) == 0) {
@@ -411,7 +424,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
         gift->setGiftReceipt(record.giftReceipt());
         gift->setGiftWrapName(record.giftWrapName());
         gift->setGiftWrapAmount(
-            QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(record.giftWrapAmount(), gift->giftWrapAmount(), context));
+            amountOrKept(record.giftWrapAmount(), gift->giftWrapAmount(), context));
     }
     if (const auto survey = t.survey()) {
         survey->setQuestion(record.surveyQuestion());
@@ -425,8 +438,8 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
         options->setShippingOptionIsDefault(
             bw::number::numberWithBoolByInterpretingString(optionsFrom ? optionsFrom->shippingOptionIsDefault() : QString()));
         options->setShippingCalculationMode(optionsFrom ? optionsFrom->shippingCalculationMode() : QString());
-        options->setShippingOptionAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(
-            optionsFrom ? optionsFrom->shippingOptionAmount() : nullptr, options->shippingOptionAmount(), context));
+        options->setShippingOptionAmount(amountOrKept(optionsFrom ? optionsFrom->shippingOptionAmount() : nullptr,
+                                                      options->shippingOptionAmount(), context));
     }
 
     setEmptyStringsToTransaction(transaction, context);
@@ -562,9 +575,9 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::applySearchResu
         if (const auto name = payer->payerName())
             name->setDisplayName(result.payerDisplayName());
     }
-    t.setGrossAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(result.grossAmount(), t.grossAmount(), context));
-    t.setFeeAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(result.feeAmount(), t.feeAmount(), context));
-    t.setNetAmount(QVPayPalCurrencyAmount::currencyAmountFromBasicAmount(result.netAmount(), t.netAmount(), context));
+    t.setGrossAmount(amountOrKept(result.grossAmount(), t.grossAmount(), context));
+    t.setFeeAmount(amountOrKept(result.feeAmount(), t.feeAmount(), context));
+    t.setNetAmount(amountOrKept(result.netAmount(), t.netAmount(), context));
 
     const auto note = additional ? additional->note() : std::nullopt;
     if (additional && (!note || note->string.isEmpty()))

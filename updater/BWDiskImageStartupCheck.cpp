@@ -40,33 +40,35 @@ void BWDiskImageStartupCheck::handleStartFromDiskImageIsSandboxed(bool sandboxed
 }
 
 bool BWDiskImageStartupCheck::copyPathWithAuthentication(const QString& source, const QString& destination,
-                                                         bool sandboxed, const BWUpdaterEnvironment& program)
+                                                         bool sandboxed, const BWUpdaterEnvironment&)
 {
     if (sandboxed)
         return BWUpdaterXPCService::copyPathWithAuthentication(source, destination, nullptr);
     const QString parent = QFileInfo(destination).absolutePath();
     QDir().mkpath(parent);
-    const QString oldPath = destination + QStringLiteral(".old");
-    if (access(QFile::encodeName(parent).constData(), W_OK | X_OK) == 0) {
-        const auto result = bw::updater::swap::replaceFolder(QFile::encodeName(source).toStdString(),
-                                                             QFile::encodeName(destination).toStdString(),
-                                                             QFile::encodeName(oldPath).toStdString());
-        if (!result.ok)
-            platform::logError(QString::fromStdString(result.error));
-        return result.ok;
-    }
-    if (QFileInfo::exists(oldPath))
+    // Only a folder this user may write: copying a tree the user's processes can change while it is
+    // read, with administrator rights, would install bytes that no signature covers.
+    if (access(QFile::encodeName(parent).constData(), W_OK | X_OK) != 0) {
+        platform::logError(QStringLiteral("%1 is not writable").arg(parent));
         return false;
-    return program.privilegedInstall && program.privilegedInstall(source, destination, oldPath);
+    }
+    const auto result = bw::updater::swap::replaceFolder(QFile::encodeName(source).toStdString(),
+                                                         QFile::encodeName(destination).toStdString());
+    if (!result.ok)
+        platform::logError(QString::fromStdString(result.error));
+    return result.ok;
 }
 
 bool BWDiskImageStartupCheck::performRestartAtPath(const QString& path, bool sandboxed,
                                                    const BWUpdaterEnvironment& program)
 {
-    // The helper removes this empty folder once it has waited.
-    const QString temporary = QDir::tempPath() + QStringLiteral("/diskimagestartupcheck-")
-        + QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(temporary);
+    // A fresh private folder (not a name others can guess and make first); the helper removes it once
+    // it has waited.
+    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/diskimagestartupcheck-XXXXXX"));
+    if (!made.isValid())
+        return false;
+    made.setAutoRemove(false);
+    const QString temporary = made.path();
     if (sandboxed) {
         BWUpdaterXPCService::waitForApplicationWithProcessIDToQuit(qint32(QCoreApplication::applicationPid()), path,
                                                                    temporary);

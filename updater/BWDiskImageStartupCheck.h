@@ -15,7 +15,7 @@ public:
     static void handleStartFromDiskImageIsSandboxed(bool sandboxed);
 
     struct Environment {
-        BWUpdaterEnvironment program;           // installation, name, relaunch, quit, privileged install
+        BWUpdaterEnvironment program;           // installation, name, relaunch, quit
         QString applicationsFolder;             // where the copy goes
         std::function<bool(const QString&)> isReadOnlyDiskImage;
     };

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,7 +26,12 @@ Result failure(const std::string& what, const std::error_code& code)
     return {false, what + ": " + code.message()};
 }
 
-bool exchange(const fs::path& a, const fs::path& b)
+Result failureErrno(const std::string& what)
+{
+    return {false, what + ": " + std::strerror(errno)};
+}
+
+bool exchangePaths(const fs::path& a, const fs::path& b)
 {
 #if defined(SYS_renameat2)
     constexpr unsigned kRenameExchange = 2; // RENAME_EXCHANGE
@@ -33,19 +43,210 @@ bool exchange(const fs::path& a, const fs::path& b)
 #endif
 }
 
-std::string randomSuffix()
+// Whether a link's text, read from a link at relative position linkRelative, stays inside the tree.
+bool linkStaysInside(const fs::path& linkRelative, const std::string& target)
 {
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 35);
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        const int d = digit(device);
-        suffix.push_back(char(d < 10 ? '0' + d : 'a' + d - 10));
+    if (target.empty() || target.front() == '/')
+        return false;
+    const fs::path resolved = (linkRelative.parent_path() / target).lexically_normal();
+    return !resolved.empty() && *resolved.begin() != "..";
+}
+
+std::string readLink(const fs::path& path)
+{
+    std::string buffer(4096, '\0');
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || size_t(n) >= buffer.size())
+        return {};
+    buffer.resize(size_t(n));
+    return buffer;
+}
+
+struct MdFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+// SHA-256 of a regular file, read without following a link; empty when it cannot be read.
+std::string fileDigest(const fs::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    std::unique_ptr<EVP_MD_CTX, MdFree> ctx(EVP_MD_CTX_new());
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ctx
+        && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = EVP_DigestUpdate(ctx.get(), buffer, size_t(n)) == 1;
     }
-    return suffix;
+    close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+        return {};
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 15]);
+    }
+    return text;
+}
+
+// Calls visit(absolute, relative, lstat) for root and every entry below it, parents first; links are
+// never followed.
+template <typename Visit>
+Result walk(const std::string& root, Visit visit)
+{
+    std::error_code code;
+    struct stat info {};
+    if (lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {false, root + " is not a folder"};
+    if (Result r = visit(fs::path(root), fs::path(), info); !r.ok)
+        return r;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, code);
+    for (; !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+        const fs::path path = it->path();
+        if (lstat(path.c_str(), &info) != 0)
+            return failureErrno("examining " + path.string());
+        if (Result r = visit(path, path.lexically_relative(root), info); !r.ok)
+            return r;
+    }
+    if (code)
+        return failure("reading " + root, code);
+    return {true, {}};
 }
 
 } // namespace
+
+Result installationOwner(const std::string& destination, Owner* owner)
+{
+    struct stat info {};
+    if (lstat(destination.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return failureErrno("examining " + destination);
+        *owner = {geteuid(), getegid()};
+        return {true, {}};
+    }
+    if (!S_ISDIR(info.st_mode))
+        return {false, destination + " is not a folder"};
+    *owner = {info.st_uid, info.st_gid};
+    return {true, {}};
+}
+
+Result checkFolderChain(const std::string& folder, std::string* resolved)
+{
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real)
+        return failureErrno("resolving " + folder);
+    const fs::path path(real);
+    free(real);
+    fs::path step("/");
+    std::vector<fs::path> chain{step};
+    for (const fs::path& part : path.relative_path()) {
+        step /= part;
+        chain.push_back(step);
+    }
+    for (const fs::path& p : chain) {
+        struct stat info {};
+        if (lstat(p.c_str(), &info) != 0)
+            return failureErrno("examining " + p.string());
+        const bool ownedRight = info.st_uid == 0 || info.st_uid == geteuid();
+        const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (!S_ISDIR(info.st_mode) || !ownedRight || (othersWrite && !(info.st_mode & S_ISVTX)))
+            return {false, p.string() + " may be changed by other users"};
+    }
+    *resolved = path.string();
+    return {true, {}};
+}
+
+Result makeStagingFolder(const std::string& destination, std::string* folder)
+{
+    const fs::path dst(destination);
+    std::string parent;
+    if (Result r = checkFolderChain(dst.parent_path().string(), &parent); !r.ok)
+        return r;
+    std::string pattern = parent + "/." + dst.filename().string() + ".update-XXXXXX";
+    if (!mkdtemp(pattern.data())) // 0700, owned by this process's user
+        return failureErrno("making a private folder beside " + destination);
+    *folder = pattern;
+    return {true, {}};
+}
+
+Result normalizeTree(const std::string& root, const Owner& owner)
+{
+    return walk(root, [&](const fs::path& path, const fs::path& relative, const struct stat& info) -> Result {
+        if (S_ISLNK(info.st_mode)) {
+            if (!linkStaysInside(relative, readLink(path)))
+                return {false, "the link " + relative.string() + " points outside the program"};
+            if (lchown(path.c_str(), owner.uid, owner.gid) != 0)
+                return failureErrno("setting the owner of " + relative.string());
+            return {true, {}};
+        }
+        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
+            return {false, relative.string() + " is neither a file nor a folder"};
+        const mode_t mode = S_ISDIR(info.st_mode) || (info.st_mode & 0111) ? 0755 : 0644;
+        // The owner first: changing it would clear set-id bits anyway, and the mode then stays as set.
+        if (lchown(path.c_str(), owner.uid, owner.gid) != 0 || chmod(path.c_str(), mode) != 0)
+            return failureErrno("setting the mode of " + (relative.empty() ? root : relative.string()));
+        return {true, {}};
+    });
+}
+
+Result describeTree(const std::string& root, Manifest* manifest)
+{
+    manifest->clear();
+    return walk(root, [&](const fs::path& path, const fs::path& relative, const struct stat& info) -> Result {
+        std::string entry = std::to_string(info.st_mode) + ' ' + std::to_string(info.st_uid) + ' '
+            + std::to_string(info.st_gid) + ' ';
+        if (S_ISLNK(info.st_mode)) {
+            entry += readLink(path);
+        } else if (S_ISREG(info.st_mode)) {
+            const std::string digest = fileDigest(path);
+            if (digest.empty())
+                return {false, "cannot read " + relative.string()};
+            entry += digest;
+        } else if (!S_ISDIR(info.st_mode)) {
+            return {false, relative.string() + " is neither a file nor a folder"};
+        }
+        (*manifest)["/" + relative.string()] = entry;
+        return {true, {}};
+    });
+}
+
+Result putInPlace(const std::string& staged, const std::string& destination, const std::string& stagingFolder)
+{
+    std::error_code code;
+    const fs::path dst(destination);
+    if (!fs::exists(fs::symlink_status(dst, code))) {
+        fs::rename(staged, dst, code);
+        return code ? failure("moving the new folder into place", code) : Result{true, {}};
+    }
+    if (exchangePaths(fs::path(staged), dst))
+        return {true, {}}; // staged now holds the old folder
+    if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP)
+        return failureErrno("exchanging the installed folder with the new one");
+    // No atomic exchange here: old aside, new in; a failure puts the old one back.
+    const fs::path aside = fs::path(stagingFolder) / "previous";
+    fs::rename(dst, aside, code);
+    if (code)
+        return failure("moving the installed folder aside", code);
+    fs::rename(staged, dst, code);
+    if (code) {
+        std::error_code ignored;
+        fs::rename(aside, dst, ignored);
+        return failure("moving the new folder into place", code);
+    }
+    return {true, {}};
+}
 
 Result copyTree(const std::string& source, const std::string& destination)
 {
@@ -64,51 +265,23 @@ Result copyTree(const std::string& source, const std::string& destination)
     return {true, {}};
 }
 
-Result replaceFolder(const std::string& source, const std::string& destination, const std::string& oldPath)
+Result replaceFolder(const std::string& source, const std::string& destination)
 {
-    std::error_code code;
-    const fs::path dst(destination);
-    if (fs::exists(fs::symlink_status(oldPath, code)))
-        return {false, oldPath + " is in the way"};
-    const fs::path staging = dst.parent_path() / ("." + dst.filename().string() + ".new-" + randomSuffix());
-    Result copied = copyTree(source, staging.string());
-    if (!copied.ok)
-        return copied;
-
-    const bool hadOld = fs::exists(fs::symlink_status(dst, code));
-    if (!hadOld) {
-        fs::rename(staging, dst, code);
-        if (code) {
-            std::error_code ignored;
-            fs::remove_all(staging, ignored);
-            return failure("moving the new folder into place", code);
-        }
-        return {true, {}};
-    }
-    if (exchange(staging, dst)) {
-        // staging now holds the old folder.
-        fs::rename(staging, oldPath, code);
-        std::error_code ignored;
-        fs::remove_all(code ? staging : fs::path(oldPath), ignored);
-        return {true, {}};
-    }
-    // No atomic exchange here: old aside, new in, old removed; every failure puts the old one back.
-    fs::rename(dst, oldPath, code);
-    if (code) {
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-        return failure("moving the installed folder aside", code);
-    }
-    fs::rename(staging, dst, code);
-    if (code) {
-        std::error_code ignored;
-        fs::rename(oldPath, dst, ignored);
-        fs::remove_all(staging, ignored);
-        return failure("moving the new folder into place", code);
-    }
+    Owner owner;
+    if (Result r = installationOwner(destination, &owner); !r.ok)
+        return r;
+    std::string staging;
+    if (Result r = makeStagingFolder(destination, &staging); !r.ok)
+        return r;
+    const std::string tree = staging + "/tree";
+    Result result = copyTree(source, tree);
+    if (result.ok)
+        result = normalizeTree(tree, owner);
+    if (result.ok)
+        result = putInPlace(tree, destination, staging);
     std::error_code ignored;
-    fs::remove_all(oldPath, ignored);
-    return {true, {}};
+    fs::remove_all(staging, ignored);
+    return result;
 }
 
 } // namespace bw::updater::swap

@@ -7,15 +7,14 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 int BWUpdateExtractor::terminationStatusOfTaskWithLaunchPath(const QString& program, const QStringList& arguments,
-                                                             bool sandboxed, int timeoutMs, QByteArray* output)
+                                                             bool sandboxed, int timeoutMs, QByteArray* output,
+                                                             const std::atomic<bool>* cancelled)
 {
     if (sandboxed)
         return BWUpdaterXPCService::terminationStatusOfTaskWithLaunchPath(program, arguments);
@@ -29,7 +28,12 @@ int BWUpdateExtractor::terminationStatusOfTaskWithLaunchPath(const QString& prog
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(30000))
         return -1;
-    if (!process.waitForFinished(timeoutMs)) {
+    // Short waits, so that a cancel stops the program at once instead of when it ends.
+    constexpr int kStep = 100;
+    bool finished = false;
+    for (qint64 waited = 0; !finished && (timeoutMs < 0 || waited < timeoutMs) && !(cancelled && *cancelled); waited += kStep)
+        finished = process.waitForFinished(kStep) || process.state() == QProcess::NotRunning;
+    if (!finished) {
         process.kill();
         process.waitForFinished(5000);
         return -1;
@@ -70,10 +74,11 @@ QString BWUpdateExtractor::checkTreeStaysInside(const QString& root)
     return {};
 }
 
-void BWUpdateExtractor::run(std::function<QString()> work)
+void BWUpdateExtractor::run(std::function<QString(const std::atomic<bool>& cancelled)> work)
 {
-    m_task.start([this, work = std::move(work)]() -> std::function<void()> {
-        QString error = work();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_task.start([this, cancelled, work = std::move(work)]() -> std::function<void()> {
+        QString error = work(*cancelled);
         return [this, error] {
             m_failureReason = error;
             if (!m_delegate)
@@ -84,47 +89,23 @@ void BWUpdateExtractor::run(std::function<QString()> work)
                 m_delegate->extractorDidFail(*this);
         };
     });
+    m_task.setCancelHook([cancelled] { *cancelled = true; });
+}
+
+bw::updater::install::Limits BWUpdateExtractorLimits::installLimits(qint64 maximumArchiveBytes) const
+{
+    bw::updater::install::Limits limits;
+    limits.maximumArchiveBytes = std::uint64_t(std::max<qint64>(maximumArchiveBytes, 0));
+    limits.maximumUnpackedBytes = std::uint64_t(std::max<qint64>(maximumUnpackedBytes, 0));
+    limits.maximumEntries = std::uint64_t(std::max<qint64>(maximumEntries, 0));
+    return limits;
 }
 
 QString BWUpdateZIPExtractor::checkListing(const QByteArray& namesOneALine, const QByteArray& totals,
                                            const BWUpdateExtractorLimits& limits)
 {
-    qint64 count = 0;
-    QSet<QString> files; // entries that are not folders
-    const QList<QByteArray> lines = namesOneALine.split('\n');
-    for (const QByteArray& line : lines) {
-        if (!line.isEmpty() && !line.endsWith('/'))
-            files.insert(QString::fromUtf8(line));
-    }
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty())
-            continue;
-        ++count;
-        const QString name = QString::fromUtf8(line);
-        // An entry below another entry that is no folder: that one is a link written through.
-        for (qsizetype slash = name.indexOf(u'/'); slash > 0; slash = name.indexOf(u'/', slash + 1)) {
-            if (files.contains(name.left(slash)))
-                return QStringLiteral("the archive writes %1 through %2").arg(name, name.left(slash));
-        }
-        if (name.startsWith(u'/') || name.contains(u'\\'))
-            return QStringLiteral("the archive holds the absolute or unsafe name %1").arg(name);
-        if (name.split(u'/').contains(QStringLiteral("..")))
-            return QStringLiteral("the archive holds the name %1, which leads outside").arg(name);
-    }
-    if (count == 0)
-        return QStringLiteral("the archive is empty");
-    if (count > limits.maximumEntries)
-        return QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(limits.maximumEntries);
-    // "3 files, 1234 bytes uncompressed, 567 bytes compressed:  54.1%"
-    static const QRegularExpression sizes(QStringLiteral("^\\s*(\\d+) files?, (\\d+) bytes? uncompressed"));
-    const QRegularExpressionMatch match = sizes.match(QString::fromUtf8(totals));
-    if (!match.hasMatch())
-        return QStringLiteral("the archive's listing cannot be read");
-    bool ok = false;
-    const qint64 bytes = match.captured(2).toLongLong(&ok);
-    if (!ok || bytes > limits.maximumUnpackedBytes)
-        return QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maximumUnpackedBytes);
-    return {};
+    return QString::fromStdString(bw::updater::install::checkZipListing(
+        namesOneALine.toStdString(), totals.toStdString(), limits.installLimits(0)));
 }
 
 void BWUpdateZIPExtractor::unzipPath(const QString& archivePath, bool sandboxed)
@@ -132,14 +113,14 @@ void BWUpdateZIPExtractor::unzipPath(const QString& archivePath, bool sandboxed)
     const QString target = QFileInfo(archivePath).absolutePath() + QStringLiteral("/unpacked");
     m_contentsPath = target;
     const BWUpdateExtractorLimits limits = m_limits;
-    run([archivePath, target, sandboxed, limits]() -> QString {
+    run([archivePath, target, sandboxed, limits](const std::atomic<bool>& cancelled) -> QString {
         QByteArray names;
         QByteArray totals;
         if (terminationStatusOfTaskWithLaunchPath(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archivePath},
-                                                  false, limits.programTimeoutMs, &names)
+                                                  false, limits.programTimeoutMs, &names, &cancelled)
                 != 0
             || terminationStatusOfTaskWithLaunchPath(QStringLiteral("unzip"), {QStringLiteral("-Zt"), archivePath},
-                                                     false, limits.programTimeoutMs, &totals)
+                                                     false, limits.programTimeoutMs, &totals, &cancelled)
                 != 0)
             return QStringLiteral("unzip cannot list the archive");
         if (QString refusal = checkListing(names, totals, limits); !refusal.isEmpty())
@@ -150,7 +131,7 @@ void BWUpdateZIPExtractor::unzipPath(const QString& archivePath, bool sandboxed)
         const int status = terminationStatusOfTaskWithLaunchPath(
             QStringLiteral("unzip"),
             {QStringLiteral("-o"), QStringLiteral("-qq"), QStringLiteral("-d"), target, archivePath}, sandboxed,
-            limits.programTimeoutMs);
+            limits.programTimeoutMs, nullptr, &cancelled);
         if (status != 0)
             return QStringLiteral("unzip ended with status %1").arg(status);
         return checkTreeStaysInside(target);
@@ -162,12 +143,12 @@ void BWUpdateImageMounter::mountPath(const QString& imagePath, bool sandboxed)
     const QString mountPoint = QFileInfo(imagePath).absolutePath() + QStringLiteral("/volume");
     m_contentsPath = mountPoint;
     const BWUpdateExtractorLimits limits = m_limits;
-    run([imagePath, mountPoint, sandboxed, limits]() -> QString {
+    run([imagePath, mountPoint, sandboxed, limits](const std::atomic<bool>& cancelled) -> QString {
         if (!QDir().mkpath(mountPoint))
             return QStringLiteral("cannot make %1").arg(mountPoint);
         const int status = terminationStatusOfTaskWithLaunchPath(
             QStringLiteral("squashfuse"), {QStringLiteral("-o"), QStringLiteral("ro"), imagePath, mountPoint},
-            sandboxed, limits.programTimeoutMs);
+            sandboxed, limits.programTimeoutMs, nullptr, &cancelled);
         if (status != 0)
             return QStringLiteral("squashfuse ended with status %1").arg(status);
         if (QString refusal = checkTreeStaysInside(mountPoint); !refusal.isEmpty()) {

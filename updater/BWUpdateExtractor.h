@@ -4,10 +4,13 @@
 // the main thread. Before anything is unpacked the zip listing is checked (no absolute names, no
 // "..", bounded size); afterwards no symbolic link may point outside what was unpacked.
 
+#include "updater/BWSignedInstall.h"
 #include "updater/BackgroundTask.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <atomic>
 
 class BWUpdateExtractor;
 
@@ -22,6 +25,8 @@ struct BWUpdateExtractorLimits {
     qint64 maximumUnpackedBytes = 2LL * 1024 * 1024 * 1024;
     qint64 maximumEntries = 100000;
     int programTimeoutMs = 10 * 60 * 1000;
+
+    bw::updater::install::Limits installLimits(qint64 maximumArchiveBytes) const;
 };
 
 class BWUpdateExtractor {
@@ -36,16 +41,20 @@ public:
     // Where the unpacked contents are (a folder, or the image's mount point).
     QString contentsPath() const { return m_contentsPath; }
 
-    // Runs a program and answers its exit status, -1 when it could not run or was stopped.
+    // Runs a program and answers its exit status, -1 when it could not run or was stopped (after the
+    // timeout, or as soon as cancelled becomes true).
     static int terminationStatusOfTaskWithLaunchPath(const QString& program, const QStringList& arguments,
                                                      bool sandboxed, int timeoutMs = 10 * 60 * 1000,
-                                                     QByteArray* output = nullptr);
+                                                     QByteArray* output = nullptr,
+                                                     const std::atomic<bool>* cancelled = nullptr);
 
     // Every symbolic link below root must stay inside it; devices and pipes are refused.
     static QString checkTreeStaysInside(const QString& root);
 
 protected:
-    void run(std::function<QString()> work); // work answers an error text, empty on success
+    // work answers an error text, empty on success; it stops its programs once cancelled is set (when
+    // the unpacker goes away, e.g. on Cancel).
+    void run(std::function<QString(const std::atomic<bool>& cancelled)> work);
 
     BWUpdateExtractorDelegate* m_delegate;
     BWUpdateExtractorLimits m_limits;

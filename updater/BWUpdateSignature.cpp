@@ -1,29 +1,14 @@
 #include "updater/BWUpdateSignature.h"
 
 #include "platform/Bundle.h"
+#include "updater/BWSignedInstall.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
-#include <memory>
-
 namespace bw::updater {
 
 namespace {
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
 
 constexpr qint64 kMaxPublicKeyFileSize = 16 * 1024;
 
@@ -51,47 +36,29 @@ QByteArray publisherPublicKeyPem(QString* error)
             *error = QStringLiteral("The publisher key file %1 is too large").arg(path);
         return {};
     }
-    return file.readAll();
+    QByteArray pem = file.readAll();
+    if (pem.trimmed().isEmpty() && error)
+        *error = QStringLiteral("The publisher key file %1 is empty").arg(path);
+    return pem.trimmed().isEmpty() ? QByteArray() : pem;
 }
 
 SignatureCheck verifyArchiveSignature(const QString& archivePath, const QString& signatureBase64,
                                       const QByteArray& publicKeyPem)
 {
-    if (signatureBase64.trimmed().isEmpty())
-        return {false, QStringLiteral("The release carries no signature.")};
-    const auto decoded = QByteArray::fromBase64Encoding(signatureBase64.trimmed().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != 64)
-        return {false, QStringLiteral("The release's signature is not a base64 Ed25519 signature.")};
-
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())));
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        return {false, QStringLiteral("The publisher key is not an Ed25519 public key.")};
-
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly))
         return {false, QStringLiteral("Cannot read the archive: %1").arg(archive.errorString())};
     const qint64 size = archive.size();
-    const uchar* bytes = nullptr;
-    static const uchar empty = 0;
-    if (size > 0) {
-        bytes = archive.map(0, size);
-        if (!bytes)
-            return {false, QStringLiteral("Cannot read the archive: %1").arg(archive.errorString())};
-    } else {
-        bytes = &empty;
-    }
-
-    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-    const bool ok = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1
-        && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(decoded.decoded.constData()),
-                            size_t(decoded.decoded.size()), bytes, size_t(size))
-            == 1;
-    if (size > 0)
+    const uchar* bytes = size > 0 ? archive.map(0, size) : nullptr;
+    if (size > 0 && !bytes)
+        return {false, QStringLiteral("Cannot read the archive: %1").arg(archive.errorString())};
+    const std::string refusal = install::verifySignature(
+        std::string_view(reinterpret_cast<const char*>(bytes), bytes ? size_t(size) : 0), signatureBase64.toStdString(),
+        publicKeyPem.toStdString());
+    if (bytes)
         archive.unmap(const_cast<uchar*>(bytes));
-    if (!ok)
-        return {false, QStringLiteral("The archive's signature does not match the publisher key.")};
+    if (!refusal.empty())
+        return {false, QString::fromStdString(refusal)};
     return {true, {}};
 }
 

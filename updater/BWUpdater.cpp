@@ -11,8 +11,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "soap/BWURLSession.h"
-#include "updater/BWFolderSwap.h"
 #include "updater/BWReadOnlyImage.h"
+#include "updater/BWSignedInstall.h"
 #include "updater/BWUpdateSignature.h"
 #include "updater/BWUpdaterPreferencesManager.h"
 #include "updater/BWUpdaterTexts.h"
@@ -77,7 +77,7 @@ BWUpdaterEnvironment BWUpdaterEnvironment::forRunningProgram()
     env.displayName = bw::bundle::bundleDisplayName();
     env.versionString = bw::bundle::versionString();
     env.bundleVersion = bw::bundle::bundleVersion();
-    env.helperPath = env.installationPath + QStringLiteral("/quorvel-update-helper");
+    env.helperPath = QFileInfo(env.installationPath + QStringLiteral("/quorvel-update-helper")).absoluteFilePath();
     env.downloadRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/'
         + (env.bundleName.isEmpty() ? QStringLiteral("Quorvel") : env.bundleName);
     env.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -88,22 +88,28 @@ BWUpdaterEnvironment BWUpdaterEnvironment::forRunningProgram()
     };
     env.terminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                                    Qt::QueuedConnection); };
-    env.privilegedInstall = [helper](const QString& source, const QString& destination, const QString& oldPath) {
-        const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-        if (pkexec.isEmpty()) {
-            platform::logError(QStringLiteral("pkexec is not installed; cannot install into %1").arg(destination));
+    env.privilegedInstall = privilegedInstallThrough(QStringLiteral("/usr/bin/pkexec"), helper);
+    return env;
+}
+
+std::function<bool(const QString&, const QString&)>
+BWUpdaterEnvironment::privilegedInstallThrough(const QString& pkexec, const QString& helper)
+{
+    return [pkexec, helper](const QString& archive, const QString& signature) {
+        if (!QFileInfo(pkexec).isExecutable()) {
+            platform::logError(QStringLiteral("%1 is not installed; cannot install with administrator rights").arg(pkexec));
             return false;
         }
         QProcess process;
         process.setProgram(pkexec);
-        process.setArguments({helper, QStringLiteral("install"), source, destination, oldPath});
+        process.setArguments({helper, QStringLiteral("install"), archive, signature});
         process.setProcessEnvironment(QProcessEnvironment()); // nothing of ours reaches the privileged side
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QIODevice::NotOpen);
+        // Read-only, so the forwarded output channels stay as configured; input is the null device.
+        process.start(QIODevice::ReadOnly);
         return process.waitForStarted() && process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     };
-    return env;
 }
 
 // ----- shared instance -----------------------------------------------------------------------------
@@ -358,9 +364,21 @@ bool BWUpdater::isAutomaticallyUpdating() const
     return BWUpdaterPreferencesManager::updaterDownloadInBackground() && !m_verbose;
 }
 
+bool BWUpdater::canWriteInstallationFolder() const
+{
+    return m_env.canWriteInstallation ? m_env.canWriteInstallation(m_env.installationPath)
+                                      : canWriteInstallation(m_env.installationPath);
+}
+
 void BWUpdater::beginDownload()
 {
     if (!m_newestRelease) {
+        abandonUpdate();
+        return;
+    }
+    // A silent update never brings up a password dialog: it waits for the next interactive check.
+    if (isAutomaticallyUpdating() && !m_sandboxed && !canWriteInstallationFolder()) {
+        platform::logInfo(QStringLiteral("The update needs administrator rights; it is left for an interactive check"));
         abandonUpdate();
         return;
     }
@@ -400,41 +418,6 @@ QString BWUpdater::temporaryDownloadDirectory()
         return {};
     }
     return m_downloadDirectory;
-}
-
-QString BWUpdater::downloadFileName(const QByteArray& contentDisposition, const QUrl& url)
-{
-    QString name;
-    // filename="x" or filename=x; the RFC 5987 form filename*= is read too.
-    for (const QByteArray& rawPart : contentDisposition.split(';')) {
-        const QByteArray part = rawPart.trimmed();
-        if (part.startsWith("filename*=")) {
-            const QByteArray value = part.mid(10);
-            const qsizetype quote = value.indexOf("''");
-            name = QUrl::fromPercentEncoding(quote >= 0 ? value.mid(quote + 2) : value);
-            break;
-        }
-        if (part.startsWith("filename=")) {
-            QByteArray value = part.mid(9).trimmed();
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            name = QString::fromUtf8(value);
-        }
-    }
-    if (name.isEmpty())
-        name = url.fileName(QUrl::FullyDecoded);
-    // A plain base name: no folders, no leading dots, no control characters.
-    name = name.mid(std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
-    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) && name.size() > 4)
-        name.chop(4);
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    if (name.isEmpty() || name.size() > 200)
-        name = QStringLiteral("update");
-    return name;
 }
 
 void BWUpdater::startDownloadTask()
@@ -540,8 +523,8 @@ void BWUpdater::startDownloadTask()
             outcome.error = QStringLiteral("The server answered with status %1.").arg(status);
             return finish();
         }
-        const QString name = downloadFileName(result.response()->value("Content-Disposition"), url);
-        const QString archive = folder + u'/' + name;
+        // Our own name: what the server suggests decides nothing.
+        const QString archive = folder + u'/' + QLatin1String(kDownloadFileName);
         QFile::remove(archive);
         if (!QFile::rename(received, archive)) {
             QFile::remove(received);
@@ -626,7 +609,18 @@ void BWUpdater::mountDownload()
     }
     if (m_sandboxed)
         BWUpdaterXPCService::releaseItemAtPathFromQuarantine(m_downloadPath);
-    if (QFileInfo(m_downloadPath).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
+    // The first bytes tell the kind; no name does.
+    std::string error;
+    const auto kind = bw::updater::install::archiveKindOfFile(QFile::encodeName(m_downloadPath).toStdString(), &error);
+    if (kind == bw::updater::install::ArchiveKind::Unknown) {
+        platform::logError(QStringLiteral("ERROR unpacking %1: %2")
+                               .arg(m_downloadPath, error.empty() ? QStringLiteral("neither a zip file nor a squashfs image")
+                                                                  : QString::fromStdString(error)));
+        showUpdateErrorAlertWithInfo(T::tr("An error occurred while mounting the update. Please try again later."));
+        abandonUpdate();
+        return;
+    }
+    if (kind == bw::updater::install::ArchiveKind::Zip) {
         auto zip = std::make_unique<BWUpdateZIPExtractor>(this);
         zip->setLimits(m_env.extractorLimits);
         zip->unzipPath(m_downloadPath, m_sandboxed);
@@ -736,36 +730,50 @@ void BWUpdater::installAndRestart()
         return;
     }
 
-    const QString oldPath = destination + QStringLiteral(".old");
+    // Whatever was unpacked above only told whether the release fits; what gets installed is unpacked
+    // again from the signed archive by the installer itself, into a folder nobody else can enter.
+    detachMountedImage();
+    const QString signature = m_newestRelease ? m_newestRelease->DSASignature : QString();
     bool installed = false;
+    bool permissionProblem = false;
     QString error;
     if (m_sandboxed) {
         std::optional<BWError> serviceError;
         installed = BWUpdaterXPCService::movePathWithAuthentication(source, destination, &serviceError);
         if (serviceError)
             error = serviceError->localizedDescription;
-    } else if (m_env.canWriteInstallation ? m_env.canWriteInstallation(destination)
-                                          : canWriteInstallation(destination)) {
-        const auto result = bw::updater::swap::replaceFolder(QFile::encodeName(source).toStdString(),
-                                                             QFile::encodeName(destination).toStdString(),
-                                                             QFile::encodeName(oldPath).toStdString());
+        permissionProblem = !installed;
+    } else if (canWriteInstallationFolder()) {
+        QString keyError;
+        bw::updater::install::Request request;
+        request.archivePath = QFile::encodeName(m_downloadPath).toStdString();
+        request.signatureBase64 = signature.toStdString();
+        request.publicKeyPem = bw::updater::publisherPublicKeyPem(&keyError).toStdString();
+        request.destination = QFile::encodeName(QFileInfo(destination).absoluteFilePath()).toStdString();
+        request.limits = m_env.extractorLimits.installLimits(m_env.maximumArchiveBytes);
+        const auto result = bw::updater::install::installSignedArchive(request);
         installed = result.ok;
-        error = QString::fromStdString(result.error);
-    } else if (QFileInfo::exists(oldPath)) {
-        error = QStringLiteral("%1 is in the way").arg(oldPath);
+        error = keyError.isEmpty() ? QString::fromStdString(result.error) : keyError;
+    } else if (isAutomaticallyUpdating()) {
+        // Never a password dialog out of nowhere: an interactive check will offer it again.
+        platform::logInfo(QStringLiteral("The update needs administrator rights; it is left for an interactive check"));
+        abandonUpdate();
+        return;
     } else {
-        installed = m_env.privilegedInstall && m_env.privilegedInstall(source, destination, oldPath);
+        installed = m_env.privilegedInstall && m_env.privilegedInstall(m_downloadPath, signature);
         if (!installed)
             error = QStringLiteral("the privileged installation failed");
+        permissionProblem = !installed;
     }
-    detachMountedImage();
     if (!installed) {
         platform::logError(bw::stringWithFormat(QStringLiteral("Got error while installing: %@"), error));
         if (isAutomaticallyUpdating())
             abandonUpdate();
-        else
+        else if (permissionProblem)
             fail(T::tr("You do not have permission to write to the application's directory. Are you running off a "
                        "disk image?"));
+        else
+            fail(T::tr("An error occurred while installing. Please try again later."));
         return;
     }
     if (isAutomaticallyUpdating()) {

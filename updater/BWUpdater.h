@@ -26,7 +26,7 @@ struct BWUpdaterEnvironment {
     QString displayName;
     QString versionString;
     QString bundleVersion;
-    QString helperPath;            // the fixed helper (privileged install, relaunch)
+    QString helperPath;            // the fixed helper (privileged install, relaunch), absolute
     QString downloadRoot;          // per-user folder that receives "BrasswickDownloads"
     QByteArray additionalTrustedCertificates;
     BWUpdaterFeedLimits feedLimits;
@@ -37,12 +37,16 @@ struct BWUpdaterEnvironment {
     // Starts the relaunch helper for this process; true when it started.
     std::function<bool(qint64 processID, const QString& installationPath, const QString& temporaryFolder)> relaunch;
     std::function<void()> terminate; // the application's normal quit
-    // Runs the privileged install; true on success.
-    std::function<bool(const QString& source, const QString& destination, const QString& oldPath)> privilegedInstall;
+    // Runs the privileged install of a downloaded archive with its signature; true on success.
+    std::function<bool(const QString& archivePath, const QString& signature)> privilegedInstall;
     // Whether this user may replace the program folder itself (else the privileged install runs).
     std::function<bool(const QString& installationPath)> canWriteInstallation;
 
     static BWUpdaterEnvironment forRunningProgram();
+    // The privileged install: pkexec (absolute path) runs helper (absolute path) "install ARCHIVE SIGNATURE";
+    // the helper takes its key and its destination from its own installation.
+    static std::function<bool(const QString&, const QString&)> privilegedInstallThrough(const QString& pkexec,
+                                                                                         const QString& helper);
 };
 
 class BWUpdater : public BWUpdaterReleaseControllerDelegate, public BWUpdateExtractorDelegate {
@@ -108,14 +112,14 @@ public:
     QString downloadedApplicationPath();
     void restartCurrentApplication();
 
-    // The file name a download is stored under: the server's suggestion (Content-Disposition, else
-    // the URL's last path part) as a plain base name, without a trailing ".txt"; never empty.
-    static QString downloadFileName(const QByteArray& contentDisposition, const QUrl& url);
+    // The name the downloaded archive is stored under in the download folder: ours, never the server's.
+    static constexpr const char* kDownloadFileName = "archive";
 
 private:
     struct DownloadOutcome;
     void finishDownload(const DownloadOutcome& outcome);
     bool showsErrors() const { return m_verbose; }
+    bool canWriteInstallationFolder() const;
     void detachMountedImage();
 
     BWUpdaterEnvironment m_env;

@@ -2,19 +2,16 @@
 
 #include "kit/BWStringFormat.h"
 #include "kit/BundleExtensions.h"
-
-#include <charconv>
+#include "updater/BWSignedInstall.h"
 
 namespace bw::updater {
 
 std::optional<qint64> bundleVersionNumber(const QString& text)
 {
-    const QByteArray latin = text.trimmed().toLatin1();
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
-    if (error != std::errc() || end == latin.constData() || value < 0)
+    const std::optional<long long> value = install::leadingInteger(text.toStdString());
+    if (!value || *value < 0)
         return std::nullopt;
-    return value;
+    return qint64(*value);
 }
 
 } // namespace bw::updater

@@ -1,6 +1,7 @@
 #include "updater/BWUpdaterReleaseParser.h"
 
 #include <expat.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <climits>
@@ -98,6 +99,32 @@ struct BWUpdaterReleaseParser::Handlers {
         stop(data, QStringLiteral("The update feed declares a DOCTYPE, which is not accepted."));
     }
 
+    // Expat knows UTF-8, UTF-16, ISO-8859-1 and ASCII; any other single-byte encoding a feed declares
+    // (windows-1252 is common) is read through ICU's table of it.
+    static int onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(name, &status);
+        if (U_FAILURE(status) || !converter)
+            return XML_STATUS_ERROR;
+        const bool singleByte = ucnv_getMinCharSize(converter) == 1 && ucnv_getMaxCharSize(converter) == 1;
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        for (int byte = 0; singleByte && U_SUCCESS(status) && byte < 256; ++byte) {
+            const char in = char(byte);
+            UChar out[2] = {};
+            UErrorCode one = U_ZERO_ERROR;
+            const int32_t length = ucnv_toUChars(converter, out, 2, &in, 1, &one);
+            ucnv_reset(converter);
+            // Unmapped bytes and ones that would need a surrogate pair are errors in the document.
+            info->map[byte] = U_SUCCESS(one) && length == 1 && !U16_IS_SURROGATE(out[0]) ? int(out[0]) : -1;
+        }
+        ucnv_close(converter);
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return singleByte && U_SUCCESS(status) ? XML_STATUS_OK : XML_STATUS_ERROR;
+    }
+
     static thread_local XML_Parser s_parser;
 };
 
@@ -124,6 +151,7 @@ void BWUpdaterReleaseParser::parse()
     XML_SetCharacterDataHandler(parser, &Handlers::onCharacters);
     XML_SetCdataSectionHandler(parser, &Handlers::onStartCdata, &Handlers::onEndCdata);
     XML_SetStartDoctypeDeclHandler(parser, &Handlers::onDoctype);
+    XML_SetUnknownEncodingHandler(parser, &Handlers::onUnknownEncoding, nullptr);
     // Feeds are capped far below 2 GB before they get here.
     const XML_Status status = XML_Parse(parser, m_data.constData(), int(std::min<qsizetype>(m_data.size(), INT_MAX)),
                                         XML_TRUE);

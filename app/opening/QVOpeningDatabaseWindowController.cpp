@@ -11,6 +11,8 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // Made on first use, lives until the application ends (or a test deletes it).
 QPointer<QVOpeningDatabaseWindowController> sharedController;
@@ -62,6 +64,11 @@ QVOpeningDatabaseWindowController* QVOpeningDatabaseWindowController::showOpenin
     controller->m_observations.push_back(center.observe(
         kQVEntityMigrationPolicyDidEndNotification, nullptr,
         [controller](const platform::Notification&) { controller->entityMigrationPolicyDidEnd(); }));
+    controller->m_observations.push_back(center.observe(
+        kQVEntityMigrationPolicyDidProgressNotification, nullptr, [controller](const platform::Notification& n) {
+            controller->entityMigrationPolicyDidProgress(n.userInfo.value(QStringLiteral("done")).toLongLong(),
+                                                         n.userInfo.value(QStringLiteral("total")).toLongLong());
+        }));
 
     QRect area;
     if (mainWindow && mainWindow->isVisible())
@@ -86,12 +93,32 @@ void QVOpeningDatabaseWindowController::hideOpeningDatabaseDialog()
 
 void QVOpeningDatabaseWindowController::entityMigrationPolicyDidBegin()
 {
+    showBusy();
     setText(tr("Migrating Database..."));
 }
 
 void QVOpeningDatabaseWindowController::entityMigrationPolicyDidEnd()
 {
+    showBusy();
     setText(tr("Loading Database..."));
+}
+
+void QVOpeningDatabaseWindowController::entityMigrationPolicyDidProgress(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return;
+    constexpr int kSteps = 1000;
+    m_progressIndicator->setRange(0, kSteps);
+    m_progressIndicator->setValue(int(std::clamp<qint64>(done, 0, total) * kSteps / total));
+    if (m_progressIndicator->isVisible())
+        m_progressIndicator->repaint();
+}
+
+void QVOpeningDatabaseWindowController::showBusy()
+{
+    m_progressIndicator->setRange(0, 0);
+    if (m_progressIndicator->isVisible())
+        m_progressIndicator->repaint();
 }
 
 void QVOpeningDatabaseWindowController::setText(const QString& text)

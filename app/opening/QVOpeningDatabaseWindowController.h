@@ -1,7 +1,8 @@
 #pragma once
-// The small window shown while the store opens: a busy bar and a line that says "Migrating
-// Database..." while a migration maps an entity and "Loading Database..." otherwise. The main thread
-// is blocked meanwhile, so the line is repainted at once whenever it changes.
+// The small window shown while the store opens: a bar and a line that says "Migrating Database..."
+// while a migration maps an entity and "Loading Database..." otherwise. The main thread is blocked
+// meanwhile and a busy bar needs the event loop to move, so while an entity is mapped the bar shows
+// how far it is, and bar and line are repainted at once whenever they change.
 
 #include "platform/NotificationCenter.h"
 
@@ -29,6 +30,7 @@ public:
 
     void entityMigrationPolicyDidBegin();
     void entityMigrationPolicyDidEnd();
+    void entityMigrationPolicyDidProgress(qint64 done, qint64 total);
 
     QLabel* textField() const { return m_textField; }
     QProgressBar* progressIndicator() const { return m_progressIndicator; }
@@ -36,6 +38,7 @@ public:
 private:
     QVOpeningDatabaseWindowController();
     void setText(const QString& text);
+    void showBusy();
 
     QLabel* m_textField = nullptr;
     QProgressBar* m_progressIndicator = nullptr;

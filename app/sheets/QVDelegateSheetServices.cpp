@@ -93,7 +93,9 @@ void QVDelegateSheetServices::addMassPayInfo(const std::shared_ptr<QVMassPayInfo
 QList<QVPayeeEntry> QVDelegateSheetServices::allMoneyReceivers() const
 {
     QList<QVPayeeEntry> receivers;
-    for (const QVMoneyReceiver& receiver : m_delegate.moneyReceivers().allMoneyReceivers())
-        receivers.append({receiver.name(), receiver.email()});
+    for (const QVMoneyReceiver& receiver : m_delegate.moneyReceivers().allMoneyReceivers()) {
+        if (!receiver.displayName().isEmpty()) // an empty text completes nothing
+            receivers.append({receiver.name(), receiver.email()});
+    }
     return receivers;
 }

@@ -2,26 +2,87 @@
 
 #include "store/entities/CurrencyValues.h"
 
+#include <QtCore/QStringList>
+
 #include <charconv>
 
 namespace {
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// Plain blanks and the no-break spaces some locales group with count as the same separator.
+// Plain blanks and the no-break spaces some locales group with count as the same separator, and so
+// do the typewriter apostrophe and the typographic one Swiss locales group with.
 bool isSpaceLike(QChar c)
 {
     return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+bool isApostropheLike(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019) || c == QChar(0x02BC);
 }
 
 bool sameSeparator(QChar c, const QString& separator)
 {
     if (separator.size() != 1)
         return false;
-    return c == separator.front() || (isSpaceLike(c) && isSpaceLike(separator.front()));
+    const QChar s = separator.front();
+    return c == s || (isSpaceLike(c) && isSpaceLike(s)) || (isApostropheLike(c) && isApostropheLike(s));
+}
+
+// Full-width forms (typed with an East Asian input method) read as their ASCII counterparts.
+QString narrowed(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+        else if (c == QChar(0x3000))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+// The sizes of the locale's digit groups, read from how it writes a large number: the group next to
+// the decimals, and the ones further left (three and three in most locales, three and two in India).
+struct Grouping {
+    int primary = 3;
+    int secondary = 3;
+};
+
+Grouping groupingOf(const QLocale& locale)
+{
+    const QString written = locale.toString(1234567890LL);
+    QStringList groups;
+    QString current;
+    for (const QChar c : written) {
+        if (c.isDigit()) {
+            current.append(c);
+        } else if (!current.isEmpty()) {
+            groups.append(current);
+            current.clear();
+        }
+    }
+    groups.append(current);
+    Grouping grouping;
+    if (groups.size() >= 2)
+        grouping.primary = int(groups.at(groups.size() - 1).size());
+    grouping.secondary = groups.size() >= 3 ? int(groups.at(groups.size() - 2).size()) : grouping.primary;
+    return grouping;
+}
+
+// Whether digit groups fit a grouping: the rightmost group has exactly the primary size, the ones
+// between exactly the secondary size, and the leftmost one to the secondary size and no leading zero.
+bool groupsFit(const QStringList& groups, const Grouping& grouping)
+{
+    if (groups.size() < 2)
+        return true;
+    const QString& first = groups.front();
+    if (first.isEmpty() || first.size() > grouping.secondary || first.front() == QLatin1Char('0'))
+        return false;
+    for (qsizetype i = 1; i + 1 < groups.size(); ++i) {
+        if (groups.at(i).size() != grouping.secondary)
+            return false;
+    }
+    return groups.back().size() == grouping.primary;
 }
 
 } // namespace
@@ -31,21 +92,30 @@ int QVMoneyAmountInput::decimalsForCurrency(const QString& currencyID)
     return qv::currency::currenciesWithNoDecimals().contains(currencyID) ? 0 : 2;
 }
 
+QString QVMoneyAmountInput::example(const QString& currencyID, const QLocale& locale)
+{
+    return locale.toString(1234567.89, 'f', decimalsForCurrency(currencyID));
+}
+
 QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const QString& currencyID,
                                                      const QLocale& locale)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = narrowed(text).trimmed();
     if (trimmed.isEmpty())
         return {std::nullopt, tr("Please enter an amount.")};
-    const QString notANumber = tr("\"%1\" is not an amount.").arg(trimmed.left(40));
+    const QString shown = trimmed.left(40);
+    const QString notANumber = tr("\"%1\" is not an amount.").arg(shown);
+    for (const QChar c : trimmed) {
+        if (c.category() == QChar::Symbol_Currency)
+            return {std::nullopt, tr("Please type the amount without a currency symbol; it is in %1.").arg(currencyID)};
+    }
 
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
-    QString integerDigits;
+    QStringList integerGroups{QString()};
     QString fractionDigits;
     bool negative = false;
     bool inFraction = false;
-    bool lastWasGroup = false;
     qsizetype i = 0;
     if (trimmed.front() == QLatin1Char('-') || trimmed.front() == QChar(0x2212) || trimmed.front() == QLatin1Char('+')) {
         negative = trimmed.front() != QLatin1Char('+');
@@ -53,20 +123,31 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     }
     for (; i < trimmed.size(); ++i) {
         const QChar c = trimmed.at(i);
-        if (isAsciiDigit(c)) {
-            (inFraction ? fractionDigits : integerDigits).append(c);
-            lastWasGroup = false;
+        // Any script's decimal digits are read by their value: Arabic-Indic 1 is 1.
+        if (c.category() == QChar::Number_DecimalDigit) {
+            const QChar digit(QLatin1Char(char('0' + c.digitValue())));
+            if (inFraction)
+                fractionDigits.append(digit);
+            else
+                integerGroups.back().append(digit);
         } else if (!inFraction && sameSeparator(c, decimal)) {
-            if (lastWasGroup)
-                return {std::nullopt, notANumber};
             inFraction = true;
-        } else if (!inFraction && sameSeparator(c, group) && !integerDigits.isEmpty() && !lastWasGroup) {
-            lastWasGroup = true;
+        } else if (!inFraction && sameSeparator(c, group)) {
+            integerGroups.append(QString());
         } else {
             return {std::nullopt, notANumber};
         }
     }
-    if (lastWasGroup || (integerDigits.isEmpty() && fractionDigits.isEmpty()))
+    // A group separator is only read as one where it parts whole groups the way the locale writes
+    // them (or in threes): "1,50" or "12.50" in a locale that groups with them is not 150 or 1250.
+    if (integerGroups.size() > 1 && !groupsFit(integerGroups, groupingOf(locale))
+        && !groupsFit(integerGroups, Grouping{})) {
+        return {std::nullopt, tr("\"%1\" is not an amount: digits are grouped in the wrong place. Amounts are "
+                                 "read like %2.")
+                                  .arg(shown, example(currencyID, locale))};
+    }
+    const QString integerDigits = integerGroups.join(QString());
+    if (integerDigits.isEmpty() && fractionDigits.isEmpty())
         return {std::nullopt, notANumber};
 
     // Trailing zeros say nothing about precision: "5.00" yen are five yen.

@@ -1,11 +1,13 @@
 #pragma once
 // Reading a money amount that the user typed, in the user's locale. Widget-free.
 //
-// The text is a plain decimal number: an optional sign, digits with the locale's group separator
-// between them, and the locale's decimal separator. Exponents, other letters and a second decimal
-// separator are refused instead of being read up to the first character that does not fit, so
-// "1e9" never becomes 1 and "1,000.50" in a German locale is not read as 1. The value is read as a
-// double, never through single precision.
+// The text is a plain decimal number: an optional sign, digits, and the locale's decimal separator.
+// A group separator is read only between whole groups (as the locale groups, or in threes), so
+// "1,50" in English or "12.50" in German is refused instead of becoming 150 or 1250. Exponents,
+// currency symbols, other letters and a second decimal separator are refused instead of being read
+// up to the first character that does not fit, so "1e9" never becomes 1. Full-width and other
+// scripts' digits are read by their value. The value is read as a double, never through single
+// precision.
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -28,4 +30,7 @@ public:
 
     // The number of decimals amounts in the currency may have.
     static int decimalsForCurrency(const QString& currencyID);
+
+    // A large amount written the way it is read, for messages ("1,234,567.89").
+    static QString example(const QString& currencyID, const QLocale& locale = QLocale());
 };

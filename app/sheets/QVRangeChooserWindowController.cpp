@@ -158,7 +158,9 @@ void QVRangeChooserWindowController::handleOk()
     if (tag == kQVDownloadRangeBetweenDates) {
         QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();
         preferences.setUpdateStartDate(answer.startDate);
-        preferences.setUpdateEndDate(answer.endDate);
+        // The day picked, not the exclusive end handed on: the next sheet shows the same last day
+        // instead of one day later each time.
+        preferences.setUpdateEndDate(startOfLocalDay(m_endDateEdit->date()));
     }
     finish(answer);
     done(QDialog::Accepted);

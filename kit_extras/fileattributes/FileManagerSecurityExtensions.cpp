@@ -39,6 +39,97 @@ bool itemExists(const QString& path)
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// Qt answers success without a usable Trash too, having moved the item into "files" below the
+// working folder; that counts as a failure here, and the item comes back.
+bool movedToTrash(const QString& path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isAbsolute())
+        return true;
+    std::error_code ignored;
+    std::filesystem::rename(QFile::encodeName(inTrash).toStdString(), QFile::encodeName(path).toStdString(), ignored);
+    const QString info = QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName());
+    QFile::remove(info);
+    QDir().rmdir(QStringLiteral("info"));
+    QDir().rmdir(QStringLiteral("files"));
+    return false;
+}
+
+bool renamed(const QString& from, const QString& to, std::error_code& ec)
+{
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    return !ec;
+}
+
+// Puts the source in the destination's place and the replaced item in the Trash. The destination
+// is only moved aside (in its own folder) while the new item is put in place, and comes back when
+// anything fails; a source on another file system is copied next to the destination first. Answers
+// why it failed, empty on success.
+QString replaceThroughTheTrash(const QString& source, const QString& destination)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("FileManagerSecurityExtensions", text); };
+    const QFileInfo target(destination);
+    const QString work = QDir(target.absolutePath()).filePath(QStringLiteral(".%1.replacing").arg(target.fileName()));
+    if (itemExists(work) || !QDir().mkdir(work))
+        return tr("%1 could not be replaced: %2 is in the way.").arg(destination, work);
+    const QString staged = work + QStringLiteral("/new");
+    const QString aside = work + QLatin1Char('/') + target.fileName(); // the name it has in the Trash
+    const auto cleanUp = [&] { QDir().rmdir(work); }; // only ever removes the folder when it is empty
+
+    std::error_code ec;
+    bool copied = false;
+    if (!renamed(source, staged, ec)) {
+        if (ec != std::errc::cross_device_link) {
+            cleanUp();
+            return tr("%1 could not be moved to %2: %3").arg(source, destination, QString::fromLocal8Bit(ec.message()));
+        }
+        std::filesystem::copy(QFile::encodeName(source).toStdString(), QFile::encodeName(staged).toStdString(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        if (ec) {
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(staged).toStdString(), ignored);
+            cleanUp();
+            return tr("%1 could not be copied to %2: %3").arg(source, destination, QString::fromLocal8Bit(ec.message()));
+        }
+        copied = true;
+    }
+    const auto unstage = [&] {
+        std::error_code ignored;
+        if (copied)
+            std::filesystem::remove_all(QFile::encodeName(staged).toStdString(), ignored);
+        else
+            renamed(staged, source, ignored);
+        cleanUp();
+    };
+
+    if (!renamed(destination, aside, ec)) {
+        unstage();
+        return tr("%1 could not be moved aside: %2").arg(destination, QString::fromLocal8Bit(ec.message()));
+    }
+    if (!renamed(staged, destination, ec)) {
+        const QString reason = QString::fromLocal8Bit(ec.message());
+        std::error_code ignored;
+        renamed(aside, destination, ignored);
+        unstage();
+        return tr("%1 could not be moved to %2: %3").arg(source, destination, reason);
+    }
+    if (!movedToTrash(aside)) {
+        std::error_code ignored;
+        renamed(destination, staged, ignored);
+        renamed(aside, destination, ignored);
+        unstage();
+        return tr("%1 could not be moved to the Trash.").arg(destination);
+    }
+    cleanUp();
+    if (copied) {
+        // The new item is in place; what is left of the source on the other file system is a copy.
+        std::filesystem::remove_all(QFile::encodeName(source).toStdString(), ec);
+    }
+    return {};
+}
+
 } // namespace
 
 PrivilegedLauncher PrivilegedLauncher::standard()
@@ -69,23 +160,12 @@ bool movePathWithAuthentication(const QString& source, const QString& destinatio
         // Qt falls back to a folder relative to the working directory when the data folder that
         // holds the Trash is missing.
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-        if (!QFile::moveToTrash(destination)) {
-            if (error)
-                *error = fileError(QCoreApplication::translate("FileManagerSecurityExtensions",
-                                                               "%1 could not be moved to the Trash.")
-                                       .arg(destination));
-            return false;
-        }
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(), ec);
-        if (ec) {
-            if (error)
-                *error = fileError(QCoreApplication::translate("FileManagerSecurityExtensions",
-                                                               "%1 could not be moved to %2: %3")
-                                       .arg(source, destination, QString::fromLocal8Bit(ec.message())));
-            return false;
-        }
-        return true;
+        const QString failure = replaceThroughTheTrash(source, destination);
+        if (failure.isEmpty())
+            return true;
+        if (error)
+            *error = fileError(failure);
+        return false;
     }
     if (_movePathWithForcedAuthentication(source, destination, launcher))
         return true;

@@ -128,8 +128,12 @@ QString QVPayPalTransaction::componentString(qv::transaction::CalendarUnit unit,
 
 void QVPayPalTransaction::didChangeValue(const store::AttributeDescription& attribute)
 {
-    if (attribute.name != u"paymentDate")
-        return;
+    if (attribute.name == u"paymentDate")
+        deriveDateParts();
+}
+
+void QVPayPalTransaction::deriveDateParts()
+{
     const auto date = paymentDate();
     if (!date) {
         setMonth(QString());

@@ -89,6 +89,8 @@ public:
     QV_TO_ONE(QVPayPalCurrencyAmount, settleAmount, setSettleAmount, "settleAmount")
 
     // --- derived values ---
+    // Sets month, quarter and year from the payment date (done whenever the date changes).
+    void deriveDateParts();
     QString yearString() const; // empty without a date
     QString consolidatedTransactionType() const;
     QString transactionTypeDescription() const;

@@ -86,6 +86,13 @@ void QVEntityMigrationPolicy::endEntityMapping(const QString& entityName)
                                                        {{QStringLiteral("entityName"), entityName}});
 }
 
+void QVEntityMigrationPolicy::entityMappingProgressed(const QString& entityName, qint64 done, qint64 total)
+{
+    platform::NotificationCenter::defaultCenter().post(
+        kQVEntityMigrationPolicyDidProgressNotification, std::shared_ptr<void>(std::shared_ptr<void>(), this),
+        {{QStringLiteral("entityName"), entityName}, {QStringLiteral("done"), done}, {QStringLiteral("total"), total}});
+}
+
 namespace {
 
 std::optional<store::Timestamp> paymentDate(const QVMigrationSourceRecord& transaction)

@@ -1,8 +1,8 @@
 #pragma once
 // Migration from older store versions: the source records of a store file being migrated, and the
 // policy whose value operations compute the destination's derived attributes. Each entity mapping
-// is announced with a begin and an end notification (object: the policy), which the opening window
-// shows. Runs inside the migration transaction on the main thread.
+// is announced with a begin and an end notification (object: the policy), and its progress in
+// between, which the opening window shows. Runs inside the migration transaction on the main thread.
 
 #include "store/persistence/Model.h"
 #include "store/persistence/Sqlite.h"
@@ -15,6 +15,8 @@
 
 inline const QString kQVEntityMigrationPolicyDidBeginNotification = QStringLiteral("QVEntityMigrationPolicyDidBegin");
 inline const QString kQVEntityMigrationPolicyDidEndNotification = QStringLiteral("QVEntityMigrationPolicyDidEnd");
+// User info: "entityName", "done" and "total" (records of the entity).
+inline const QString kQVEntityMigrationPolicyDidProgressNotification = QStringLiteral("QVEntityMigrationPolicyDidProgress");
 
 // What a migration works with: the file and the time it runs.
 struct QVMigrationManager {
@@ -49,6 +51,9 @@ public:
     // Post the notifications with the entity's name under "entityName".
     void beginEntityMapping(const QString& entityName);
     void endEntityMapping(const QString& entityName);
+    // Posted for every whole percent of the entity's records mapped, so the opening window keeps
+    // moving while the main thread is busy with the migration.
+    void entityMappingProgressed(const QString& entityName, qint64 done, qint64 total);
 
     // Transaction.
     static store::Value yearForTransaction(const QVMigrationSourceRecord& transaction, QVMigrationManager& manager);

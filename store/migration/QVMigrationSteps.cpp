@@ -73,6 +73,9 @@ Result<void> mapEntity(QVEntityMigrationPolicy& policy, QVMigrationManager& mana
             break;
         all.push_back(ids->columnInt(0));
     }
+    const auto total = qint64(all.size());
+    qint64 done = 0;
+    qint64 shownPercent = -1;
     for (qint64 id : all) {
         const QVMigrationSourceRecord record(manager, *entity, id);
         int index = 1;
@@ -82,6 +85,10 @@ Result<void> mapEntity(QVEntityMigrationPolicy& policy, QVMigrationManager& mana
         if (auto r = update->run(); !r)
             return r.error();
         update->reset();
+        if (const qint64 percent = ++done * 100 / total; percent != shownPercent) {
+            shownPercent = percent;
+            policy.entityMappingProgressed(entityName, done, total);
+        }
     }
     policy.endEntityMapping(entityName);
     return {};

@@ -23,9 +23,7 @@ void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& rec
 
 void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 {
-    // An empty text completes nothing.
-    if (receiver.displayName().isEmpty())
-        return;
+    // A record with an empty text is kept once like any other; the send-money window leaves it out.
     const qsizetype known = m_displayNames.size();
     m_displayNames.insert(receiver.displayName());
     if (m_displayNames.size() != known)

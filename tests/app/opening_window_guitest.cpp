@@ -1,4 +1,5 @@
-// The opening window follows the migration notifications and stops when hidden.
+// The opening window follows the migration notifications, its bar moves with the records
+// migrated, and it stops when hidden.
 #include "app/opening/QVOpeningDatabaseWindowController.h"
 
 #include "app/launch/LaunchSteps.h"
@@ -29,9 +30,23 @@ TEST(OpeningDatabaseWindow, SwitchesItsLineOnTheMigrationNotificationsWhileShown
     QVEntityMigrationPolicy policy;
     policy.beginEntityMapping(QStringLiteral("QVPayPalTransaction"));
     EXPECT_EQ(window->textField()->text(), QStringLiteral("Migrating Database..."));
-    testsupport::saveScreenshot(window, QStringLiteral("opening-database-migrating"));
+    // The event loop stands still during a migration: the bar moves with the records mapped.
+    struct Step {
+        qint64 done;
+        qint64 total;
+        int shown; // of the bar's 1000
+    };
+    const Step progress[] = {{1, 400, 2}, {100, 400, 250}, {399, 400, 997}, {400, 400, 1000}};
+    for (const Step& step : progress) {
+        policy.entityMappingProgressed(QStringLiteral("QVPayPalTransaction"), step.done, step.total);
+        EXPECT_EQ(window->progressIndicator()->maximum(), 1000) << step.done;
+        EXPECT_EQ(window->progressIndicator()->value(), step.shown) << step.done;
+        if (step.done == 100)
+            testsupport::saveScreenshot(window, QStringLiteral("opening-database-migrating"));
+    }
     policy.endEntityMapping(QStringLiteral("QVPayPalTransaction"));
     EXPECT_EQ(window->textField()->text(), QStringLiteral("Loading Database..."));
+    EXPECT_EQ(window->progressIndicator()->maximum(), 0) << "busy again";
     testsupport::saveScreenshot(window, QStringLiteral("opening-database-loading"));
 
     steps.runHideOpeningDatabaseWindow();

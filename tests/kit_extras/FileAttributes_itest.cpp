@@ -220,6 +220,86 @@ TEST(FileManagerSecurityExtensions, ReplacingInAWritableFolderUsesTheTrashAndNoP
         qputenv("XDG_DATA_HOME", previousData);
 }
 
+TEST(FileManagerSecurityExtensions, ReplacingNeverLosesTheDestinationAcrossFileSystems)
+{
+    // A tmpfs is another file system than the temporary folder's disk where there is one.
+    QTemporaryDir tmpfs(QStringLiteral("/dev/shm/quorvel-move-XXXXXX"));
+    QTemporaryDir dir;
+    struct stat shm {}, disk {};
+    const bool twoFileSystems = tmpfs.isValid() && stat(QFile::encodeName(tmpfs.path()).constData(), &shm) == 0
+        && stat(QFile::encodeName(dir.path()).constData(), &disk) == 0 && shm.st_dev != disk.st_dev;
+    struct Case {
+        const char* name;
+        bool fromTmpfs;
+        bool folder;      // a folder with a file and a link in it, else a file
+        bool pipeInside;  // something that cannot be copied
+        bool trashBlocked;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"file, same file system", false, false, false, false, true},
+        {"file from another file system", true, false, false, false, true},
+        {"folder from another file system", true, true, false, false, true},
+        {"folder that cannot be copied", true, true, true, false, false},
+        {"no Trash, same file system", false, false, false, true, false},
+        {"no Trash, from another file system", true, true, false, true, false},
+    };
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fromTmpfs && !twoFileSystems) {
+            ADD_FAILURE() << "no second file system at /dev/shm";
+            continue;
+        }
+        const QString round = dir.filePath(QString::number(n++));
+        const QString folder = round + QStringLiteral("/Apps");
+        const QString destination = folder + QStringLiteral("/Tool");
+        const QString source = (c.fromTmpfs ? tmpfs.path() + QLatin1Char('/') + QString::number(n) : round) + QStringLiteral("/new/Tool");
+        const QString data = round + QStringLiteral("/data");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(source).absolutePath()));
+        ASSERT_TRUE(writeFile(destination, "old"));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(source));
+            ASSERT_TRUE(writeFile(source + QStringLiteral("/tool"), "new"));
+            ASSERT_EQ(symlink("tool", QFile::encodeName(source + QStringLiteral("/link")).constData()), 0);
+            if (c.pipeInside)
+                ASSERT_EQ(mkfifo(QFile::encodeName(source + QStringLiteral("/pipe")).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(writeFile(source, "new"));
+        }
+        if (c.trashBlocked)
+            ASSERT_TRUE(writeFile(data)); // a file where the Trash's folder would be
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+        BWError error;
+        DirectLauncher launcher;
+        EXPECT_EQ(bw::filemanager::movePathWithAuthentication(source, destination, &error, launcher.launcher()), c.replaced)
+            << error.localizedDescription.toStdString();
+        EXPECT_TRUE(launcher.calls.isEmpty());
+        const QString newFile = c.folder ? destination + QStringLiteral("/tool") : destination;
+        if (c.replaced) {
+            EXPECT_EQ(readFile(newFile), "new");
+            if (c.folder)
+                EXPECT_EQ(QFileInfo(destination + QStringLiteral("/link")).symLinkTarget(), destination + QStringLiteral("/tool"));
+            EXPECT_FALSE(QFileInfo::exists(source));
+            EXPECT_EQ(readFile(data + QStringLiteral("/Trash/files/Tool")), "old");
+        } else {
+            EXPECT_FALSE(error.localizedDescription.isEmpty());
+            EXPECT_EQ(readFile(destination), "old");
+            EXPECT_EQ(readFile(c.folder ? source + QStringLiteral("/tool") : source), "new");
+        }
+        // Nothing is left behind next to the destination.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Tool")});
+    }
+    if (previousData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previousData);
+}
+
 TEST(FileManagerSecurityExtensions, PrivilegedReplacementThroughTheFixedHelper)
 {
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -99,6 +100,10 @@ TEST(MoneyReceiversFromTheStore, QueryEqualsTheObjectsOverAGeneratedStore)
     EXPECT_EQ(orphan.front().section(u'|', 3, 3), QString()) << "a link to a missing name reads as no name";
     // Hundreds of receivers with two addresses, one more and an empty one: each display text once.
     EXPECT_EQ(saved.byQuery.filter(QStringLiteral("|QVPayPalReceiver|")).size(), 3);
+    // The payer and the receiver without any text: one record with the empty text, the payer's.
+    const QStringList empty = saved.byQuery.filter(QRegularExpression(QStringLiteral("\\|$")));
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(empty.front().contains(QStringLiteral("|QVPayPalPayer|")));
 
     // With changes not saved yet the list shows them too.
     auto newcomer = make<QVPayPalPayer>(context);

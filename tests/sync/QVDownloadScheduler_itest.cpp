@@ -12,13 +12,18 @@
 #include "sync/QVPayPalGetTransactionDetailOperation.h"
 #include "sync/QVPayPalTransactionFactory.h"
 #include "sync/QVPayPalTransactionSearchOperation.h"
+#include "sync/QVProgressManager.h"
+#include "sync/QVOperationQueueMonitor.h"
 #include "tests/support/sync/NotificationRecorder.h"
+#include "tests/support/sync/ScriptedPayPalConnection.h"
 #include "tests/support/sync/QuorvelTestStore.h"
 #include "tests/support/sync/RecordingAppDelegate.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+
+#include <mutex>
 
 using namespace quorvel::test;
 using store::Timestamp;
@@ -241,4 +246,56 @@ TEST_F(Scheduling, HandlersForBalancesAndEndedSearches)
     EXPECT_TRUE(delegate.accountsWithCredentialTroubles().isEmpty());
     auto amounts = db.context->count(store::FetchRequest(QStringLiteral("QVPayPalCurrencyAmount")));
     EXPECT_EQ(amounts.value(), 3);
+}
+
+TEST_F(Scheduling, EverySearchResultCountsOneDetailToFetch)
+{
+    // The account's search stays executing, so that the progress line keeps a record for it.
+    std::mutex gate;
+    gate.lock();
+    auto connection = std::make_shared<ScriptedPayPalConnection>([&](const BWGeneratedObject&) {
+        std::lock_guard lock(gate);
+        return QByteArray();
+    });
+    auto monitor = std::make_shared<QVOperationQueueMonitor>();
+    auto queue = std::make_shared<platform::OperationQueue>(1);
+    monitor->registerOperationQueue(queue);
+    auto progress = std::make_shared<QVProgressManager>(&delegate, monitor);
+    delegate.setProgressManager(progress);
+    auto search = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(connection,
+                                                                                                     QStringLiteral("ACC"));
+    search->setStartDate(BWDate{0});
+    queue->addOperation(search);
+    ASSERT_TRUE(spinUntil([&] { return search->isExecuting(); }, 5000));
+    progress->handleOperationQueueChanged(platform::Notification{kQVOperationQueueMonitor_changed, monitor, {}});
+    ASSERT_TRUE(progress->accountProgress(QStringLiteral("ACC")));
+
+    struct Case {
+        QStringList ids; // an empty one: a result without an ID, which the factory skips
+        quint64 counted;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3")}, 3},
+        {{QStringLiteral("T4"), QString(), QStringLiteral("T5")}, 3},
+        {{QString()}, 1},
+    };
+    quint64 total = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids.join(u',').toStdString());
+        QVSearchResultList results;
+        for (const QString& id : c.ids) {
+            auto result = PayPalPaymentTransactionSearchResultType::create();
+            result->setTransactionID(id);
+            result->setTimestamp(BWDate{now});
+            results.append(result);
+        }
+        handlers->payPalTransactionSearchResultsReceived(
+            platform::Notification{QString(), search, {{kQVTransactionSearchResultsKey, QVariant::fromValue(results)}}});
+        total += c.counted;
+        EXPECT_EQ(progress->accountProgress(QStringLiteral("ACC"))->transactionDetailsTotalToBeFetchedCount, total);
+    }
+    gate.unlock();
+    queue->waitUntilAllOperationsAreFinished();
+    monitor->unregisterOperationQueue(queue);
+    delegate.setProgressManager(nullptr);
 }

@@ -162,10 +162,14 @@ TEST_F(TransactionFactory, SearchResultMakesACompleteTransaction)
     EXPECT_TRUE(t->additionalInfo()->note()->isEmpty());
     EXPECT_FALSE(t->additionalInfo()->noteChangeDate());
     EXPECT_EQ(t->direction(), QStringLiteral("incoming"));
-    // The payer went to the money-receiver list.
-    ASSERT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 1);
+    // The payer went to the money-receiver list, and the receiver without any address yet once.
+    ASSERT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 2);
     EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().front().displayName(),
               QStringLiteral("Bea Buyer <buyer@example.com>"));
+    EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().back().displayName(), QString());
+    factory.addOrUpdateTransactionWithTransactionSearchResultType(*searchResult(QStringLiteral("TX2"), noon), QString(),
+                                                                  account, context());
+    EXPECT_EQ(delegate.moneyReceivers().allMoneyReceivers().size(), 2);
 }
 
 TEST_F(TransactionFactory, SearchResultDatesAndTypes)
@@ -416,4 +420,79 @@ TEST_F(TransactionFactory, DirectionFollowsTheParentInTheStore)
     auto child = factory.addOrUpdateTransactionWithTransactionType(*record, QString(), account, context());
     EXPECT_EQ(child->direction(), QStringLiteral("outgoing"));
     EXPECT_EQ(QVPayPalTransactionFactory::directionForPayPalTransaction(*parent, context()), QStringLiteral("incoming"));
+}
+
+TEST_F(TransactionFactory, AnAmountLeftOutOfASearchResultKeepsItsRecord)
+{
+    // Each round downloads the transaction again: its search result, then its details. After the first
+    // round the search result leaves one amount out.
+    struct Case {
+        const char* omitted;
+        void (PayPalPaymentTransactionSearchResultType::*drop)(std::shared_ptr<PayPalBasicAmountType>);
+        std::shared_ptr<QVPayPalCurrencyAmount> (QVPayPalTransaction::*stored)() const;
+        double kept; // what the transaction shows for it after the search result
+    };
+    const Case cases[] = {
+        {"FeeAmount", &PayPalPaymentTransactionSearchResultType::setFeeAmount, &QVPayPalTransaction::feeAmount, 0.66},
+        {"GrossAmount", &PayPalPaymentTransactionSearchResultType::setGrossAmount, &QVPayPalTransaction::grossAmount, 12.50},
+        {"NetAmount", &PayPalPaymentTransactionSearchResultType::setNetAmount, &QVPayPalTransaction::netAmount, 9.41},
+    };
+    const auto amountRows = [&] {
+        EXPECT_TRUE(context().save());
+        auto n = context().count(store::FetchRequest(QStringLiteral("QVPayPalCurrencyAmount")));
+        return n ? n.value() : -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.omitted);
+        const QString id = QStringLiteral("KEEP-%1").arg(QString::fromLatin1(c.omitted));
+        std::optional<qsizetype> rowsAfterFirst;
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            auto result = searchResult(id, noon);
+            if (round > 0)
+                ((*result).*c.drop)(nullptr);
+            auto t = factory.addOrUpdateTransactionWithTransactionSearchResultType(*result, QString(), account, context());
+            ASSERT_TRUE(t);
+            if (round > 0) {
+                ASSERT_TRUE(((*t).*c.stored)());
+                EXPECT_EQ(((*t).*c.stored)()->amount(), c.kept);
+            }
+            factory.addOrUpdateTransactionWithTransactionType(*detailRecord(id, noon), QString(), account, context());
+            if (!rowsAfterFirst)
+                rowsAfterFirst = amountRows();
+            EXPECT_EQ(amountRows(), *rowsAfterFirst);
+        }
+    }
+}
+
+TEST_F(TransactionFactory, AnEqualDateRepairsAStaleMonth)
+{
+    struct Case {
+        const char* storedMonth;
+        bool search; // the entry point: a search result or a detail record
+        const char* month;
+    };
+    const Case cases[] = {
+        {" 3", true, "03"}, {"m03", true, "03"}, {" 3", false, "03"}, {"mar", false, "03"},
+        {"11", true, "11"}, // not stale: left as it is
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.storedMonth << "\" " << (c.search ? "search" : "details"));
+        const QString id = QStringLiteral("MONTH%1").arg(n++);
+        auto t = factory.addOrUpdateTransactionWithTransactionSearchResultType(*searchResult(id, noon), QString(),
+                                                                               account, context());
+        ASSERT_TRUE(t);
+        t->setMonth(QString::fromLatin1(c.storedMonth));
+        t->setQuarter(QStringLiteral("q9"));
+        t->setYear(1900);
+        if (c.search)
+            factory.addOrUpdateTransactionWithTransactionSearchResultType(*searchResult(id, noon), QString(), account, context());
+        else
+            factory.addOrUpdateTransactionWithTransactionType(*detailRecord(id, noon), QString(), account, context());
+        EXPECT_EQ(t->month(), QString::fromLatin1(c.month));
+        const bool repaired = QString::fromLatin1(c.storedMonth) != QString::fromLatin1(c.month);
+        EXPECT_EQ(t->quarter(), repaired ? QStringLiteral("q1") : QStringLiteral("q9"));
+        EXPECT_EQ(t->year(), repaired ? std::optional<qint64>(2024) : std::optional<qint64>(1900));
+    }
 }

@@ -3,6 +3,7 @@
 #include "updater/BWReadOnlyImage.h"
 #include "updater/BWUpdateExtractor.h"
 #include "updater/BWUpdateSignature.h"
+#include "updater/BWSignedInstall.h"
 #include "updater/BWUpdater.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +12,46 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::readFile;
 using testsupport::writeFile;
 
-TEST(DownloadFileName, IsAPlainBaseName)
+TEST(ArchiveKind, IsToldByTheFirstBytesOnly)
 {
-    const QUrl url("https://example.invalid/releases/Quorvel-2.zip");
+    namespace install = bw::updater::install;
+    QTemporaryDir dir;
     const struct {
-        QByteArray disposition;
-        QString expected;
+        const char* name; // names that once decided the unpacker decide nothing now
+        QByteArray bytes;
+        install::ArchiveKind kind;
     } cases[] = {
-        {"", "Quorvel-2.zip"},
-        {"attachment; filename=\"Quorvel-3.sqfs\"", "Quorvel-3.sqfs"},
-        {"attachment; filename=Quorvel.sqfs.txt", "Quorvel.sqfs"},
-        {"attachment; filename=\"../../.bashrc\"", "bashrc"},
-        {"attachment; filename=\"/etc/passwd\"", "passwd"},
-        {"attachment; filename=\"..\\\\evil.zip\"", "evil.zip"},
-        {"attachment; filename*=UTF-8''a%2Fb%0A.zip", "b.zip"},
-        {"attachment; filename=\"...\"", "update"},
-        {"attachment; filename=\".txt\"", "txt"},
+        {"update.sqfs", QByteArray("PK\x03\x04rest", 8), install::ArchiveKind::Zip},
+        {"volume", "hsqs\x01\x02", install::ArchiveKind::Squashfs},
+        {"Quorvel.ZIP", "hsqs", install::ArchiveKind::Squashfs},
+        {"q.zip", "PK\x05\x06", install::ArchiveKind::Unknown},
+        {"q.zip", "<html>", install::ArchiveKind::Unknown},
+        {"empty.zip", "", install::ArchiveKind::Unknown},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(BWUpdater::downloadFileName(c.disposition, url), c.expected) << c.disposition.constData();
-    EXPECT_EQ(BWUpdater::downloadFileName({}, QUrl("https://example.invalid/")), "update");
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        writeFile(path, c.bytes);
+        std::string error;
+        EXPECT_EQ(install::archiveKindOfFile(QFile::encodeName(path).toStdString(), &error), c.kind) << c.name;
+        QFile::remove(path);
+    }
+    // Neither a link nor a pipe is read (a pipe would block).
+    writeFile(dir.filePath("real.zip"), "PK\x03\x04");
+    ASSERT_TRUE(QFile::link(dir.filePath("real.zip"), dir.filePath("link.zip")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo.zip")).constData(), 0600), 0);
+    for (const char* name : {"link.zip", "fifo.zip", "missing.zip"}) {
+        std::string error;
+        EXPECT_EQ(install::archiveKindOfFile(QFile::encodeName(dir.filePath(name)).toStdString(), &error),
+                  install::ArchiveKind::Unknown)
+            << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
 }
 
 TEST(ZipListing, RefusesNamesThatLeadOutside)
@@ -132,6 +150,11 @@ TEST(Signature, OnlyTheRightKeyOverTheWholeArchiveVerifies)
     QString error;
     EXPECT_TRUE(bw::updater::publisherPublicKeyPem(&error).isEmpty());
     EXPECT_TRUE(error.contains("key.pem"));
+    // An empty key file says so.
+    writeFile(dir.filePath("key.pem"), " \n");
+    error.clear();
+    EXPECT_TRUE(bw::updater::publisherPublicKeyPem(&error).isEmpty());
+    EXPECT_TRUE(error.contains("is empty")) << error.toStdString();
     writeFile(dir.filePath("key.pem"), publisher.publicKeyPem());
     EXPECT_EQ(bw::updater::publisherPublicKeyPem(&error), publisher.publicKeyPem());
     qunsetenv("QUORVEL_UPDATE_PUBLIC_KEY_FILE");
@@ -143,30 +166,68 @@ TEST(FolderSwap, ReplacesCompletelyOrNotAtAll)
     const QString installed = testsupport::writeProgramFolder(dir.filePath("opt"), "Quorvel", "1.0", 57, "old");
     const QString fresh = testsupport::writeProgramFolder(dir.filePath("new"), "Quorvel", "2.0", 60, "new");
     ASSERT_TRUE(QFile::link("marker", fresh + "/marker-link"));
+    // The modes an installed tree gets, so the copy can be compared byte for byte.
+    QFile::setPermissions(fresh + "/quorvel", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const auto before = testsupport::snapshotTree(installed);
+    auto entries = [&] {
+        return QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
 
-    // Something in the way of the old folder: nothing changes.
+    // A source that is not a folder, or one holding a pipe: nothing changes, nothing is left behind.
+    auto result = bw::updater::swap::replaceFolder(dir.filePath("missing").toStdString(), installed.toStdString());
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fresh + "/pipe").constData(), 0644), 0);
+    result = bw::updater::swap::replaceFolder(fresh.toStdString(), installed.toStdString());
+    EXPECT_FALSE(result.ok);
+    QFile::remove(fresh + "/pipe");
+    EXPECT_EQ(testsupport::snapshotTree(installed), before);
+    EXPECT_EQ(entries(), QStringList{"Quorvel"});
+
+    // A leftover of an interrupted update is not in the way.
     QDir().mkpath(installed + ".old");
-    auto result = bw::updater::swap::replaceFolder(fresh.toStdString(), installed.toStdString(),
-                                                   (installed + ".old").toStdString());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(testsupport::snapshotTree(installed), before);
-    QDir(installed + ".old").removeRecursively();
-
-    // A source that is not a folder: nothing changes, nothing is left behind.
-    result = bw::updater::swap::replaceFolder(dir.filePath("missing").toStdString(), installed.toStdString(),
-                                              (installed + ".old").toStdString());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(testsupport::snapshotTree(installed), before);
-    EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Quorvel"});
-
-    result = bw::updater::swap::replaceFolder(fresh.toStdString(), installed.toStdString(),
-                                              (installed + ".old").toStdString());
+    result = bw::updater::swap::replaceFolder(fresh.toStdString(), installed.toStdString());
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(testsupport::snapshotTree(installed), testsupport::snapshotTree(fresh));
     EXPECT_EQ(readFile(installed + "/marker"), "new");
     EXPECT_TRUE(QFileInfo(installed + "/marker-link").isSymLink());
-    EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Quorvel"});
+    EXPECT_EQ(entries(), (QStringList{"Quorvel", "Quorvel.old"}));
+}
+
+TEST(FolderSwap, InstalledTreesGetPackageModesAndTheInstallationsOwner)
+{
+    QTemporaryDir dir;
+    const QString tree = testsupport::writeProgramFolder(dir.path(), "Quorvel", "2.0", 60, "x");
+    const struct {
+        const char* name;
+        mode_t given;
+        mode_t expected;
+    } cases[] = {
+        {"quorvel", 04755, 0755}, {"setgid", 02711, 0755}, {"anyone-writes", 0777, 0755},
+        {"marker", 0666, 0644},   {"private", 0600, 0644}, {"sticky", 01644, 0644},
+        {"lib", 0777 | S_IFDIR, 0755},
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = QFile::encodeName(tree + "/" + c.name);
+        if (S_ISDIR(c.given))
+            ASSERT_EQ(mkdir(path.constData(), 0700), 0);
+        else if (!QFileInfo::exists(tree + "/" + c.name))
+            writeFile(tree + "/" + c.name, "x");
+        ASSERT_EQ(chmod(path.constData(), c.given & 07777), 0);
+    }
+    // As root (as the tests run) everything goes to the owner asked for.
+    const bw::updater::swap::Owner owner =
+        geteuid() == 0 ? bw::updater::swap::Owner{4321, 8765} : bw::updater::swap::Owner{geteuid(), getegid()};
+    const auto result = bw::updater::swap::normalizeTree(tree.toStdString(), owner);
+    ASSERT_TRUE(result.ok) << result.error;
+    for (const auto& c : cases) {
+        struct stat info {};
+        ASSERT_EQ(lstat(QFile::encodeName(tree + "/" + c.name).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.name;
+        EXPECT_EQ(info.st_uid, owner.uid) << c.name;
+        EXPECT_EQ(info.st_gid, owner.gid) << c.name;
+    }
+    // A link leading out of the tree is refused.
+    ASSERT_TRUE(QFile::link("../../etc", tree + "/lib/up"));
+    EXPECT_FALSE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok);
 }

@@ -109,8 +109,38 @@ TEST(ReleaseParser, HostileDocumentsAreRefusedOrCut)
     EXPECT_EQ(parse(feed(release("1", "1") + release("2", "2")).left(200)).size(), 1);
 }
 
+TEST(ReleaseParser, FeedsInDeclaredSingleByteEncodingsAreRead)
+{
+    // "Quorvel – Café" with an en dash (0x96) and e acute (0xE9) in windows-1252.
+    const struct {
+        QByteArray encoding;
+        QByteArray name;
+        QString expected;
+        int releases;
+    } cases[] = {
+        {"windows-1252", "Quorvel \x96 Caf\xe9", QString::fromUtf8("Quorvel \u2013 Caf\u00e9"), 1},
+        {"ISO-8859-15", "Caf\xe9 \xa4", QString::fromUtf8("Caf\u00e9 \u20ac"), 1},
+        {"KOI8-R", "\xf1", QString::fromUtf8("\u042f"), 1},
+        {"x-no-such-encoding", "Quorvel", QString(), 0},
+        {"Shift_JIS", "Quorvel", QString(), 0}, // not single-byte: refused rather than misread
+    };
+    for (const auto& c : cases) {
+        const QByteArray data = "<?xml version=\"1.0\" encoding=\"" + c.encoding + "\"?>\n<Feed><AppName>" + c.name
+            + "</AppName><Releases>" + release("1", "1") + "</Releases></Feed>";
+        const auto releases = parse(data);
+        ASSERT_EQ(releases.size(), c.releases) << c.encoding.constData();
+        if (c.releases) {
+            EXPECT_EQ(releases[0]->applicationName, c.expected) << c.encoding.constData();
+        }
+    }
+}
+
 TEST(ReleaseComparison, BundleVersionsCountAsIntegers)
 {
+    EXPECT_EQ(bw::updater::bundleVersionNumber("+58"), 58);
+    EXPECT_EQ(bw::updater::bundleVersionNumber(" \t+58 "), 58);
+    EXPECT_EQ(bw::updater::bundleVersionNumber("+"), std::nullopt);
+    EXPECT_EQ(bw::updater::bundleVersionNumber("++58"), std::nullopt);
     auto r = [](const char* build) { return BWUpdaterRelease::releaseFromBundle("x", build, "Q"); };
     EXPECT_EQ(r("99").compareByBundleVersion(r("100")), BWComparisonResult::Descending);
     EXPECT_EQ(r("100").compareByBundleVersion(r("99")), BWComparisonResult::Ascending);

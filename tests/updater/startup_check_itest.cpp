@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -31,8 +32,9 @@ protected:
 
         env.program.installationPath = mount + "/Quorvel";
         env.program.displayName = "Quorvel";
-        env.program.relaunch = [this](qint64, const QString& path, const QString&) {
+        env.program.relaunch = [this](qint64, const QString& path, const QString& temporary) {
             relaunched << path;
+            temporaries << temporary;
             return true;
         };
         env.program.terminate = [this] { ++terminations; };
@@ -55,6 +57,7 @@ protected:
     std::shared_ptr<platform::AlertRunner> previous;
     BWDiskImageStartupCheck::Environment env;
     QStringList relaunched;
+    QStringList temporaries;
     int terminations = 0;
 };
 
@@ -87,6 +90,11 @@ TEST_F(StartupCheck, ContinueRunsFromTheImageAndCopyStartsTheCopy)
     EXPECT_TRUE(QFileInfo(env.applicationsFolder + "/Quorvel/quorvel").isExecutable());
     EXPECT_EQ(relaunched, QStringList{env.applicationsFolder + "/Quorvel"});
     EXPECT_EQ(terminations, 1);
+    // The folder the relaunch removes is a fresh private one, not a name anyone could make first.
+    ASSERT_EQ(temporaries.size(), 1);
+    EXPECT_NE(temporaries[0], QDir::tempPath() + "/diskimagestartupcheck-" + QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(QFileInfo(temporaries[0]).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    QDir(temporaries[0]).removeRecursively();
 }
 
 TEST_F(StartupCheck, AFailedCopySaysSoAndTheLaunchGoesOn)

@@ -6,6 +6,7 @@
 #include "tests/support/kit/GzipTestData.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 #include "tests/support/updater/UpdaterTestSupport.h"
+#include "updater/BWUpdateExtractor.h"
 #include "updater/BWUpdater.h"
 #include "updater/BWUpdaterPreferencesManager.h"
 
@@ -13,14 +14,18 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using testsupport::readFile;
 using testsupport::snapshotTree;
@@ -107,7 +112,7 @@ protected:
             return true;
         };
         env.terminate = [this] { ++terminations; };
-        env.privilegedInstall = [this](const QString&, const QString&, const QString&) {
+        env.privilegedInstall = [this](const QString&, const QString&) {
             ++privilegedInstalls;
             return false;
         };
@@ -150,8 +155,9 @@ protected:
         return readFile(archive);
     }
 
-    // Runs an interactive check, accepts the offer and waits until the update has ended.
-    void checkAndInstall()
+    // Runs an interactive check, accepts the offer and waits until the update has ended; beforeInstall
+    // runs while the panel waits for the user at "Ready to install".
+    void checkAndInstall(const std::function<void()>& beforeInstall = {})
     {
         const size_t alertsBefore = windows->alerts.size();
         updater->checkForUpdates();
@@ -170,11 +176,42 @@ protected:
                     && panel.action) {
                     auto action = panel.action;
                     panel.action = nullptr;
+                    if (beforeInstall)
+                        beforeInstall();
                     action();
                 }
                 return false;
             },
             30000));
+    }
+
+    // The installation as a system would have it: this build's helper and the publisher's key inside.
+    void installWithHelper()
+    {
+        QDir(dir.filePath("opt")).removeRecursively();
+        installation = writeProgramFolder(dir.filePath("opt"), "Quorvel", "1.0", 57, "running");
+        writeFile(installation + "/resources/update-public-key.pem", publisher.publicKeyPem());
+        ASSERT_TRUE(QFile::copy(helperPath(), installation + "/quorvel-update-helper"));
+        QFile::setPermissions(installation + "/quorvel-update-helper",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        updater->environment().installationPath = installation;
+    }
+
+    // A stand-in for pkexec that runs its arguments as they are (the tests already run as root).
+    QString fakePkexec()
+    {
+        const QString path = dir.filePath("bin/pkexec");
+        writeFile(path, "#!/bin/sh\nexec \"$@\"\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QString downloadFolder() const
+    {
+        const QDir downloads(dir.filePath("cache/BrasswickDownloads"));
+        const QStringList entries = downloads.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return entries.size() == 1 ? downloads.filePath(entries[0]) : QString();
     }
 
     QStringList errorTexts() const
@@ -213,6 +250,8 @@ TEST_F(UpdaterEndToEnd, SignedZipReleaseIsInstalledAndTheProgramRelaunched)
     });
     offer(archive, "Quorvel-2.0.zip", publisher.sign(archive));
     download.contentDisposition = "attachment; filename=\"../Quorvel-2.0.zip.txt\"";
+    // A leftover of an update that was interrupted long ago is not in the way.
+    writeFile(installation + ".old/marker", "left over");
     int willRestart = 0;
     auto observation = platform::NotificationCenter::defaultCenter().observe(
         kBWUpdaterWillRestartNotification, nullptr, [&](const platform::Notification&) {
@@ -232,13 +271,15 @@ TEST_F(UpdaterEndToEnd, SignedZipReleaseIsInstalledAndTheProgramRelaunched)
     EXPECT_TRUE(windows->panels[0]->statusTexts.contains("100% downloaded."));
     EXPECT_EQ(readFile(installation + "/marker"), "new version");
     EXPECT_TRUE(QFileInfo(installation + "/marker-link").isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(installation + ".old"));
+    EXPECT_EQ(readFile(installation + ".old/marker"), "left over");
+    EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Quorvel", "Quorvel.old"}));
     ASSERT_EQ(relaunches.size(), 1);
     EXPECT_EQ(relaunches[0][1], installation);
-    // The archive was stored under a plain name inside the private download folder.
+    // The archive was stored under our own name inside the private download folder.
     const QString downloadFolder = relaunches[0][2];
     EXPECT_TRUE(downloadFolder.startsWith(dir.filePath("cache/BrasswickDownloads/")));
-    EXPECT_TRUE(QFileInfo::exists(downloadFolder + "/Quorvel-2.0.zip"));
+    EXPECT_TRUE(QFileInfo::exists(downloadFolder + "/archive"));
     EXPECT_EQ(QFileInfo(downloadFolder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(updater->updateInProgress());
@@ -252,7 +293,9 @@ TEST_F(UpdaterEndToEnd, SignedImageReleaseIsAttachedInstalledAndDetached)
     writeProgramFolder(staging, "Quorvel", "2.0", 61, "from image");
     ASSERT_TRUE(testsupport::makeSquashfsImage(staging, dir.filePath("Quorvel.sqfs")));
     const QByteArray image = readFile(dir.filePath("Quorvel.sqfs"));
-    offer(image, "Quorvel-2.0.sqfs", publisher.sign(image), 61);
+    offer(image, "Quorvel-2.0.zip", publisher.sign(image), 61);
+    // The server's name for it decides nothing, not even one that is the mount point's.
+    download.contentDisposition = "attachment; filename=\"volume\"";
     checkAndInstall();
 
     EXPECT_EQ(errorTexts(), QStringList());
@@ -429,45 +472,269 @@ TEST_F(UpdaterEndToEnd, SkipLaterAndTheAutomaticInstallation)
     EXPECT_EQ(terminations, 0);
 }
 
+namespace {
+
+QStringList* capturedWarnings = nullptr;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && capturedWarnings)
+        capturedWarnings->append(message);
+}
+
+// Every entry's mode and owner are those a package would give (no set-id, nothing writable by others).
+QStringList entriesWithoutPackageModes(const QString& root, uid_t uid)
+{
+    QStringList wrong;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        const mode_t mode = info.st_mode & 07777;
+        const bool ok = S_ISLNK(info.st_mode)
+            || (S_ISDIR(info.st_mode) && mode == 0755) || (S_ISREG(info.st_mode) && (mode == 0755 || mode == 0644));
+        if (!ok || info.st_uid != uid)
+            wrong << QStringLiteral("%1 %2").arg(path).arg(mode, 0, 8);
+    }
+    return wrong;
+}
+
+} // namespace
+
 TEST_F(UpdaterEndToEnd, AFolderThisUserCannotWriteGoesThroughTheFixedHelper)
 {
-    const QByteArray archive = releaseZip(60, "through the helper");
+    installWithHelper();
+    const QByteArray archive = releaseZip(60, "through the helper", [](const QString& staging) {
+        // Modes a package would never install: they are not kept.
+        QFile::setPermissions(staging + "/Quorvel/marker", QFileDevice::Permissions(0x7777));
+        ASSERT_EQ(chmod(QFile::encodeName(staging + "/Quorvel/quorvel").constData(), 06777), 0);
+    });
     offer(archive, "q.zip", publisher.sign(archive));
-    const QString helper = helperPath();
-    ASSERT_TRUE(QFileInfo(helper).isExecutable());
-    QStringList arguments;
     updater->environment().canWriteInstallation = [](const QString&) { return false; };
-    // In place of pkexec: the same fixed helper with the same arguments, run without privileges.
-    updater->environment().privilegedInstall = [&](const QString& source, const QString& destination,
-                                                   const QString& oldPath) {
-        arguments = {"install", source, destination, oldPath};
-        QProcess process;
-        process.setProgram(helper);
-        process.setArguments(arguments);
-        process.setProcessEnvironment(QProcessEnvironment());
-        process.start();
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    };
+    const QString helper = installation + "/quorvel-update-helper";
+    updater->environment().privilegedInstall = BWUpdaterEnvironment::privilegedInstallThrough(fakePkexec(), helper);
+
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
     checkAndInstall();
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+
     EXPECT_EQ(errorTexts(), QStringList());
-    ASSERT_EQ(arguments.size(), 4);
-    EXPECT_EQ(arguments[2], installation);
-    EXPECT_EQ(arguments[3], installation + ".old");
+    EXPECT_EQ(warnings, QStringList());
     EXPECT_EQ(readFile(installation + "/marker"), "through the helper");
-    EXPECT_FALSE(QFileInfo::exists(installation + ".old"));
+    EXPECT_EQ(entriesWithoutPackageModes(installation, 0), QStringList());
+    EXPECT_EQ(QFileInfo(installation + "/quorvel").permissions() & QFile::ExeOther, QFile::ExeOther);
+    EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Quorvel"});
     EXPECT_EQ(relaunches.size(), 1);
 
     // A refused or failed privileged install leaves everything as it was.
     const auto before = snapshotTree(installation);
     const QByteArray newer = releaseZip(61, "refused");
     offer(newer, "q.zip", publisher.sign(newer), 61);
-    updater->environment().privilegedInstall = [](const QString&, const QString&, const QString&) { return false; };
+    updater->environment().privilegedInstall = [](const QString&, const QString&) { return false; };
     updater->environment().bundleVersion = "60";
     checkAndInstall();
     EXPECT_EQ(snapshotTree(installation), before);
     EXPECT_EQ(alerts->shown().back().informativeText,
               "You do not have permission to write to the application's directory. Are you running off a disk image?");
+}
+
+TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
+{
+    installWithHelper();
+    const QString helper = installation + "/quorvel-update-helper";
+    const QByteArray good = releaseZip(60, "signed");
+    const QByteArray older = releaseZip(50, "older");
+    const QByteArray evil = releaseZip(60, "evil");
+    testsupport::Ed25519KeyPair stranger;
+    writeFile(dir.filePath("good.zip"), good);
+    writeFile(dir.filePath("older.zip"), older);
+    writeFile(dir.filePath("evil.zip"), evil);
+    // The caller's own key in the caller's environment is not the installation's.
+    writeFile(dir.filePath("stranger.pem"), stranger.publicKeyPem());
+    const auto before = snapshotTree(installation);
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } refusals[] = {
+        {"signed by another key", {"install", dir.filePath("evil.zip"), stranger.sign(evil)}},
+        {"signature of other bytes", {"install", dir.filePath("evil.zip"), publisher.sign(good)}},
+        {"an older build, signed", {"install", dir.filePath("older.zip"), publisher.sign(older)}},
+        {"a link to the signed archive", {"install", dir.filePath("link.zip"), publisher.sign(good)}},
+        {"a relative path", {"install", "good.zip", publisher.sign(good)}},
+        {"no signature", {"install", dir.filePath("good.zip"), ""}},
+    };
+    QFile::link(dir.filePath("good.zip"), dir.filePath("link.zip"));
+    for (const auto& r : refusals) {
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert("QUORVEL_UPDATE_PUBLIC_KEY_FILE", dir.filePath("stranger.pem"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(helper, r.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000)) << r.name;
+        EXPECT_NE(process.exitCode(), 0) << r.name;
+        EXPECT_EQ(snapshotTree(installation), before) << r.name;
+        EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Quorvel"})
+            << r.name;
+    }
+    QProcess process;
+    process.start(helper, {"install", dir.filePath("good.zip"), publisher.sign(good)});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(readFile(installation + "/marker"), "signed");
+}
+
+// Someone running as the user changes the download folder between the signature check and the
+// exchange: after the check, while the panel waits for the user, and while the installer runs. The
+// installation must end either as it was or as exactly the signed release.
+TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
+{
+    const QString staging = dir.filePath("signed-release");
+    writeProgramFolder(staging, "Quorvel", "2.0", 60, "signed");
+    // Already in the modes it gets installed with, so what is installed compares byte for byte.
+    ASSERT_EQ(chmod(QFile::encodeName(staging + "/Quorvel/quorvel").constData(), 0755), 0);
+    ASSERT_TRUE(testsupport::zipFolder(staging, dir.filePath("signed.zip")));
+    const QByteArray signedZip = readFile(dir.filePath("signed.zip"));
+    const auto signedTree = snapshotTree(staging + "/Quorvel");
+    // What an attacker would rather have installed: the same program with a set-uid extra.
+    const QString evilStaging = dir.filePath("evil-release");
+    writeProgramFolder(evilStaging, "Quorvel", "2.0", 60, "evil");
+    writeFile(evilStaging + "/Quorvel/evil", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(QFile::encodeName(evilStaging + "/Quorvel/evil").constData(), 04755), 0);
+    ASSERT_TRUE(testsupport::zipFolder(evilStaging, dir.filePath("evil.zip")));
+
+    // Each change applies to what is there at that moment: the archive and, once unpacked, the tree.
+    auto replace = [](const QString& path, const std::function<void(const QString&)>& make) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            QFile::remove(path);
+            make(path);
+        }
+    };
+    const QString evilZip = dir.filePath("evil.zip");
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> apply;
+    } changes[] = {
+        {"a file changed", [&](const QString& folder) {
+             replace(folder + "/archive", [&](const QString& p) { QFile::copy(evilZip, p); });
+             replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { writeFile(p, "evil"); });
+         }},
+        {"a file added", [&](const QString& folder) {
+             if (QFileInfo::exists(folder + "/unpacked/Quorvel")) {
+                 writeFile(folder + "/unpacked/Quorvel/evil", "#!/bin/sh\n");
+                 chmod(QFile::encodeName(folder + "/unpacked/Quorvel/evil").constData(), 04755);
+             }
+             writeFile(folder + "/Quorvel/evil", "#!/bin/sh\n");
+         }},
+        {"replaced by a symlink", [&](const QString& folder) {
+             replace(folder + "/archive", [&](const QString& p) { QFile::link(evilZip, p); });
+             replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { QFile::link("/etc/passwd", p); });
+         }},
+        {"replaced by a FIFO", [&](const QString& folder) {
+             auto fifo = [](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0666); };
+             replace(folder + "/archive", fifo);
+             replace(folder + "/unpacked/Quorvel/marker", fifo);
+         }},
+        {"a mode changed", [&](const QString& folder) {
+             chmod(QFile::encodeName(folder + "/archive").constData(), 0666);
+             chmod(QFile::encodeName(folder + "/unpacked/Quorvel/quorvel").constData(), 06777);
+             chmod(QFile::encodeName(folder + "/unpacked/Quorvel").constData(), 0777);
+         }},
+    };
+    enum Moment { AfterTheCheck, WaitingForTheUser, DuringTheInstallation };
+    const QString pkexec = fakePkexec();
+    int installedCount = 0;
+    for (const bool privileged : {true, false}) {
+        for (const Moment moment : {AfterTheCheck, WaitingForTheUser, DuringTheInstallation}) {
+            for (const auto& change : changes) {
+                SCOPED_TRACE(std::string(change.name) + (privileged ? ", through the helper" : ", by the user")
+                             + ", moment " + std::to_string(moment));
+                installWithHelper();
+                const auto before = snapshotTree(installation);
+                offer(signedZip, "q.zip", publisher.sign(signedZip));
+                auto apply = [&] {
+                    const QString folder = downloadFolder();
+                    if (!folder.isEmpty())
+                        change.apply(folder);
+                };
+                windows->onPanelTitle = [&](const QString& title) {
+                    if (moment == AfterTheCheck && title == "Mounting update...")
+                        apply();
+                };
+                // While the installer runs, the change is made again and again.
+                std::atomic<bool> installing{false};
+                std::thread again;
+                auto startChanging = [&] {
+                    if (moment != DuringTheInstallation)
+                        return;
+                    apply();
+                    installing = true;
+                    again = std::thread([&] {
+                        while (installing)
+                            apply();
+                    });
+                };
+                updater->environment().canWriteInstallation = [&](const QString&) {
+                    if (!privileged)
+                        startChanging();
+                    return !privileged;
+                };
+                const auto throughHelper =
+                    BWUpdaterEnvironment::privilegedInstallThrough(pkexec, installation + "/quorvel-update-helper");
+                updater->environment().privilegedInstall = [&](const QString& archive, const QString& signature) {
+                    startChanging();
+                    return throughHelper(archive, signature);
+                };
+                checkAndInstall([&] {
+                    if (moment == WaitingForTheUser)
+                        apply();
+                });
+                installing = false;
+                if (again.joinable())
+                    again.join();
+                windows->onPanelTitle = nullptr;
+
+                EXPECT_FALSE(updater->updateInProgress());
+                const auto after = snapshotTree(installation);
+                if (after != before) {
+                    ++installedCount;
+                    EXPECT_EQ(after, signedTree);
+                    EXPECT_EQ(entriesWithoutPackageModes(installation, 0), QStringList());
+                }
+                EXPECT_EQ(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                          QStringList{"Quorvel"});
+            }
+        }
+    }
+    // Changes to the unpacked tree or the folder alone do not stop the signed release.
+    EXPECT_GT(installedCount, 0);
+}
+
+TEST_F(UpdaterEndToEnd, ASilentUpdateNeverAsksForAPassword)
+{
+    const QByteArray archive = releaseZip(60, "automatic");
+    offer(archive, "q.zip", publisher.sign(archive));
+    BWUpdaterPreferencesManager::setUpdaterDownloadInBackground(true);
+    updater->environment().canWriteInstallation = [](const QString&) { return false; };
+    const auto before = snapshotTree(installation);
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updater->updateInProgress(); }, 30000));
+    EXPECT_EQ(privilegedInstalls, 0);
+    EXPECT_EQ(downloads.load(), 0);
+    EXPECT_TRUE(alerts->shown().empty());
+    EXPECT_EQ(snapshotTree(installation), before);
+
+    // The next interactive check offers it, and may ask.
+    checkAndInstall();
+    EXPECT_EQ(privilegedInstalls, 1);
 }
 
 TEST(UpdateHelper, RelaunchWaitsForTheOldProcessThenStartsTheProgram)
@@ -498,11 +765,46 @@ TEST(UpdateHelper, RelaunchWaitsForTheOldProcessThenStartsTheProgram)
     // Bad arguments are refused before anything happens.
     for (const QStringList& bad : {QStringList{"relaunch", "1", program, temporary},
                                    QStringList{"relaunch", "12x", program, temporary},
-                                   QStringList{"install", "relative", program, program + ".old"},
+                                   QStringList{"install", "relative", "c2ln"},
+                                   QStringList{"install", program + "/a.zip", "c2ln", "extra"},
                                    QStringList{"unknown"}}) {
         QProcess process;
         process.start(helper, bad);
         ASSERT_TRUE(process.waitForFinished(5000));
         EXPECT_NE(process.exitCode(), 0) << bad.join(' ').toStdString();
     }
+}
+
+TEST(UpdateExtractor, GoingAwayStopsItsProgramInsteadOfWaitingForIt)
+{
+    QTemporaryDir dir;
+    // unzip waits on this pipe for a writer that never comes.
+    const QString fifo = dir.filePath("archive");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Delegate : BWUpdateExtractorDelegate {
+        std::atomic<int> calls{0};
+        void extractorDidFinish(BWUpdateExtractor&) override { ++calls; }
+        void extractorDidFail(BWUpdateExtractor&) override { ++calls; }
+    } delegate;
+    auto extractor = std::make_unique<BWUpdateZIPExtractor>(&delegate);
+    BWUpdateExtractorLimits limits;
+    limits.programTimeoutMs = -1;
+    extractor->setLimits(limits);
+    extractor->unzipPath(fifo, false);
+
+    // Cancel while "Mounting update..." drops the extractor: that must not wait for unzip to end.
+    std::atomic<bool> gone{false};
+    std::thread dropper([&] {
+        extractor.reset();
+        gone = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return gone.load(); }, 30000);
+    if (!returned) {
+        QFile writer(fifo); // lets unzip end, so the test itself can
+        writer.open(QIODevice::WriteOnly);
+    }
+    dropper.join();
+    EXPECT_TRUE(returned);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.calls.load(), 0);
 }

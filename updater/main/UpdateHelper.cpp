@@ -1,16 +1,20 @@
 // quorvel-update-helper: the fixed helper the updater runs with its paths as arguments.
 //
-//   quorvel-update-helper install SOURCE DESTINATION OLD
-//       puts the program folder SOURCE in DESTINATION's place (run through pkexec when the
-//       installation folder is not writable); OLD is where the old folder waits meanwhile.
+//   quorvel-update-helper install ARCHIVE SIGNATURE
+//       installs the release archive ARCHIVE, signed with SIGNATURE (base64), in place of the
+//       installation this helper belongs to (the folder that holds it); run through pkexec when the
+//       installation folder is not writable. The archive is read once and checked with the key of the
+//       installation itself; nothing else the caller names or owns is used.
 //   quorvel-update-helper relaunch PID FOLDER TEMP
 //       waits (at most 600 s) until process PID has ended, removes TEMP, then starts FOLDER/quorvel.
 //
 // No shell is involved and no path is interpreted beyond being a path.
 
-#include "updater/BWFolderSwap.h"
+#include "updater/BWSignedInstall.h"
 
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +30,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quorvel-update-helper install SOURCE DESTINATION OLD\n"
+    std::fprintf(stderr, "usage: quorvel-update-helper install ARCHIVE SIGNATURE\n"
                          "       quorvel-update-helper relaunch PID FOLDER TEMP\n");
     return 2;
 }
@@ -36,13 +40,40 @@ bool isAbsolute(const char* path)
     return path[0] == '/';
 }
 
-int install(const char* source, const char* destination, const char* old)
+// The installation is the folder that holds this program, never a path the caller names.
+std::string ownInstallation()
 {
-    if (!isAbsolute(source) || !isAbsolute(destination) || !isAbsolute(old)) {
+    char* self = realpath("/proc/self/exe", nullptr);
+    if (!self)
+        return {};
+    const std::string installation = std::filesystem::path(self).parent_path().string();
+    free(self);
+    return installation;
+}
+
+int install(const char* archive, const char* signature)
+{
+    namespace install = bw::updater::install;
+    umask(022);
+    if (!isAbsolute(archive)) {
         std::fprintf(stderr, "quorvel-update-helper: paths must be absolute\n");
         return 2;
     }
-    const bw::updater::swap::Result result = bw::updater::swap::replaceFolder(source, destination, old);
+    const std::string installation = ownInstallation();
+    std::string error;
+    const std::optional<std::string> key =
+        installation.empty() ? std::nullopt
+                             : install::readRegularFile(install::installationKeyPath(installation), 16 * 1024, &error);
+    if (!key) {
+        std::fprintf(stderr, "quorvel-update-helper: no publisher key in the installation: %s\n", error.c_str());
+        return 1;
+    }
+    install::Request request;
+    request.archivePath = archive;
+    request.signatureBase64 = signature;
+    request.publicKeyPem = *key;
+    request.destination = installation;
+    const bw::updater::swap::Result result = install::installSignedArchive(request);
     if (!result.ok) {
         std::fprintf(stderr, "quorvel-update-helper: %s\n", result.error.c_str());
         return 1;
@@ -83,8 +114,8 @@ int relaunch(const char* pidText, const char* folder, const char* temp)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "install") == 0)
-        return install(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "install") == 0)
+        return install(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "relaunch") == 0)
         return relaunch(argv[2], argv[3], argv[4]);
     return usage();

@@ -50,7 +50,13 @@ void typeInto(QLineEdit* field, const QString& text)
 {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
+    // keyClicks types only Latin-1; other characters arrive as the text of a key without a code.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x7f)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 class Sheets : public ::testing::Test, public sheettest::SheetFixture {
@@ -101,11 +107,23 @@ TEST_F(Sheets, RangeSheetRemembersTheDatesAndAnswersEachChoice)
     EXPECT_EQ(preferences.updateStartDate(), store::Timestamp{QDate(2024, 2, 1).startOfDay().toMSecsSinceEpoch() * 1000});
     EXPECT_TRUE(preferences.doUpdateForSelectedAccountOnly());
 
-    // The next sheet starts from the stored choices; "since the last download" answers no dates.
+    // The next sheets start from the stored choices, the same two days however often they are confirmed.
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        QVRangeChooserWindowController sheet;
+        EXPECT_EQ(sheet.startDateEdit()->date(), QDate(2024, 2, 1));
+        EXPECT_EQ(sheet.endDateEdit()->date(), QDate(2024, 2, 29));
+        EXPECT_TRUE(sheet.selectedAccountsCheckBox()->isChecked());
+        std::optional<QVDownloadRangeAnswer> answer;
+        sheet.beginSheetForParentWindow(&mainWindow, [&](const QVDownloadRangeAnswer& a) { answer = a; });
+        sheet.selectTag(kQVDownloadRangeBetweenDates);
+        sheet.handleOk();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->endDate, store::Timestamp{QDate(2024, 3, 1).startOfDay().toMSecsSinceEpoch() * 1000});
+    }
+
+    // "Since the last download" answers no dates.
     QVRangeChooserWindowController sheet;
-    EXPECT_EQ(sheet.startDateEdit()->date(), QDate(2024, 2, 1));
-    EXPECT_EQ(sheet.endDateEdit()->date(), QDate(2024, 3, 1));
-    EXPECT_TRUE(sheet.selectedAccountsCheckBox()->isChecked());
     std::optional<QVDownloadRangeAnswer> answer;
     sheet.beginSheetForParentWindow(&mainWindow, [&](const QVDownloadRangeAnswer& a) { answer = a; });
     sheet.selectTag(kQVDownloadRangeSinceLastDownload);
@@ -474,6 +492,129 @@ TEST_F(Sheets, SendMoneyRefusesBadInputBeforeAnythingIsSent)
     spinFor(50);
     EXPECT_EQ(paypal.callCount(), 0);
     window->close();
+}
+
+// Amounts typed in a locale: read exactly, or refused under the field before anything is sent.
+TEST_F(Sheets, TypedAmountsReachPayPalExactlyOrAreRefused)
+{
+    struct Case {
+        const char* locale;
+        const char* currency;
+        const char* typed;
+        const char* refundSent;  // the Amount of RefundTransaction; nullptr when refused
+        const char* massPaySent; // each MassPay item's amount
+        const char* message;     // part of the message under the field when refused
+    };
+    const char* misplaced = "digits are grouped in the wrong place";
+    const Case cases[] = {
+        {"en_US", "USD", "1,234.56", "1234.56", "1234.56", nullptr},
+        {"en_US", "USD", "1234.56", "1234.56", "1234.56", nullptr},
+        {"en_US", "USD", "12.5", " 12.50", "12.50", nullptr},
+        {"en_US", "USD", "1,234,567.89", "1234567.89", "1234567.89", nullptr},
+        {"en_US", "USD", "1,50", nullptr, nullptr, "Amounts are read like 1,234,567.89."},
+        {"en_US", "USD", "1,5,0", nullptr, nullptr, misplaced},
+        {"en_US", "USD", "1,2345", nullptr, nullptr, misplaced},
+        {"en_US", "USD", "1234,567", nullptr, nullptr, misplaced},
+        {"en_US", "USD", "0,500", nullptr, nullptr, misplaced},
+        {"en_US", "USD", "1,000,", nullptr, nullptr, misplaced},
+        {"en_US", "USD", "  12.50  ", " 12.50", "12.50", nullptr},
+        {"en_US", "USD", "+12.50", " 12.50", "12.50", nullptr},
+        {"en_US", "USD", "$12.50", nullptr, nullptr, "without a currency symbol"},
+        {"en_US", "USD", "12.50 USD", nullptr, nullptr, "is not an amount"},
+        {"en_US", "USD", "\u0661\u0662.\u0665\u0660", " 12.50", "12.50", nullptr},
+        {"en_US", "USD", "\uff11\uff0c\uff12\uff13\uff14\uff0e\uff15", "1234.50", "1234.50", nullptr},
+        {"en_US", "USD", "1.5e3", nullptr, nullptr, "is not an amount"},
+        {"en_US", "USD", "-12.50", nullptr, nullptr, "must not be negative"},
+        {"en_US", "USD", "0", nullptr, nullptr, "more than zero"},
+        {"en_US", "USD", "12.505", nullptr, nullptr, "at most 2 decimals"},
+        {"de_DE", "EUR", "1.234,56", "1234.56", "1234.56", nullptr},
+        {"de_DE", "EUR", "1234,56", "1234.56", "1234.56", nullptr},
+        {"de_DE", "EUR", "12,50", " 12.50", "12.50", nullptr},
+        {"de_DE", "EUR", "1.234.567,89", "1234567.89", "1234567.89", nullptr},
+        {"de_DE", "EUR", "12.5", nullptr, nullptr, "Amounts are read like 1.234.567,89."},
+        {"de_DE", "EUR", "12.50", nullptr, nullptr, misplaced},
+        {"de_DE", "EUR", "12,50 \u20ac", nullptr, nullptr, "without a currency symbol"},
+        {"de_DE", "EUR", "12,", " 12.00", "12.00", nullptr},
+        {"de_DE", "EUR", "12.", nullptr, nullptr, misplaced},
+        {"fr_FR", "EUR", "1\u202f234,56", "1234.56", "1234.56", nullptr},
+        {"fr_FR", "EUR", "1\u00a0234,56", "1234.56", "1234.56", nullptr},
+        {"fr_FR", "EUR", "1 234 567,89", "1234567.89", "1234567.89", nullptr},
+        {"fr_FR", "EUR", "12,5", " 12.50", "12.50", nullptr},
+        {"fr_FR", "EUR", "12 50", nullptr, nullptr, "Amounts are read like 1\u202f234\u202f567,89."},
+        {"fr_FR", "EUR", "1.234,56", nullptr, nullptr, "is not an amount"},
+        {"de_CH", "CHF", "1'234.50", "1234.50", "1234.50", nullptr},
+        {"de_CH", "CHF", "1\u2019234.50", "1234.50", "1234.50", nullptr},
+        {"de_CH", "CHF", "1234.5", "1234.50", "1234.50", nullptr},
+        {"de_CH", "CHF", "12'50", nullptr, nullptr, "Amounts are read like 1\u2019234\u2019567.89."},
+        {"hi_IN", "USD", "12,34,567.89", "1234567.89", "1234567.89", nullptr},
+        {"hi_IN", "USD", "1,234,567.89", "1234567.89", "1234567.89", nullptr},
+        {"hi_IN", "USD", "12,345.5", "12345.50", "12345.50", nullptr},
+        {"hi_IN", "USD", "1,23,4567", nullptr, nullptr, "Amounts are read like 12,34,567.89."},
+        {"hi_IN", "USD", "123,45.60", nullptr, nullptr, misplaced},
+        {"hi_IN", "USD", "12,50", nullptr, nullptr, misplaced},
+        {"ja_JP", "JPY", "1,500", "1500.00", "1500", nullptr},
+        {"ja_JP", "JPY", "1500", "1500.00", "1500", nullptr},
+        {"ja_JP", "JPY", "\uff11\uff0c\uff15\uff10\uff10", "1500.00", "1500", nullptr},
+        {"ja_JP", "JPY", "1,50", nullptr, nullptr, "Amounts are read like 1,234,568."},
+        {"ja_JP", "JPY", "1500.5", nullptr, nullptr, "have no decimals"},
+        {"ja_JP", "JPY", "\uffe51500", nullptr, nullptr, "without a currency symbol"},
+    };
+    services.receivers = {{QStringLiteral("Ada Buyer"), QStringLiteral("ada@example.com")}};
+    QMap<QString, std::shared_ptr<QVPayPalTransaction>> toRefund;
+    for (const Case& c : cases) {
+        const QString currency = QString::fromLatin1(c.currency);
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(testing::Message() << c.locale << " \"" << c.typed << "\"");
+        DefaultLocale locale{QLocale(QString::fromLatin1(c.locale))};
+        if (!toRefund.contains(currency))
+            toRefund.insert(currency, addTransaction(shop, QStringLiteral("5TX%1000AA222222B").arg(currency), 9e6, currency,
+                                                     QStringLiteral("Completed"), store::Timestamp::now()));
+        const qsizetype refundsBefore = paypal.refunds().size();
+        const qsizetype paymentsBefore = paypal.massPayments().size();
+
+        QVRefundWindowController sheet(toRefund.value(currency), services.connectionForAccount(shop->uniqueID()),
+                                       shop->uniqueID());
+        std::optional<int> closed;
+        sheet.beginSheetForParentWindow(&mainWindow, [&](int code) { closed = code; });
+        QTest::mouseClick(sheet.partialRefundButton(), Qt::LeftButton);
+        typeInto(sheet.amountField(), typed);
+
+        QVSendPaymentWindowController* window = app::openSendMoneyWindow(shop);
+        QPointer<QVSendPaymentWindowController> alive(window);
+        window->setSelectedCurrency(QVSendPaymentForm::currencyNameForCode(currency));
+        fill(window, QStringLiteral("ada@example.com"), typed, QStringLiteral("Thanks"), QString());
+
+        if (!c.refundSent) {
+            EXPECT_TRUE(sheet.messageLabel()->text().contains(QString::fromUtf8(c.message)))
+                << sheet.messageLabel()->text().toStdString();
+            EXPECT_FALSE(sheet.okButton()->isEnabled());
+            EXPECT_EQ(window->messageLabel()->text(), sheet.messageLabel()->text());
+            EXPECT_FALSE(window->sendToolbarItem()->isEnabled());
+            QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
+            window->sendAction();
+            sheet.cancelButtonAction();
+            window->close();
+            spinFor(20);
+            EXPECT_EQ(paypal.refunds().size(), refundsBefore);
+            EXPECT_EQ(paypal.massPayments().size(), paymentsBefore);
+            continue;
+        }
+        EXPECT_TRUE(sheet.validationMessage().isEmpty()) << sheet.validationMessage().toStdString();
+        QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return closed.has_value(); }));
+        const auto refunds = paypal.refunds();
+        ASSERT_EQ(refunds.size(), refundsBefore + 1);
+        EXPECT_EQ(refunds.back().amountText, QString::fromLatin1(c.refundSent));
+        EXPECT_EQ(refunds.back().currencyID, currency);
+
+        EXPECT_TRUE(window->sendToolbarItem()->isEnabled()) << window->validationMessage().toStdString();
+        window->sendToolbarItem()->trigger();
+        ASSERT_TRUE(spinUntil([&] { return paypal.massPayments().size() == paymentsBefore + 1 && alive.isNull(); }));
+        const auto payments = paypal.massPayments();
+        ASSERT_EQ(payments.back().items.size(), 1);
+        EXPECT_EQ(payments.back().items[0].amountText, QString::fromLatin1(c.massPaySent));
+        EXPECT_EQ(payments.back().items[0].currencyID, currency);
+    }
 }
 
 TEST_F(Sheets, EachSendMoneyWindowGetsOnlyTheOutcomeOfItsOwnPayment)

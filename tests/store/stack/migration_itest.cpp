@@ -20,6 +20,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimeZone>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -135,11 +136,20 @@ protected:
                                                                                   : QStringLiteral("end "))
                               + n.userInfo.value(QStringLiteral("entityName")).toString();
             }));
+        m_observations.push_back(center.observe(kQVEntityMigrationPolicyDidProgressNotification, nullptr,
+                                                [this](const platform::Notification& n) {
+                                                    m_progress[n.userInfo.value(QStringLiteral("entityName")).toString()]
+                                                        << n.userInfo.value(QStringLiteral("done")).toLongLong();
+                                                    m_totals[n.userInfo.value(QStringLiteral("entityName")).toString()] =
+                                                        n.userInfo.value(QStringLiteral("total")).toLongLong();
+                                                }));
         return {};
     }
 
     QTemporaryDir m_dir;
     QStringList m_seen;
+    QMap<QString, QList<qint64>> m_progress; // entity -> records done, as announced
+    QMap<QString, qint64> m_totals;
     std::vector<platform::NotificationCenter::Observation> m_observations;
 };
 
@@ -158,6 +168,18 @@ TEST_F(MigrationTest, Version1GainsItsDerivedValuesThroughThePolicyWithNotificat
                                    QStringLiteral("end QVAdditionalTransactionInfo"),
                                    QStringLiteral("begin QVPayPalPaymentItemInfo"),
                                    QStringLiteral("end QVPayPalPaymentItemInfo")}));
+    // Every record of each mapping is announced, in order, up to all of them.
+    const QMap<QString, qint64> records{{QStringLiteral("QVPayPalTransaction"), 9},
+                                        {QStringLiteral("QVPayPalPayerName"), 2},
+                                        {QStringLiteral("QVAdditionalTransactionInfo"), 3},
+                                        {QStringLiteral("QVPayPalPaymentItemInfo"), 1}};
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        QList<qint64> each;
+        for (qint64 done = 1; done <= it.value(); ++done)
+            each << done;
+        EXPECT_EQ(m_progress.value(it.key()), each) << it.key().toStdString();
+        EXPECT_EQ(m_totals.value(it.key()), it.value()) << it.key().toStdString();
+    }
     auto version = store::PersistentStore::schemaVersionOfFile(path());
     EXPECT_EQ(version.value(), qv::kQuorvelModelVersion);
 

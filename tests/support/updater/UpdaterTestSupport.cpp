@@ -209,6 +209,8 @@ public:
         m_record->titles.append(title);
         m_record->maxProgress = maxProgressValue;
         m_record->statusTexts.append(statusText);
+        if (m_record->onTitle)
+            m_record->onTitle(title);
     }
     void setButtonTitle(const QString& title, std::function<void()> action, bool isDefault) override
     {
@@ -238,6 +240,7 @@ std::unique_ptr<BWUpdateAlert> ScriptedUpdaterWindows::makeUpdateAlert(const BWU
 std::unique_ptr<BWUpdaterStatusPanel> ScriptedUpdaterWindows::makeStatusPanel()
 {
     auto record = std::make_shared<PanelRecord>();
+    record->onTitle = onPanelTitle;
     panels.push_back(record);
     return std::make_unique<ScriptedPanel>(record);
 }

@@ -63,6 +63,7 @@ public:
         double progress = 0;
         double maxProgress = 0;
         int frontRequests = 0;
+        std::function<void(const QString& title)> onTitle; // runs as each title is shown
     };
 
     std::unique_ptr<BWUpdateAlert> makeUpdateAlert(const BWUpdaterReleasePtr& release) override;
@@ -73,6 +74,7 @@ public:
 
     std::vector<std::shared_ptr<AlertRecord>> alerts;
     std::vector<std::shared_ptr<PanelRecord>> panels;
+    std::function<void(const QString& title)> onPanelTitle; // given to every panel made from now on
     int beeps = 0;
     int attentionRequests = 0;
     QList<QUrl> openedURLs;
