@@ -22,6 +22,7 @@
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
 #include "tests/support/app/ProgramJourney.h"
+#include "tests/support/platform/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,7 @@ protected:
         ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
         EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
         EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
+        testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-list-after-first-download"));
     }
 
     // What the source list shows under the account's name.
@@ -242,9 +244,11 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
         EXPECT_TRUE(m_journey->action(QStringLiteral("updateTransactions"))->isEnabled());
         EXPECT_EQ(storedLedger(m_journey->storePath()), served);
         // Refused credentials are said where the account is listed.
-        if (failure.kind == testsupport::FakeFault::InvalidCredentials)
+        if (failure.kind == testsupport::FakeFault::InvalidCredentials) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return accountSubtitle() == u"Invalid credentials!"; }, kPatienceMs))
                 << accountSubtitle().toStdString();
+            testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-invalid-credentials"));
+        }
         m_journey->paypal().recover();
     }
 

@@ -19,6 +19,7 @@
 #include "store/persistence/PersistentStore.h"
 #include "tests/support/app/AccountTestServices.h"
 #include "tests/support/app/ProgramJourney.h"
+#include "tests/support/platform/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,7 @@ TEST_F(FirstRun, AgreementWizardFirstAccountBuiltinFoldersQuitAndTheSameStoreAtT
     testsupport::typeInto(fields->usernameField(), QStringLiteral("first_api1.example.com"));
     testsupport::typeInto(fields->passwordField(), QStringLiteral("ABCDEFGH123456"));
     testsupport::typeInto(fields->signatureField(), QStringLiteral("AFcWxV21C7fd0v3bYYYRCpSSRl31A-ZCRzvd3mrAhqZmHcJ9aGjq1pqv"));
+    testsupport::saveScreenshot(wizard, QStringLiteral("journey-first-run-wizard"));
     QTest::mouseClick(wizard->downloadBox(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); // no PayPal here
     QTest::mouseClick(wizard->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(wizard->isVisible());
