@@ -10,6 +10,8 @@
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sheets/QVDownloadRange.h"
 #include "app/sheets/QVRangeChooserWindowController.h"
+#include "app/sheets/QVRefundWindowController.h"
+#include "app/transactions/TransactionListModel.h"
 #include "app/sourcelist/SourceListModel.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "app/welcome/ZLVLinkedView.h"
@@ -33,7 +35,9 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTableView>
 
 using testsupport::FakeTransaction;
@@ -256,4 +260,69 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     m_journey->quit();
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsListThem)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    // Two completed payments received, refunded as a user would: selected, "Refund…", the sheet.
+    QStringList payments;
+    for (const FakeTransaction& t : m_journey->paypal().transactions(0)) {
+        if (t.type == u"Payment" && t.status == u"Completed" && t.receiverID == m_journey->paypal().account(0).palID
+            && QString(t.grossAmount.value).remove(u',').toDouble() > 2)
+            payments << t.transactionID;
+    }
+    ASSERT_GE(payments.size(), 2);
+    struct Refund {
+        const char* name;
+        bool partial;
+        QString amount;
+    } refunds[] = {{"full", false, QString()}, {"partial", true, QStringLiteral("1.50")}};
+    auto& list = m_journey->delegate().mainWindowController()->transactionModel();
+    QTableView* table = m_journey->mainWindow().transactionsTableView();
+    for (int i = 0; i < 2; ++i) {
+        const Refund& refund = refunds[i];
+        SCOPED_TRACE(refund.name);
+        int row = -1;
+        for (int r = 0; r < list.rowCount() && row < 0; ++r)
+            row = list.transactionAtRow(r)->transactionID() == payments[i] ? r : -1;
+        ASSERT_GE(row, 0);
+        table->scrollTo(table->model()->index(row, 0));
+        testsupport::clickRow(table, row);
+        QAction* command = m_journey->action(QStringLiteral("refundTransaction"));
+        ASSERT_TRUE(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return command->isEnabled(); }, 5000))
+            << table->selectionModel()->selectedRows().size() << " rows selected; "
+            << list.transactionAtRow(row)->transactionType().toStdString();
+        command->trigger();
+        QVRefundWindowController* sheet = nullptr;
+        for (auto* shown : m_journey->mainWindow().findChildren<QVRefundWindowController*>())
+            sheet = shown->isVisible() ? shown : sheet;
+        ASSERT_TRUE(sheet);
+        QRadioButton* kind = refund.partial ? sheet->partialRefundButton() : sheet->fullRefundButton();
+        QTest::mouseClick(kind, Qt::LeftButton, Qt::NoModifier, QPoint(8, kind->height() / 2));
+        if (refund.partial)
+            testsupport::typeInto(sheet->amountField(), refund.amount);
+        sheet->memoField()->setFocus();
+        QTest::keyClicks(sheet->memoField(), QStringLiteral("Sorry about that"));
+        const int rowsBefore = listedRows();
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton); // the confirmation is answered "OK"
+
+        // The request reaches PayPal; the follow-up downloads bring the refund into the list.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_journey->paypal().service().refunds().size() == i + 1; }, kPatienceMs));
+        const fakepaypal::FakeRefundRecord record = m_journey->paypal().service().refunds().last();
+        EXPECT_EQ(record.transactionID, payments[i]);
+        EXPECT_EQ(record.refundType, refund.partial ? QStringLiteral("Partial") : QStringLiteral("Full"));
+        EXPECT_EQ(record.memo, QStringLiteral("Sorry about that"));
+        if (refund.partial)
+            EXPECT_EQ(record.amountText.trimmed(), refund.amount);
+        ASSERT_FALSE(record.refundTransactionID.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == rowsBefore + 1; }, kPatienceMs))
+            << listedRows() << " rows, " << rowsBefore << " before";
+    }
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), ledgerOf(m_journey->paypal().transactions(0)));
 }
