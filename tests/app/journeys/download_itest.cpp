@@ -10,6 +10,7 @@
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sheets/QVDownloadRange.h"
 #include "app/sheets/QVRangeChooserWindowController.h"
+#include "app/sendmoney/QVSendPaymentWindowController.h"
 #include "app/sheets/QVRefundWindowController.h"
 #include "app/transactions/TransactionListModel.h"
 #include "app/sourcelist/SourceListModel.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QMap>
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -325,4 +327,42 @@ TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsL
     }
     m_journey->quit();
     EXPECT_EQ(storedLedger(m_journey->storePath()), ledgerOf(m_journey->paypal().transactions(0)));
+}
+
+TEST_F(DownloadJourney, SendMoneyToTwoReceiversReachesPayPalInOneMassPaymentAndTheDebitIsListed)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    QAction* command = m_journey->action(QStringLiteral("sendMoney"));
+    ASSERT_TRUE(command && command->isEnabled());
+    command->trigger();
+    const QList<QVSendPaymentWindowController*> windows = QVSendPaymentWindowController::visibleControllers();
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<QVSendPaymentWindowController> window = windows.front();
+    testsupport::typeInto(window->receiverTokenField(), QStringLiteral("ann@example.com, bob@example.com"));
+    testsupport::typeInto(window->amountField(), QStringLiteral("5.00"));
+    testsupport::typeInto(window->subjectField(), QStringLiteral("Thanks"));
+    ASSERT_TRUE(window->canSend()) << window->validationMessage().toStdString();
+    const int rowsBefore = listedRows();
+    const qsizetype alertsBefore = m_journey->alertHeadlines().size();
+    window->sendToolbarItem()->trigger(); // the confirmation is answered "Send Money"
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_journey->paypal().service().massPayments().size() == 1; }, kPatienceMs));
+    const fakepaypal::FakeMassPayRecord payment = m_journey->paypal().service().massPayments().front();
+    ASSERT_EQ(payment.items.size(), 2);
+    EXPECT_EQ(payment.items[0].receiverEmail, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(payment.items[1].receiverEmail, QStringLiteral("bob@example.com"));
+    EXPECT_EQ(payment.items[0].amountText.trimmed(), QStringLiteral("5.00"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_journey->alertHeadlines().contains(QStringLiteral("PayPal sent the money successfully.")); }, kPatienceMs))
+        << m_journey->alertHeadlines().mid(alertsBefore).join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() > rowsBefore; }, kPatienceMs));
+    if (window) // a window whose payment went out closes by itself
+        window->close();
+    m_journey->quit();
+    const Ledger stored = storedLedger(m_journey->storePath());
+    EXPECT_TRUE(stored.contains(payment.transactionID)) << payment.transactionID.toStdString();
+    EXPECT_EQ(stored, ledgerOf(m_journey->paypal().transactions(0)));
 }
