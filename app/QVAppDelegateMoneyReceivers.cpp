@@ -21,7 +21,7 @@ QVMoneyReceiverList& QVAppDelegate::moneyReceivers()
 
 void QVAppDelegate::loadMoneyReceivers()
 {
-    moneyReceivers().loadMoneyReceivers(managedObjectContextIfOpen());
+    moneyReceivers().loadMoneyReceiversWhenNeeded([this] { return managedObjectContextIfOpen(); });
 }
 
 void QVAppDelegate::saveMoneyReceivers()

@@ -1,11 +1,15 @@
-// The main window over generated stores of 100,000 (and with QUORVEL_BENCH_LARGE=1 also 300,000)
-// transactions, each figure measured in a fresh process (this executable started again with
-// --child), since the first fetch of a process is what a user waits for:
-//   Launch              process start to the first rows painted (target <= 1 s); counter "rss_MB":
-//                       resident memory after launch (target <= 300 MB)
+// The main window over generated stores of 100,000 (with QUORVEL_BENCH_LARGE=1 also 300,000, with
+// QUORVEL_BENCH_HUGE=1 also 1,000,000) transactions, each figure measured in a fresh process (this
+// executable started again with --child), since the first fetch of a process is what a user waits for:
+//   Launch              process start to the first rows painted (target <= 1 s; 2 s at 1,000,000),
+//                       the first launch over the store and a second one; counters "rss_MB": resident
+//                       memory after the first launch (target <= 300 MB; 500 MB at 1,000,000),
+//                       "peak_MB": the most it was resident during it (700 MB at 1,000,000)
 //   Keystroke           a letter typed into the search field to the list painted again, after the
-//                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100)
-//   SelectAccount       selecting an account of half the transactions to the list painted (<= 200 ms)
+//                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100; 150 at 1,000,000);
+//                       "peak_MB": the process's most resident memory, search texts included
+//   SelectAccount       selecting an account of half the transactions to the list painted (<= 200 ms;
+//                       500 ms at 1,000,000); "peak_MB" as above
 //   BaselineProcess     the same process start that opens the store file and reads every ID with raw
 //                       SQLite in date order; every figure also has "ratio" against it.
 // "--child launch <folder>" runs one launch over a store that "--child generate <folder> <count>"
@@ -45,13 +49,14 @@ namespace {
 
 QElapsedTimer processClock;
 
-double residentMegabytes()
+// A line of /proc/self/status in megabytes: "VmRSS:" now, "VmHWM:" the most so far.
+double statusMegabytes(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     return 0;
 }
 
@@ -134,7 +139,8 @@ int runChild(int argc, char** argv)
     watcher.waitForPaint();
     const double launched = processClock.nsecsElapsed() / 1e6;
     if (what == "launch") {
-        std::printf("result %.3f rows %d rss %.1f\n", launched, controller.transactionModel().rowCount(), residentMegabytes());
+        std::printf("result %.3f rows %d rss %.1f peak %.1f\n", launched, controller.transactionModel().rowCount(),
+                    statusMegabytes("VmRSS:"), statusMegabytes("VmHWM:"));
     } else if (what == "keystroke") {
         QLineEdit* field = controller.window()->filterBar()->searchField();
         // The search texts are prepared in the background after launch, while the user looks.
@@ -168,8 +174,8 @@ int runChild(int argc, char** argv)
             controller.window()->filterBar()->flushSearch();
         }
         std::sort(times.begin(), times.end());
-        std::printf("result %.3f worst %.3f rows %d index %.3f\n", times[times.size() / 2], times.back(),
-                    controller.transactionModel().rowCount(), indexMs);
+        std::printf("result %.3f worst %.3f rows %d index %.3f peak %.1f\n", times[times.size() / 2], times.back(),
+                    controller.transactionModel().rowCount(), indexMs, statusMegabytes("VmHWM:"));
     } else if (what == "select") {
         auto& sources = controller.sourceListModel();
         QElapsedTimer t;
@@ -179,7 +185,8 @@ int runChild(int argc, char** argv)
             sources.indexOfAccount(qv::testing::kGeneratedMainAccountID),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         watcher.waitForPaint();
-        std::printf("result %.3f rows %d\n", t.nsecsElapsed() / 1e6, controller.transactionModel().rowCount());
+        std::printf("result %.3f rows %d peak %.1f\n", t.nsecsElapsed() / 1e6, controller.transactionModel().rowCount(),
+                    statusMegabytes("VmHWM:"));
     }
     std::fflush(stdout);
     delegate.applicationShouldTerminate();
@@ -259,14 +266,19 @@ void Launch(benchmark::State& state)
     for (auto _ : state) {
         double wall = 0;
         auto r = child("launch", folder, &wall);
-        if (r.size() < 3)
+        if (r.size() < 4)
             continue;
+        double secondWall = 0;
+        auto second = child("launch", folder, &secondWall);
         state.SetIterationTime(r[0] / 1000);
         state.counters["first_rows_ms"] = r[0];
         state.counters["process_wall_ms"] = wall;
         state.counters["rows"] = r[1];
         state.counters["rss_MB"] = r[2];
+        state.counters["peak_MB"] = r[3];
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
+        if (!second.empty())
+            state.counters["second_rows_ms"] = second[0];
     }
 }
 
@@ -283,8 +295,10 @@ void Keystroke(benchmark::State& state)
         state.counters["median_ms"] = r[0];
         state.counters["worst_ms"] = r[1];
         state.counters["rows"] = r[2];
-        if (r.size() > 3)
+        if (r.size() > 4) {
             state.counters["search_texts_ready_ms"] = r[3];
+            state.counters["peak_MB"] = r[4];
+        }
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
     }
 }
@@ -301,6 +315,8 @@ void SelectAccount(benchmark::State& state)
         state.SetIterationTime(r[0] / 1000);
         state.counters["select_ms"] = r[0];
         state.counters["rows"] = r[1];
+        if (r.size() > 2)
+            state.counters["peak_MB"] = r[2];
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
     }
 }
@@ -310,6 +326,8 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Arg(100000);
     if (qEnvironmentVariable("QUORVEL_BENCH_LARGE") == QLatin1String("1"))
         b->Arg(300000);
+    if (qEnvironmentVariable("QUORVEL_BENCH_HUGE") == QLatin1String("1"))
+        b->Arg(1000000);
     b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 

@@ -1,8 +1,12 @@
-// Opening a store of 100,000 transactions the way the program does at launch, with the dated copy
-// and the thinning of "Backups" before the store opens:
+// Opening a store of 100,000 transactions (QUORVEL_BENCH_OPENING_TRANSACTIONS: another count) the way
+// the program does at launch, with the dated copy and the thinning of "Backups" before the store opens:
 //   BareFileCopy           a plain copy of the same file (std::filesystem::copy_file): the baseline
 //   DatedCopyAndPruning    the dated copy into "Backups" and the thinning (counter "ratio": against the
-//                          baseline of the same run; target at most 1.2)
+//                          baseline of the same run; target at most 1.2; "reflinked": 1 when the copies
+//                          were clones, 0 when full copies, as the temporary folder's file system has)
+//   DatedReflinkAndPruning the same in a folder on a file system with clones (btrfs, XFS), named by
+//                          QUORVEL_BENCH_REFLINK_FOLDER; skipped without it. "ratio" against the full
+//                          baseline above, "reflinked" as above
 //   OpenStoreWithCopy      the whole opening (copy, thinning, opening, fetching every transaction);
 //                          counters "copy_share" (the copy's part of it) and "copy_ratio" (the copy
 //                          within the opening against the baseline)
@@ -29,16 +33,29 @@
 
 namespace {
 
-constexpr int kTransactions = 100000;
+int transactions()
+{
+    const int count = qEnvironmentVariableIntValue("QUORVEL_BENCH_OPENING_TRANSACTIONS");
+    return count > 0 ? count : 100000;
+}
 
 struct Fixture {
-    Fixture()
+    // In parent (the temporary folder when empty), with a copy of the store at copyOf or a new one.
+    explicit Fixture(const QString& parent = {}, const QString& copyOf = {})
+        : dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-opening-XXXXXX")
+                               : parent + QStringLiteral("/bench-opening-XXXXXX"))
     {
         QDir().mkpath(folder());
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = kTransactions;
-        options.awkwardRecords = false;
-        const QString error = qv::testing::writeGeneratedStore(storePath(), options);
+        QString error;
+        if (!copyOf.isEmpty()) {
+            if (!QFile::copy(copyOf, storePath()))
+                error = QStringLiteral("Cannot copy the store to %1").arg(storePath());
+        } else {
+            qv::testing::GeneratedStoreOptions options;
+            options.transactions = transactions();
+            options.awkwardRecords = false;
+            error = qv::testing::writeGeneratedStore(storePath(), options);
+        }
         if (!error.isEmpty())
             qFatal("%s", qPrintable(error));
         // Few copies kept, so that the run does not fill the disk with copies of a large store.
@@ -59,6 +76,16 @@ Fixture& fixture()
 {
     static Fixture f;
     return f;
+}
+
+// The fixture in QUORVEL_BENCH_REFLINK_FOLDER, or null without one.
+Fixture* reflinkFixture()
+{
+    const QString folder = qEnvironmentVariable("QUORVEL_BENCH_REFLINK_FOLDER");
+    if (folder.isEmpty())
+        return nullptr;
+    static Fixture f(folder, fixture().storePath());
+    return &f;
 }
 
 // After sync: the copies of earlier launches are on disk, not in the page cache, as days later.
@@ -100,10 +127,10 @@ void BareFileCopy(benchmark::State& state)
     state.counters["MB"] = double(std::filesystem::file_size(source)) / 1e6;
 }
 
-void DatedCopyAndPruning(benchmark::State& state)
+void datedCopyAndPruning(benchmark::State& state, Fixture& f)
 {
-    Fixture& f = fixture();
     double total = 0;
+    int reflinked = 0;
     for (auto _ : state) {
         // The copies pruned at a launch were written days before, long on disk: not dirty in the cache.
         state.PauseTiming();
@@ -117,8 +144,26 @@ void DatedCopyAndPruning(benchmark::State& state)
         total += since(start);
         if (!result.copied())
             state.SkipWithError(qPrintable(result.error));
+        reflinked += result.reflinked ? 1 : 0;
     }
-    state.counters["ratio"] = f.bareSeconds > 0 ? total / double(state.iterations()) / f.bareSeconds : 0;
+    const double bare = fixture().bareSeconds;
+    state.counters["ratio"] = bare > 0 ? total / double(state.iterations()) / bare : 0;
+    state.counters["reflinked"] = double(reflinked) / double(state.iterations());
+}
+
+void DatedCopyAndPruning(benchmark::State& state)
+{
+    datedCopyAndPruning(state, fixture());
+}
+
+void DatedReflinkAndPruning(benchmark::State& state)
+{
+    Fixture* f = reflinkFixture();
+    if (!f) {
+        state.SkipWithError("QUORVEL_BENCH_REFLINK_FOLDER names no folder on btrfs or XFS");
+        return;
+    }
+    datedCopyAndPruning(state, *f);
 }
 
 void OpenStoreWithCopy(benchmark::State& state)
@@ -149,7 +194,7 @@ void OpenStoreWithCopy(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         QVStoreStack stack(env);
         auto fetched = stack.managedObjectContext().fetch<QVPayPalTransaction>(store::FetchRequest());
-        if (!fetched.ok() || fetched.value().size() < std::size_t(kTransactions))
+        if (!fetched.ok() || fetched.value().size() < std::size_t(transactions()))
             state.SkipWithError("the store did not open with every transaction");
         benchmark::DoNotOptimize(fetched);
         openSeconds += since(start);
@@ -160,6 +205,7 @@ void OpenStoreWithCopy(benchmark::State& state)
 
 BENCHMARK(BareFileCopy)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(DatedCopyAndPruning)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(DatedReflinkAndPruning)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OpenStoreWithCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -168,7 +214,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    fixture(); // the store is made before any timing
+    fixture(); // the stores are made before any timing
+    reflinkFixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,8 @@
 // Property lists (XML and binary) to and from Qt values, through libplist.
 #include "platform/UserDefaults.h"
 
+#include "platform/BinaryPropertyListCheck.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -57,19 +59,11 @@ bool toVariant(plist_t node, int depth, QVariant* out, QString* error)
         *out = value;
         return true;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        if (plist_get_node_type(node) == PLIST_STRING) {
-            // By length: libplist's copying getter aborts on a string with a NUL byte inside.
-            uint64_t length = 0;
-            const char* text = plist_get_string_ptr(node, &length);
-            *out = QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0);
-            return true;
-        }
-        char* raw = nullptr;
-        plist_get_key_val(node, &raw);
-        CString value(raw);
-        *out = QString::fromUtf8(value ? value.get() : "");
+    case PLIST_STRING: {
+        // By length: libplist's copying getter aborts on a string with a NUL byte inside.
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        *out = QString::fromUtf8(text ? text : "", text ? qsizetype(length) : 0);
         return true;
     }
     case PLIST_DATA: {
@@ -231,6 +225,13 @@ QVariant readPropertyListData(const QByteArray& bytes, QString* error)
     if (bytes.size() > std::numeric_limits<int32_t>::max()) {
         message = QStringLiteral("the data is too large for a property list");
         return {};
+    }
+    if (bytes.startsWith("bplist00")) {
+        // Keys are read without their length (libplist has no such getter for them), so a key
+        // with a NUL inside is refused here, as is a file that would expand beyond reason.
+        message = binaryPropertyListDamage(bytes);
+        if (!message.isEmpty())
+            return {};
     }
     plist_t raw = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileDevice>
 #include <QtCore/QFileInfo>
 #include <QtCore/QIODevice>
 #include <QtCore/QMutexLocker>
@@ -35,8 +36,19 @@ bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
+// Every write comes here, whether from synchronize(), QSettings' own deferred sync or its
+// destructor: QSettings makes the folder with the umask's modes and writes through a temporary file
+// of its own, so the folder and that file are made owner-only before a byte is written.
 bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    if (auto* file = qobject_cast<QFileDevice*>(&device)) {
+        QString error;
+        if (!makePrivateFolder(QFileInfo(file->fileName()).absolutePath(), &error) ||
+            !makeOpenFilePrivate(*file, &error)) {
+            logError(error);
+            return false;
+        }
+    }
     const QByteArray bytes = writeBinaryPropertyList(QVariantMap(map));
     return !bytes.isEmpty() && device.write(bytes) == bytes.size();
 }

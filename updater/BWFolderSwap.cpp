@@ -1,6 +1,8 @@
 #include "updater/BWFolderSwap.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +53,19 @@ bool linkStaysInside(const fs::path& linkRelative, const std::string& target)
         return false;
     const fs::path resolved = (linkRelative.parent_path() / target).lexically_normal();
     return !resolved.empty() && *resolved.begin() != "..";
+}
+
+// Whether the link at path, followed through every link on its way, ends inside root (canonical):
+// links that each stay inside by their text may still lead out together ("up" -> "..", then
+// "up/up/..").
+bool linkResolvesInside(const fs::path& path, const fs::path& root)
+{
+    std::error_code code;
+    const fs::path resolved = fs::weakly_canonical(path, code);
+    if (code)
+        return false;
+    const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end();
 }
 
 std::string readLink(const fs::path& path)
@@ -125,6 +141,29 @@ Result walk(const std::string& root, Visit visit)
     return {true, {}};
 }
 
+// Whether gid is user's own private group: named as user, user's primary group, nobody else listed.
+bool isPrivateGroupOf(uid_t user, gid_t gid)
+{
+    if (user == 0)
+        return false;
+    std::vector<char> userBuffer(65536);
+    std::vector<char> groupBuffer(65536);
+    passwd account {};
+    passwd* foundAccount = nullptr;
+    group entry {};
+    group* foundGroup = nullptr;
+    if (getpwuid_r(user, &account, userBuffer.data(), userBuffer.size(), &foundAccount) != 0 || !foundAccount
+        || getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &foundGroup) != 0 || !foundGroup)
+        return false;
+    if (account.pw_gid != gid || std::strcmp(account.pw_name, entry.gr_name) != 0)
+        return false;
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, account.pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Result installationOwner(const std::string& destination, Owner* owner)
@@ -142,7 +181,15 @@ Result installationOwner(const std::string& destination, Owner* owner)
     return {true, {}};
 }
 
-Result checkFolderChain(const std::string& folder, std::string* resolved)
+bool othersMayChange(const struct stat& info, uid_t user)
+{
+    const bool ownedRight = info.st_uid == 0 || info.st_uid == user;
+    const bool groupWrites = (info.st_mode & S_IWGRP) && !(info.st_uid == user && isPrivateGroupOf(user, info.st_gid));
+    const bool othersWrite = (info.st_mode & S_IWOTH) || groupWrites;
+    return !ownedRight || (othersWrite && !(S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)));
+}
+
+Result checkFolderChain(const std::string& folder, uid_t user, std::string* resolved)
 {
     char* real = realpath(folder.c_str(), nullptr);
     if (!real)
@@ -159,9 +206,7 @@ Result checkFolderChain(const std::string& folder, std::string* resolved)
         struct stat info {};
         if (lstat(p.c_str(), &info) != 0)
             return failureErrno("examining " + p.string());
-        const bool ownedRight = info.st_uid == 0 || info.st_uid == geteuid();
-        const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        if (!S_ISDIR(info.st_mode) || !ownedRight || (othersWrite && !(info.st_mode & S_ISVTX)))
+        if (!S_ISDIR(info.st_mode) || othersMayChange(info, user))
             return {false, p.string() + " may be changed by other users"};
     }
     *resolved = path.string();
@@ -172,7 +217,7 @@ Result makeStagingFolder(const std::string& destination, std::string* folder)
 {
     const fs::path dst(destination);
     std::string parent;
-    if (Result r = checkFolderChain(dst.parent_path().string(), &parent); !r.ok)
+    if (Result r = checkFolderChain(dst.parent_path().string(), geteuid(), &parent); !r.ok)
         return r;
     std::string pattern = parent + "/." + dst.filename().string() + ".update-XXXXXX";
     if (!mkdtemp(pattern.data())) // 0700, owned by this process's user
@@ -183,9 +228,13 @@ Result makeStagingFolder(const std::string& destination, std::string* folder)
 
 Result normalizeTree(const std::string& root, const Owner& owner)
 {
+    std::error_code code;
+    const fs::path canonicalRoot = fs::canonical(root, code);
+    if (code)
+        return failure("resolving " + root, code);
     return walk(root, [&](const fs::path& path, const fs::path& relative, const struct stat& info) -> Result {
         if (S_ISLNK(info.st_mode)) {
-            if (!linkStaysInside(relative, readLink(path)))
+            if (!linkStaysInside(relative, readLink(path)) || !linkResolvesInside(path, canonicalRoot))
                 return {false, "the link " + relative.string() + " points outside the program"};
             if (lchown(path.c_str(), owner.uid, owner.gid) != 0)
                 return failureErrno("setting the owner of " + relative.string());

@@ -7,6 +7,7 @@
 // name beside the installation, so a leftover of an interrupted update is never in the way.
 // Plain C++ without Qt: the privileged helper uses it too.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
@@ -28,10 +29,16 @@ struct Owner {
 // Fails when destination exists and is not a real folder.
 Result installationOwner(const std::string& destination, Owner* owner);
 
-// Every folder from the root down to folder must be owned by root or by this process's user and not
-// writable by others (a sticky folder such as /tmp excepted), so nobody else can rename what is made
-// in it. Answers folder without links in *resolved.
-Result checkFolderChain(const std::string& folder, std::string* resolved);
+// Whether someone but root and user may change the entry lstat described: it is owned by someone
+// else, or writable by a group (other than user's own private group) or by anyone, a sticky folder
+// excepted.
+bool othersMayChange(const struct stat& info, uid_t user);
+
+// Every folder from the root down to folder must be owned by root or by user and not writable by
+// others (a sticky folder such as /tmp excepted), so nobody else can rename what is made in it. A
+// folder of user's that only user's own private group may write (per-user groups with umask 002) is
+// fine too: nobody else is in that group. Answers folder without links in *resolved.
+Result checkFolderChain(const std::string& folder, uid_t user, std::string* resolved);
 
 // Makes a fresh private folder beside destination (".<name>.update-XXXXXX", mode 0700) and answers it.
 Result makeStagingFolder(const std::string& destination, std::string* folder);

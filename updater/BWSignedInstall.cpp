@@ -1,6 +1,7 @@
 #include "updater/BWSignedInstall.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -124,6 +126,32 @@ int runProgram(const char* program, const std::vector<std::string>& arguments, s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// readRegularFile with the caller's effective ids. Only the effective ids change: the real and saved
+// ids stay root's, so they are taken back right after.
+std::optional<std::string> readRegularFileAs(const Caller& caller, const std::string& path, std::uint64_t maximum,
+                                             std::string* error)
+{
+    std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
+    if (getgroups(int(groups.size()), groups.data()) != int(groups.size())) {
+        *error = std::string("cannot read this process's groups: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    auto restore = [&] {
+        // Carrying on with the caller's ids, or half of them, is never an option.
+        if (seteuid(uid) != 0 || setegid(gid) != 0 || setgroups(groups.size(), groups.data()) != 0)
+            std::abort();
+    };
+    std::optional<std::string> bytes;
+    if (setgroups(1, &caller.gid) != 0 || setegid(caller.gid) != 0 || seteuid(caller.uid) != 0)
+        *error = std::string("cannot take the caller's rights: ") + std::strerror(errno);
+    else
+        bytes = readRegularFile(path, maximum, error);
+    restore();
+    return bytes;
+}
+
 struct ProgramInfo {
     std::string name;
     std::optional<long long> build;
@@ -218,7 +246,8 @@ Result installInto(const Request& request, const std::string& staging)
 
     // Read once: everything after this works on these bytes only.
     const std::optional<std::string> bytes =
-        readRegularFile(request.archivePath, request.limits.maximumArchiveBytes, &error);
+        request.caller ? readRegularFileAs(*request.caller, request.archivePath, request.limits.maximumArchiveBytes, &error)
+                       : readRegularFile(request.archivePath, request.limits.maximumArchiveBytes, &error);
     if (!bytes)
         return {false, error};
     if (std::string refusal = verifySignature(*bytes, request.signatureBase64, request.publicKeyPem); !refusal.empty())
@@ -429,6 +458,28 @@ std::optional<std::string> readRegularFile(const std::string& path, std::uint64_
 std::string installationKeyPath(const std::string& installation)
 {
     return installation + "/resources/update-public-key.pem";
+}
+
+std::optional<std::string> readInstallationKey(const std::string& installation, std::string* error)
+{
+    swap::Owner owner;
+    if (Result r = swap::installationOwner(installation, &owner); !r.ok) {
+        *error = r.error;
+        return std::nullopt;
+    }
+    const std::string key = installationKeyPath(installation);
+    for (const std::string& path : {installation, installation + "/resources", key}) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) {
+            *error = "cannot examine " + path + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (S_ISLNK(info.st_mode) || swap::othersMayChange(info, owner.uid)) {
+            *error = path + " may be changed by other users";
+            return std::nullopt;
+        }
+    }
+    return readRegularFile(key, kMaxKeyFileBytes, error);
 }
 
 swap::Result installSignedArchive(const Request& request)

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace bw::updater::install {
 
 enum class ArchiveKind { Unknown, Zip, Squashfs };
@@ -47,8 +49,20 @@ std::optional<std::string> readRegularFile(const std::string& path, std::uint64_
 // The key file of an installation, read from the installation itself.
 std::string installationKeyPath(const std::string& installation);
 
+// The key of an installation, when nobody but root and the installation's owner (who may change the
+// program anyway) may change it or the folders that lead to it inside the installation.
+std::optional<std::string> readInstallationKey(const std::string& installation, std::string* error);
+
+// A user a root helper acts for: the archive that user names is opened with that user's rights, so
+// the helper never reads or opens for them what they could not (root's files, devices).
+struct Caller {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 struct Request {
     std::string archivePath;
+    std::optional<Caller> caller; // set when running as root for someone else
     std::string signatureBase64;
     std::string publicKeyPem;
     std::string destination; // the program folder; its resources/Info.plist names the program and build

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace qv::copies {
@@ -99,6 +101,15 @@ bool copyContents(int in, int out)
     return true;
 }
 
+// A copy-on-write clone of in as out. Where the file system has none (ext4, tmpfs: EOPNOTSUPP), the
+// files are on different file systems (EXDEV) or anything else stops it, the full copy follows and
+// reports a real failure (a full disk) itself; it writes the whole file from the start, over whatever
+// a failed clone left, and a clone never reaches past the source's end.
+bool cloneContents(int in, int out)
+{
+    return ::ioctl(out, FICLONE, in) == 0;
+}
+
 // Moves temporary to target unless target exists.
 int moveIntoPlace(const QByteArray& temporary, const QByteArray& target)
 {
@@ -115,7 +126,7 @@ int moveIntoPlace(const QByteArray& temporary, const QByteArray& target)
 
 } // namespace
 
-QString copyFileExclusively(const QString& source, const QString& target)
+QString copyFileExclusively(const QString& source, const QString& target, CopyKind* kind)
 {
     const QByteArray sourcePath = QFile::encodeName(source);
     const QByteArray targetPath = QFile::encodeName(target);
@@ -130,7 +141,8 @@ QString copyFileExclusively(const QString& source, const QString& target)
         return QStringLiteral("Cannot create a file in %1: %2").arg(QFileInfo(target).absolutePath(), errnoText(errno));
 
     int failure = 0;
-    if (!copyContents(in.get(), out.get()))
+    const bool cloned = cloneContents(in.get(), out.get());
+    if (!cloned && !copyContents(in.get(), out.get()))
         failure = errno;
     if (out.close() != 0 && failure == 0)
         failure = errno;
@@ -140,6 +152,8 @@ QString copyFileExclusively(const QString& source, const QString& target)
         ::unlink(temporary.constData());
         return QStringLiteral("Cannot copy %1 to %2: %3").arg(source, target, errnoText(failure));
     }
+    if (kind)
+        *kind = cloned ? CopyKind::Reflink : CopyKind::FullCopy;
     return {};
 }
 

@@ -6,8 +6,14 @@
 
 namespace qv::copies {
 
-// Copies source to target. Returns why it failed, empty on success; after a failure nothing new is left
-// at target (an existing file there stays untouched).
-QString copyFileExclusively(const QString& source, const QString& target);
+enum class CopyKind {
+    Reflink,  // the file system shares the blocks until either file is written: no data is copied
+    FullCopy, // every byte written again
+};
+
+// Copies source to target: a reflink where the file system has them (btrfs, XFS, both files on it), the
+// full copy where it has not. Returns why it failed, empty on success; after a failure nothing new is
+// left at target (an existing file there stays untouched). kind, when given, tells how it was copied.
+QString copyFileExclusively(const QString& source, const QString& target, CopyKind* kind = nullptr);
 
 } // namespace qv::copies

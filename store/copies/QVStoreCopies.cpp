@@ -81,7 +81,8 @@ QVStoreCopyResult QVStoreCopies::backupCurrentDatabase() const
     const QString folder = backupFolderPath();
     const QString target = QDir(folder).filePath(formatter.fileNameForDate(m_clock()));
 
-    result.error = qv::copies::copyFileExclusively(m_storeFilePath, target);
+    qv::copies::CopyKind kind = qv::copies::CopyKind::FullCopy;
+    result.error = qv::copies::copyFileExclusively(m_storeFilePath, target, &kind);
     if (result.error.isEmpty() && hasContents(m_storeFilePath + kJournalSuffix)) {
         result.error = qv::copies::copyFileExclusively(m_storeFilePath + kJournalSuffix, target + kJournalSuffix);
         if (!result.error.isEmpty())
@@ -93,6 +94,7 @@ QVStoreCopyResult QVStoreCopies::backupCurrentDatabase() const
         return result;
     }
     result.copyPath = target;
+    result.reflinked = kind == qv::copies::CopyKind::Reflink;
     result.deleted = removeOldBackups(folder, formatter);
     return result;
 }

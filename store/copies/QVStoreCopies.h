@@ -21,6 +21,7 @@ struct QVStoreCopyResult {
     QString copyPath;     // the copy written; empty when none was
     QString error;        // why no copy was written
     QStringList deleted;  // file names of the copies pruned
+    bool reflinked = false; // the copy shares the store's blocks (copy-on-write) instead of repeating them
     bool copied() const { return !copyPath.isEmpty(); }
 };
 

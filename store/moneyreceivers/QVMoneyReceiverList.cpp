@@ -10,19 +10,33 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 QVMoneyReceiverList::QVMoneyReceiverList(QString path) : m_path(std::move(path)) {}
 
 void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers)
 {
+    // What the file and the additions would have given is replaced all the same.
+    m_putOffContext = {};
+    m_addedMeanwhile.clear();
     m_receivers.clear();
     m_displayNames.clear();
     for (const QVMoneyReceiver& receiver : receivers)
         add(receiver);
 }
 
+const QList<QVMoneyReceiver>& QVMoneyReceiverList::allMoneyReceivers()
+{
+    loadPutOffFile();
+    return m_receivers;
+}
+
 void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 {
+    if (m_putOffContext) {
+        m_addedMeanwhile.append(receiver);
+        return;
+    }
     // A record with an empty text is kept once like any other; the send-money window leaves it out.
     const qsizetype known = m_displayNames.size();
     m_displayNames.insert(receiver.displayName());
@@ -35,6 +49,30 @@ void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* contex
     onlyLoadMoneyReceivers();
     if (m_receivers.isEmpty())
         renewAllMoneyReceivers(context);
+}
+
+void QVMoneyReceiverList::loadMoneyReceiversWhenNeeded(ContextSource context)
+{
+    const QFileInfo file(m_path);
+    if (m_path.isEmpty() || !file.exists() || file.size() == 0 || !context) {
+        loadMoneyReceivers(context ? context() : nullptr);
+        return;
+    }
+    m_putOffContext = std::move(context);
+    m_addedMeanwhile.clear();
+}
+
+void QVMoneyReceiverList::loadPutOffFile()
+{
+    if (!m_putOffContext)
+        return;
+    const ContextSource context = std::move(m_putOffContext);
+    m_putOffContext = {};
+    const QList<QVMoneyReceiver> added = std::move(m_addedMeanwhile);
+    m_addedMeanwhile.clear();
+    loadMoneyReceivers(context());
+    for (const QVMoneyReceiver& receiver : added)
+        add(receiver);
 }
 
 void QVMoneyReceiverList::onlyLoadMoneyReceivers()
@@ -174,6 +212,9 @@ void QVMoneyReceiverList::addTransactionToMoneyReceivers(const QVPayPalTransacti
 
 bool QVMoneyReceiverList::saveMoneyReceivers()
 {
+    if (m_putOffContext && m_addedMeanwhile.isEmpty())
+        return true; // the file holds the list already
+    loadPutOffFile();
     QList<qv::moneyreceivers::Entry> entries;
     entries.reserve(m_receivers.size());
     for (const QVMoneyReceiver& receiver : m_receivers)

@@ -1,7 +1,7 @@
 #pragma once
-// The possible payees of the send-money window (allMoneyReceivers): loaded at launch from
-// "MoneyReceivers.data", rebuilt from the store's payers and receivers when the file gives nothing,
-// extended by every transaction the factory applies, written back at quit. Main thread only.
+// The possible payees of the send-money window (allMoneyReceivers): loaded from "MoneyReceivers.data",
+// rebuilt from the store's payers and receivers when the file gives nothing, extended by every
+// transaction the factory applies, written back at quit. Main thread only.
 //
 // A file that cannot be read is logged, moved aside under a name with ".damaged-" and a time stamp
 // (so it is never overwritten) and gives an empty list, which the launch rebuilds from the store.
@@ -12,6 +12,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 
 class QVPayPalTransaction;
@@ -24,12 +25,19 @@ public:
     // The file the list is read from and written to.
     explicit QVMoneyReceiverList(QString path);
 
-    const QList<QVMoneyReceiver>& allMoneyReceivers() const { return m_receivers; }
+    // Reads a file whose reading was put off first.
+    const QList<QVMoneyReceiver>& allMoneyReceivers();
     void setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers);
     const QString& path() const { return m_path; }
 
     // At launch: the file, else (nothing in it) the store.
     void loadMoneyReceivers(store::ManagedObjectContext* context);
+    // The same, but a file with something in it is read only when the list is first asked for or
+    // saved: with a large history it takes seconds and hundreds of megabytes, which a launch need not
+    // wait for. Receivers added before wait in order and follow the file's. context gives the store
+    // for a rebuild at that time (a damaged file); it may give null.
+    using ContextSource = std::function<store::ManagedObjectContext*()>;
+    void loadMoneyReceiversWhenNeeded(ContextSource context);
     // Reads the file; a missing or empty file leaves the list as it was.
     void onlyLoadMoneyReceivers();
     // Empties the list and adds every stored payer, then every stored receiver (each in record
@@ -41,14 +49,19 @@ public:
                                             store::ManagedObjectContext& context);
     // The transaction's payer, then its receiver, each unless its display text is already listed.
     void addTransactionToMoneyReceivers(const QVPayPalTransaction& transaction);
-    // Writes the list atomically, owner-only; false (logged) when it could not.
+    // Writes the list atomically, owner-only; false (logged) when it could not. A file not read yet
+    // with nothing added stays as it is.
     bool saveMoneyReceivers();
 
 private:
     void add(const QVMoneyReceiver& receiver);
+    void loadPutOffFile();
     bool renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context);
 
     QString m_path;
     QList<QVMoneyReceiver> m_receivers;
     QSet<QString> m_displayNames;
+    // Set while the file's reading is put off; what was added meanwhile.
+    ContextSource m_putOffContext;
+    QList<QVMoneyReceiver> m_addedMeanwhile;
 };

@@ -166,7 +166,7 @@ Result<int> PersistentStore::schemaVersionOfFile(const QString& path)
 }
 
 Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& path, std::shared_ptr<const Model> model,
-                                                               const std::vector<MigrationStep>& migrations)
+                                                               const std::vector<MigrationStep>& migrations, PageCheck pageCheck)
 {
     const bool exists = QFileInfo::exists(path);
     auto opened = sqlite::Database::open(path, exists ? sqlite::Database::OpenMode::ReadWrite
@@ -192,7 +192,8 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
                               .arg(current)};
     if (version == 0 && tables > 0)
         return notAStore(path, QStringLiteral("it holds tables but no store version"));
-    if (exists && version > 0)
+    // A migration rewrites much of the file: it is checked whatever the caller knows.
+    if (exists && version > 0 && (pageCheck == PageCheck::EveryPage || version < current))
         if (auto r = checkPages(*db, path); !r)
             return r.error();
 

@@ -29,11 +29,16 @@ struct MigrationStep {
     std::function<Result<void>(sqlite::Database&)> apply;
 };
 
+// Whether open() reads every page of an existing file before it writes to it. Over a large file that
+// takes seconds; a caller that knows the file unchanged since it was last closed cleanly may skip it.
+enum class PageCheck { EveryPage, Skip };
+
 class PersistentStore {
 public:
     static Result<std::shared_ptr<PersistentStore>> open(const QString& path,
                                                          std::shared_ptr<const Model> model,
-                                                         const std::vector<MigrationStep>& migrations = {});
+                                                         const std::vector<MigrationStep>& migrations = {},
+                                                         PageCheck pageCheck = PageCheck::EveryPage);
     ~PersistentStore();
 
     const QString& path() const { return path_; }

@@ -29,7 +29,27 @@
 
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 namespace {
+
+// The file as a clean close left it: its path, inode, size and modification time to the nanosecond.
+// Empty while a journal lies beside it (a write was cut short) or when it cannot be read.
+QString closedFileState(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    struct stat journal {};
+    if (::stat(QFile::encodeName(path + QStringLiteral("-journal")).constData(), &journal) == 0 && journal.st_size > 0)
+        return {};
+    return QStringLiteral("%1|%2|%3|%4.%5")
+        .arg(path)
+        .arg(quint64(info.st_ino))
+        .arg(qint64(info.st_size))
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
 
 const QString kDeletedLostCurrencyAmountsKey = QStringLiteral("deletedLostCurrencyAmounts");
 // sqlite3 works on a closed file; a store of that size is cleaned within seconds.
@@ -89,7 +109,19 @@ QVStoreStack::QVStoreStack(Environment environment) : m_env(std::move(environmen
         m_env.applicationSupportFolder = defaultApplicationSupportFolder;
 }
 
-QVStoreStack::~QVStoreStack() = default;
+const QString QVStoreStack::kClosedCleanlyKey = QStringLiteral("storeFileClosedCleanly");
+
+QVStoreStack::~QVStoreStack()
+{
+    m_undoneUserData.clear();
+    m_context.reset();
+    if (!m_hasStoreFile || !m_store || m_store.use_count() != 1)
+        return; // someone else still holds the file open: no clean close to note
+    m_store.reset();
+    // The next open may skip reading every page of a file nothing changed since.
+    if (const QString state = closedFileState(m_openedPath); !state.isEmpty())
+        m_env.defaults->setObject(kClosedCleanlyKey, state);
+}
 
 QString QVStoreStack::pathToApplicationSupportFolderFileWithName(const QString& name) const
 {
@@ -159,7 +191,13 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
             deletedLostCurrencyAmounts(m_openedPath);
     }
 
-    auto opened = openStoreFile(m_openedPath);
+    // Every page of a file is read before it is written to, unless it is as this program closed it
+    // cleanly: over a large store the check takes seconds at every launch. The note is gone as soon as
+    // the file is opened, so a run that ends without a clean close leaves the next open to check.
+    const QString closedCleanly = m_env.defaults->stringForKey(kClosedCleanlyKey);
+    const bool unchanged = !closedCleanly.isEmpty() && closedCleanly == closedFileState(m_openedPath);
+    m_env.defaults->removeObjectForKey(kClosedCleanlyKey);
+    auto opened = openStoreFile(m_openedPath, unchanged ? store::PageCheck::Skip : store::PageCheck::EveryPage);
     if (opened) {
         m_store = std::move(opened.value());
         m_hasStoreFile = true;
@@ -185,13 +223,13 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
     return *m_context;
 }
 
-store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFile(const QString& path)
+store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFile(const QString& path, store::PageCheck pageCheck)
 {
     if (usesExampleDatabaseFile() && qv::example::isXmlStoreFile(path)) {
         if (auto imported = qv::example::convertXmlStoreFile(path, qv::quorvelModel()); !imported)
             return imported.error();
     }
-    return store::PersistentStore::open(path, qv::quorvelModel(), m_env.migrations);
+    return store::PersistentStore::open(path, qv::quorvelModel(), m_env.migrations, pageCheck);
 }
 
 store::Result<void> QVStoreStack::save()

@@ -99,8 +99,11 @@ public:
     bool deletedLostCurrencyAmounts(const QString& databaseFilePath);
     static QString lostCurrencyAmountsStatement();
 
+    // The settings key under which the store file's state is kept when it was closed cleanly.
+    static const QString kClosedCleanlyKey;
+
 private:
-    store::Result<std::shared_ptr<store::PersistentStore>> openStoreFile(const QString& path);
+    store::Result<std::shared_ptr<store::PersistentStore>> openStoreFile(const QString& path, store::PageCheck pageCheck);
 
     Environment m_env;
     std::unique_ptr<store::ManagedObjectContext> m_context;

@@ -1,10 +1,13 @@
 #include "store/userdata/KeyedArchive.h"
 
+#include "platform/BinaryPropertyListCheck.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -15,6 +18,8 @@ namespace qv::userdata {
 namespace {
 
 constexpr int kMaxDepth = 32;
+// Objects the root would hold with every shared object copied; far beyond any real backup.
+constexpr std::uint64_t kMaxExpandedObjects = 10'000'000;
 // Seconds between 1970-01-01 and 2001-01-01, the archive's reference date.
 constexpr double kReferenceDateOffset = 978307200.0;
 
@@ -29,13 +34,12 @@ struct Dictionary {
     QHash<QString, Object> entries;
 };
 
+// By length: libplist's copying getter asserts on a string with U+0000 inside; such a string is kept.
 QString stringOf(plist_t node)
 {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    QString out = QString::fromUtf8(value ? value : "");
-    free(value);
-    return out;
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? QString::fromUtf8(value, qsizetype(length)) : QString();
 }
 
 class Decoder {
@@ -80,6 +84,31 @@ private:
             return fail(QStringLiteral("an object reference is out of range"));
         if (m_open.contains(uid))
             return fail(QStringLiteral("the objects refer to themselves"));
+        // An object referred to again is shared, not decoded again: references that fan out at
+        // every level would otherwise cost time and memory exponential in the depth. What it would
+        // expand to is still counted, and a file that expands beyond reason is refused.
+        if (const auto decoded = m_decoded.constFind(uid); decoded != m_decoded.cend()) {
+            m_lastExpanded = decoded->expanded;
+            return decoded->object;
+        }
+        std::optional<Object> out = decodeNew(uid, depth);
+        if (!out)
+            return std::nullopt;
+        if (m_lastExpanded > kMaxExpandedObjects)
+            return fail(QStringLiteral("the shared objects expand to more than %1 objects").arg(kMaxExpandedObjects));
+        m_decoded.insert(uid, Decoded{*out, m_lastExpanded});
+        return out;
+    }
+
+    // Adds what the object decoded last expands to, short of overflowing.
+    static void addExpanded(std::uint64_t& total, std::uint64_t more)
+    {
+        total = std::min(total + more, kMaxExpandedObjects + 1);
+    }
+
+    std::optional<Object> decodeNew(uint64_t uid, int depth)
+    {
+        m_lastExpanded = 1;
         plist_t node = plist_array_get_item(m_objects, uint32_t(uid));
         if (plist_get_node_type(node) == PLIST_STRING)
             return Object(stringOf(node));
@@ -133,6 +162,7 @@ private:
             auto text = decodeString(plist_dict_get_item(node, "NSString"), depth + 1);
             if (!text)
                 return std::nullopt;
+            addExpanded(m_lastExpanded, 1);
             return Object(QVAttributedText{*text, QString()});
         }
         return fail(className.isEmpty() ? QStringLiteral("an object without a class")
@@ -147,21 +177,32 @@ private:
             plist_array_get_size(keys) != plist_array_get_size(values))
             return fail(QStringLiteral("a malformed dictionary"));
         auto dictionary = std::make_shared<Dictionary>();
+        std::uint64_t expanded = 1;
         for (uint32_t i = 0; i < plist_array_get_size(keys); ++i) {
             auto key = decodeString(plist_array_get_item(keys, i), depth + 1);
             if (!key)
                 return std::nullopt;
+            addExpanded(expanded, m_lastExpanded);
             auto value = decodeReference(plist_array_get_item(values, i), depth + 1);
             if (!value)
                 return std::nullopt;
+            addExpanded(expanded, m_lastExpanded);
             dictionary->entries.insert(*key, std::move(*value));
         }
+        m_lastExpanded = expanded;
         return Object(dictionary);
     }
 
     plist_t m_objects;
     uint64_t m_count;
     QSet<uint64_t> m_open;
+    struct Decoded {
+        Object object;
+        std::uint64_t expanded;
+    };
+    QHash<uint64_t, Decoded> m_decoded;
+    // What the object decoded last would expand to (itself and all it holds, shared ones copied).
+    std::uint64_t m_lastExpanded = 0;
 };
 
 template <typename T>
@@ -186,6 +227,10 @@ bool isBinaryPropertyList(const QByteArray& bytes)
 DecodeResult decodeKeyedArchive(const QByteArray& bytes)
 {
     DecodeResult result;
+    if (const QString damage = platform::binaryPropertyListDamage(bytes); !damage.isEmpty()) {
+        result.error = damage;
+        return result;
+    }
     plist_t rootNode = nullptr;
     if (bytes.size() > 0 && bytes.size() < std::numeric_limits<uint32_t>::max())
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &rootNode);

@@ -1,13 +1,19 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Log.h"
+
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -21,6 +27,37 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+// A binary property list of the given objects (each its marker and content, references one byte
+// wide), the first one on top.
+QByteArray binaryList(const QList<QByteArray>& objects)
+{
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray& object : objects) {
+        table += char(out.size());
+        out += object;
+    }
+    const qsizetype tableOffset = out.size();
+    out += table;
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = char(objects.size());
+    trailer[31] = char(tableOffset);
+    return out + trailer;
+}
+
+// Arrays that each hold the next one twice: a file of a few bytes per level that a reader which
+// copies shared objects expands to 2^levels arrays.
+QByteArray sharedArrays(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects.append(QByteArray{"\xA2"} + char(i + 1) + char(i + 1));
+    objects.append("\xA0");
+    return binaryList(objects);
 }
 
 class UserDefaultsTest : public ::testing::Test {
@@ -74,6 +111,37 @@ TEST(PropertyList, RoundTripsEveryValueType)
     EXPECT_EQ(binary.value("oldDate").toDateTime(), beforeReferenceDate);
     EXPECT_EQ(binary.value("int").toLongLong(), -42);
     EXPECT_EQ(binary.value("list").toList().value(1).toString(), "two");
+}
+
+TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeTheyAreExpanded)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"array shared at every level, 20 deep", sharedArrays(20)},
+        {"array shared at every level, 24 deep", sharedArrays(24)},
+        {"array shared at every level, 40 deep", sharedArrays(40)},
+        {"array that contains itself", binaryList({"\xA1\x00"})},
+        {"dictionary key with U+0000", binaryList({"\xD1\x01\x02", QByteArray("\x53" "a\0b", 4), "\x51x"})},
+        {"UTF-16 key with U+0000", binaryList({"\xD1\x01\x02", QByteArray("\x62\0a\0\0", 5), "\x51x"})},
+        {"key that is no string", binaryList({"\xD1\x01\x01", "\x10\x07"})},
+        {"reference out of range", binaryList({"\xA1\x05"})},
+        {"array longer than the file", binaryList({"\xAF\x10\x7F\x00"})},
+        {"object of unknown kind", binaryList({"\x70"})},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(readPropertyListData(c.bytes, &error).isValid()) << c.name;
+        EXPECT_TRUE(error.startsWith("damaged binary property list")) << c.name << ": " << error.toStdString();
+    }
+    // Sharing within reason reads, and a string keeps its U+0000 (libplist keeps it in UTF-16 ones).
+    const QVariantList four = readPropertyListData(sharedArrays(4)).toList();
+    ASSERT_EQ(four.size(), 2);
+    EXPECT_EQ(four[0], four[1]);
+    const QVariantMap withNul =
+        readPropertyListData(binaryList({"\xD1\x01\x02", "\x51k", QByteArray("\x63\0a\0\0\0b", 7)})).toMap();
+    EXPECT_EQ(withNul.value("k").toString(), QString::fromUtf8("a\0b", 3));
 }
 
 TEST(PropertyList, BadInputGivesAMessageAndNoValue)
@@ -225,6 +293,27 @@ TEST_F(UserDefaultsTest, UnusableDefaultsFileGivesAClearMessageAndRegistersNothi
     }
 }
 
+TEST_F(UserDefaultsTest, ADamagedSettingsFileLeavesTheDefaultsWithALoggedReason)
+{
+    const QByteArray damaged[] = {
+        sharedArrays(24),
+        binaryList({"\xD1\x01\x02", QByteArray("\x62\0a\0\0", 5), "\x51x"}), // key with U+0000
+    };
+    for (const QByteArray& bytes : damaged) {
+        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        platform::LogCapture log;
+        UserDefaults defaults(settingsPath());
+        defaults.registerDefaults({{"s", 7}});
+        EXPECT_EQ(defaults.integerForKey("s"), 7);
+        EXPECT_TRUE(log.contains("Ignoring unreadable settings file: damaged binary property list"))
+            << log.lines().join(u'\n').toStdString();
+    }
+}
+
 TEST_F(UserDefaultsTest, StandardInstanceCanUseAFileOfItsOwn)
 {
     UserDefaults::useFileForTests(settingsPath());
@@ -238,30 +327,44 @@ TEST_F(UserDefaultsTest, StandardInstanceCanUseAFileOfItsOwn)
     EXPECT_FALSE(standard.objectForKey("s").isValid());
 }
 
-TEST_F(UserDefaultsTest, SettingsFileAndFolderAreOwnerOnly)
+TEST_F(UserDefaultsTest, SettingsFileAndFolderAreOwnerOnlyWhicheverWayTheyAreWritten)
 {
     const mode_t oldMask = ::umask(022);
     auto modeOf = [](const QString& path) {
         struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
     };
-    {
-        UserDefaults defaults(settingsPath());
-        defaults.setObject("s", 1);
-        defaults.synchronize();
-    }
-    EXPECT_EQ(modeOf(settingsPath()), 0600u);
-    EXPECT_EQ(modeOf(dir.filePath("settings")), 0700u);
-    // A file made wider is narrowed at the next write, and later writes keep it so.
-    ASSERT_EQ(::chmod(QFile::encodeName(settingsPath()).constData(), 0644), 0);
-    {
-        UserDefaults defaults(settingsPath());
-        defaults.setObject("s", 2);
-        defaults.synchronize();
+    // QSettings writes on its own too: after the event loop runs, and when it is closed.
+    const struct {
+        const char* name;
+        std::function<void(UserDefaults&)> write;
+    } ways[] = {
+        {"synchronize", [](UserDefaults& d) { d.synchronize(); }},
+        {"deferred write", [](UserDefaults&) { QCoreApplication::processEvents(); }},
+        {"write on closing", [](UserDefaults&) {}},
+    };
+    int value = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QDir(dir.filePath("settings")).removeRecursively();
+        {
+            UserDefaults defaults(settingsPath());
+            defaults.setObject("s", ++value);
+            way.write(defaults);
+        }
         EXPECT_EQ(modeOf(settingsPath()), 0600u);
-        defaults.setObject("s", 3);
-        defaults.synchronize();
+        EXPECT_EQ(modeOf(dir.filePath("settings")), 0700u);
+        // A file and folder made wider are narrowed at the next write.
+        ASSERT_EQ(::chmod(QFile::encodeName(settingsPath()).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("settings")).constData(), 0755), 0);
+        {
+            UserDefaults defaults(settingsPath());
+            defaults.setObject("s", ++value);
+            way.write(defaults);
+        }
+        EXPECT_EQ(modeOf(settingsPath()), 0600u);
+        EXPECT_EQ(modeOf(dir.filePath("settings")), 0700u);
+        EXPECT_EQ(UserDefaults(settingsPath()).integerForKey("s"), value);
     }
-    EXPECT_EQ(modeOf(settingsPath()), 0600u);
     ::umask(oldMask);
 }

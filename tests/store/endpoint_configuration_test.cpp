@@ -33,6 +33,14 @@ protected:
     std::unique_ptr<QVPreferencesManager> m_prefs;
 };
 
+// The plain property list of an input of the decrypter's fuzz corpus (its first byte picks the mode).
+QByteArray decrypterCorpusFile(const char* name)
+{
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/fuzz/corpus/fuzz_decrypter/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().mid(1);
+}
+
 } // namespace
 
 TEST_F(EndpointConfiguration, ReadsTheRepositorysEndpointListWithTheInstallationsKey)
@@ -106,6 +114,11 @@ TEST(EndpointConfigurationFailures, AConfigurationThatCannotBeUsedStopsTheApplic
          "Could not decrypt"},
         {"missing resource", [&](auto& f) { f.removeResource(); }, false, nullptr, "Could not decrypt"},
         {"no dictionary", [&](auto& f) { f.writeResource(QVariantList{kLive}); }, false, nullptr, "Could not decrypt"},
+        {"damaged property list", [&](auto& f) { f.writeResourceBytes(decrypterCorpusFile("key_with_nul")); }, false,
+         nullptr, "Could not decrypt"},
+        {"property list that expands beyond reason",
+         [&](auto& f) { f.writeResourceBytes(decrypterCorpusFile("shared_array_40_deep")); }, false, nullptr,
+         "Could not decrypt"},
         {"plain http endpoint",
          [&](auto& f) {
              f.writeResource(EndpointConfigurationFixture::endpoints(QStringLiteral("http://api.example.com/"), kSandbox));

@@ -4,6 +4,7 @@
 #include "store/entities/QVPayPalReceiver.h"
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QuorvelModel.h"
+#include "store/moneyreceivers/MoneyReceiversFile.h"
 #include "store/moneyreceivers/QVMoneyReceiverList.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/Sqlite.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -113,4 +116,64 @@ TEST(MoneyReceiversFromTheStore, QueryEqualsTheObjectsOverAGeneratedStore)
     EXPECT_EQ(unsaved.byQuery.filter(QStringLiteral("new@example.com")).size(), 1);
     ASSERT_TRUE(context.save());
     EXPECT_EQ(rebuild(context).byQuery, unsaved.byQuery);
+}
+
+// A file read only when the list is first needed gives what reading it at launch gives: its entries,
+// then the receivers added since, each display text once; a damaged file is set aside and the list
+// rebuilt from the store either way.
+TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
+{
+    QTemporaryDir dir;
+    const QString storePath = dir.filePath(QStringLiteral("Quorvel.data"));
+    qv::testing::GeneratedStoreOptions options;
+    options.transactions = 50;
+    ASSERT_EQ(qv::testing::writeGeneratedStore(storePath, options), QString());
+    auto opened = store::PersistentStore::open(storePath, qv::quorvelModel());
+    ASSERT_TRUE(opened);
+    store::ManagedObjectContext context(opened.value());
+    const QString payer = QString::fromLatin1(QVPayPalPayer::entityName);
+    auto payers = context.fetchObjectIDs(store::FetchRequest(payer));
+    ASSERT_TRUE(payers);
+    ASSERT_GE(payers.value().size(), 2u);
+
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool damaged;
+    } cases[] = {
+        {"a list",
+         qv::moneyreceivers::encode({{QStringLiteral("Ann Listed"), QStringLiteral("ann@example.com")},
+                                     {QString(), QStringLiteral("bob@example.com")}}),
+         false},
+        {"a damaged file", QByteArray("{not a list"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lists[2];
+        QByteArray savedFiles[2];
+        for (const bool later : {false, true}) {
+            const QString path = dir.filePath(QStringLiteral("receivers-%1-%2.data").arg(c.file.size()).arg(later));
+            QString error;
+            ASSERT_TRUE(qv::moneyreceivers::writeOwnerOnlyFileAtomically(path, c.file, &error)) << error.toStdString();
+            QVMoneyReceiverList list(path);
+            if (later)
+                list.loadMoneyReceiversWhenNeeded([&context] { return &context; });
+            else
+                list.loadMoneyReceivers(&context);
+            // Two payers as a download adds them, the first twice.
+            for (const qint64 id : {payers.value()[1], payers.value()[0], payers.value()[1]})
+                list.addManagedObjectIDToMoneyReceivers(payer, id, context);
+            lists[later] = described(list.allMoneyReceivers());
+            ASSERT_TRUE(list.saveMoneyReceivers());
+            QFile saved(path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            savedFiles[later] = saved.readAll();
+        }
+        EXPECT_EQ(lists[true], lists[false]);
+        EXPECT_GT(lists[true].size(), 2);
+        EXPECT_EQ(savedFiles[true], savedFiles[false]);
+        // Set aside, once at launch and once when read later.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("receivers-%1-*.damaged-*").arg(c.file.size())}).size(),
+                  c.damaged ? 2 : 0);
+    }
 }

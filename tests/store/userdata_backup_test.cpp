@@ -107,27 +107,45 @@ TEST_F(UserDataBackupTest, CopyingRulesForNotesAndStages)
 
 TEST_F(UserDataBackupTest, DamagedFileStartsEmptyAndIsKeptAside)
 {
-    const QByteArray damaged = "QuorvelUserData 1\nsha256 00\n{\"dictionary\": {}}";
-    writeFile(damaged);
-    platform::LogCapture log;
-    QVUserDataBackup backup(provider());
-    EXPECT_FALSE(backup.readError().isEmpty());
-    EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("error reading the user data backup: ")));
+    const auto corpusFile = [](const char* name) {
+        QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/fuzz/corpus/fuzz_userdata_file/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"wrong checksum", "QuorvelUserData 1\nsha256 00\n{\"dictionary\": {}}"},
+        // Property lists that once ended or exhausted the program.
+        {"array shared at every level", corpusFile("shared_array_24_deep")},
+        {"doubly referenced dictionaries", corpusFile("keyed_archive_33_doubly_referenced_dictionaries")},
+        {"key with U+0000", corpusFile("keyed_archive_key_with_nul")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path()).absolutePath()).removeRecursively();
+        writeFile(c.bytes);
+        platform::LogCapture log;
+        QVUserDataBackup backup(provider());
+        EXPECT_FALSE(backup.readError().isEmpty());
+        EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("error reading the user data backup: ")));
 
-    backup.addUserDataForTransactions({note("TX1", "new", 5)});
-    ASSERT_TRUE(backup.save());
-    const QStringList files = filesBeside();
-    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
-    EXPECT_TRUE(files[1].startsWith(QStringLiteral("QuorvelUserData.data.damaged-")));
-    QFile kept(QFileInfo(path()).absolutePath() + u'/' + files[1]);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), damaged);
+        backup.addUserDataForTransactions({note("TX1", "new", 5)});
+        ASSERT_TRUE(backup.save());
+        const QStringList files = filesBeside();
+        ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+        EXPECT_TRUE(files[1].startsWith(QStringLiteral("QuorvelUserData.data.damaged-")));
+        QFile kept(QFileInfo(path()).absolutePath() + u'/' + files[1]);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
 
-    // Later saves overwrite the new file only.
-    ASSERT_TRUE(backup.save());
-    EXPECT_EQ(filesBeside().size(), 2);
-    EXPECT_TRUE(QVUserDataBackup(provider()).readError().isEmpty());
+        // Later saves overwrite the new file only.
+        ASSERT_TRUE(backup.save());
+        EXPECT_EQ(filesBeside().size(), 2);
+        EXPECT_TRUE(QVUserDataBackup(provider()).readError().isEmpty());
+    }
 }
 
 TEST_F(UserDataBackupTest, FailedWriteReportsAndChangesNothing)

@@ -189,6 +189,39 @@ TEST(KeyedArchive, RejectsTheWholeFileForAnythingOutsideTheAllowedClasses)
         EXPECT_FALSE(decode(valid.left(cut)).data) << "truncated at " << cut;
 }
 
+TEST(KeyedArchive, ASharedObjectIsDecodedOnceAndAFileThatWouldExpandBeyondReasonIsRefused)
+{
+    // One date object under both dates of the record, as an archiver writes one object used twice.
+    const DecodeResult shared = decode(validArchive([](ArchiveBuilder& b, uint64_t&, uint64_t&, uint64_t& root) {
+        const uint64_t date = b.date(kMay2024);
+        const uint64_t record = b.dictionary({{b.string("noteChangeDate"), date}, {b.string("stageChangeDate"), date}});
+        root = b.dictionary({{b.string("dateOfNewestInformation"), date},
+                             {b.string("transactionDicts"), b.dictionary({{b.string("TX"), record}})}});
+    }));
+    ASSERT_TRUE(shared.data) << shared.error.toStdString();
+    EXPECT_EQ(shared.data->transactionDicts.value(QStringLiteral("TX")).stageChangeDate, kMay2024Micros);
+
+    // 33 dictionaries, each holding the next one twice: 2^33 objects if every reference were copied.
+    ArchiveBuilder b;
+    uint64_t deeper = b.dictionary({});
+    for (int level = 1; level < 33; ++level)
+        deeper = b.dictionary({{b.string("a"), deeper}, {b.string("b"), deeper}});
+    const DecodeResult expanding = decode(b.archive(deeper));
+    EXPECT_FALSE(expanding.data);
+    EXPECT_TRUE(expanding.error.contains(QStringLiteral("expand"))) << expanding.error.toStdString();
+}
+
+TEST(KeyedArchive, AStringKeepsItsU0000)
+{
+    // libplist builds no such string, so the file comes from the fuzz corpus that keeps it.
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/fuzz/corpus/fuzz_userdata_file/keyed_archive_nul_in_utf16_string"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const DecodeResult decoded = decode(file.readAll());
+    ASSERT_TRUE(decoded.data) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.data->transactionDicts.value(QStringLiteral("8AB12345CD678901E")).stage,
+              QString::fromUtf8("Bezahlt\xC3\xA4\0!", 11));
+}
+
 TEST(KeyedArchive, TheBackupReadsAnOldFileAndWritesItInItsOwnFormThatReadsBackTheSame)
 {
     QTemporaryDir dir;

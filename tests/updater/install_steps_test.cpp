@@ -12,8 +12,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -227,7 +231,64 @@ TEST(FolderSwap, InstalledTreesGetPackageModesAndTheInstallationsOwner)
         EXPECT_EQ(info.st_uid, owner.uid) << c.name;
         EXPECT_EQ(info.st_gid, owner.gid) << c.name;
     }
-    // A link leading out of the tree is refused.
-    ASSERT_TRUE(QFile::link("../../etc", tree + "/lib/up"));
-    EXPECT_FALSE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok);
+    // Links inside the tree, also one that leads to the tree itself, are kept.
+    ASSERT_TRUE(QFile::link("..", tree + "/lib/top"));
+    ASSERT_TRUE(QFile::link("lib/top/marker", tree + "/marker-again"));
+    ASSERT_TRUE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok);
+    // A link leading out of the tree is refused, by its text or by the links on its way.
+    for (const char* outside : {"../../etc", "lib/top/lib/top/.."}) {
+        ASSERT_TRUE(QFile::link(outside, tree + "/out"));
+        EXPECT_FALSE(bw::updater::swap::normalizeTree(tree.toStdString(), owner).ok) << outside;
+        ASSERT_TRUE(QFile::remove(tree + "/out"));
+    }
+}
+
+// Whoever else may write a folder above the installation could rename what the installer makes there.
+// A user's own private group (per-user groups with umask 002) is nobody else, though.
+TEST(FolderSwap, FoldersAboveTheInstallationOnlyTheUserMayChange)
+{
+    struct Account {
+        uid_t uid = 0;
+        gid_t gid = 0;
+        bool ownGroup = false; // a group of the same name that lists nobody
+    };
+    auto account = [](const char* name) -> std::optional<Account> {
+        const passwd* entry = getpwnam(name);
+        if (!entry)
+            return std::nullopt;
+        Account a{entry->pw_uid, entry->pw_gid};
+        const group* own = getgrgid(a.gid);
+        a.ownGroup = own && std::string(own->gr_name) == name && !own->gr_mem[0];
+        return a;
+    };
+    const std::optional<Account> daemon = account("daemon");
+    const std::optional<Account> lp = account("lp");
+    if (geteuid() != 0 || !daemon || !lp || !daemon->ownGroup)
+        GTEST_SKIP() << "needs root and the system users daemon and lp, daemon with its own group";
+    const uid_t user = daemon->uid;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("apps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray path = QFile::encodeName(folder);
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool accepted;
+    } cases[] = {
+        {"the user's, only the user writes", user, daemon->gid, 0755, true},
+        {"the user's, the user's own group writes", user, daemon->gid, 0775, true},
+        {"the user's, another group writes", user, lp->gid, 0775, false},
+        {"the user's, anyone writes", user, daemon->gid, 0777, false},
+        {"root's, root's group writes", 0, 0, 0775, false},
+        {"another user's", lp->uid, lp->gid, 0755, false},
+        {"root's, sticky, anyone writes", 0, 0, 01777, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chown(path.constData(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.constData(), c.mode), 0);
+        std::string resolved;
+        EXPECT_EQ(bw::updater::swap::checkFolderChain(folder.toStdString(), user, &resolved).ok, c.accepted) << c.name;
+    }
 }

@@ -17,10 +17,12 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -559,22 +561,30 @@ TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
     // The caller's own key in the caller's environment is not the installation's.
     writeFile(dir.filePath("stranger.pem"), stranger.publicKeyPem());
     const auto before = snapshotTree(installation);
+    // Run through pkexec the helper acts for the user pkexec names: a file of the caller's is opened
+    // with the caller's rights, so it never reads for them what they may not (a device, root's files).
+    const QString nobody = "65534";
     const struct {
         const char* name;
         QStringList arguments;
+        QString caller; // PKEXEC_UID, as pkexec sets it
     } refusals[] = {
-        {"signed by another key", {"install", dir.filePath("evil.zip"), stranger.sign(evil)}},
-        {"signature of other bytes", {"install", dir.filePath("evil.zip"), publisher.sign(good)}},
-        {"an older build, signed", {"install", dir.filePath("older.zip"), publisher.sign(older)}},
-        {"a link to the signed archive", {"install", dir.filePath("link.zip"), publisher.sign(good)}},
-        {"a relative path", {"install", "good.zip", publisher.sign(good)}},
-        {"no signature", {"install", dir.filePath("good.zip"), ""}},
+        {"signed by another key", {"install", dir.filePath("evil.zip"), stranger.sign(evil)}, {}},
+        {"signature of other bytes", {"install", dir.filePath("evil.zip"), publisher.sign(good)}, {}},
+        {"an older build, signed", {"install", dir.filePath("older.zip"), publisher.sign(older)}, {}},
+        {"a link to the signed archive", {"install", dir.filePath("link.zip"), publisher.sign(good)}, {}},
+        {"a relative path", {"install", "good.zip", publisher.sign(good)}, {}},
+        {"no signature", {"install", dir.filePath("good.zip"), ""}, {}},
+        {"a file the caller may not read", {"install", dir.filePath("good.zip"), publisher.sign(good)}, nobody},
+        {"a caller who is nobody here", {"install", dir.filePath("good.zip"), publisher.sign(good)}, "4000000000"},
     };
     QFile::link(dir.filePath("good.zip"), dir.filePath("link.zip"));
     for (const auto& r : refusals) {
         QProcess process;
         QProcessEnvironment environment;
         environment.insert("QUORVEL_UPDATE_PUBLIC_KEY_FILE", dir.filePath("stranger.pem"));
+        if (!r.caller.isEmpty())
+            environment.insert("PKEXEC_UID", r.caller);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(dir.path());
         process.start(helper, r.arguments);
@@ -585,10 +595,41 @@ TEST_F(UpdaterEndToEnd, TheHelperInstallsOnlyWhatTheInstallationsKeyVerifies)
                   QStringList{"Quorvel"})
             << r.name;
     }
+    // Nor does it take a key that someone but root (or the installation's owner) may change.
+    const struct {
+        const char* name;
+        QString path;
+        mode_t mode;
+    } keyPlaces[] = {
+        {"a key anyone may write", installation + "/resources/update-public-key.pem", 0666},
+        {"a resources folder anyone may write", installation + "/resources", 0777},
+        {"an installation its group may write", installation, 0775},
+    };
+    for (const auto& k : keyPlaces) {
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(k.path);
+        ASSERT_EQ(stat(path.constData(), &info), 0);
+        ASSERT_EQ(chmod(path.constData(), k.mode), 0);
+        const auto unchanged = snapshotTree(installation);
+        QProcess process;
+        process.start(helper, {"install", dir.filePath("good.zip"), publisher.sign(good)});
+        ASSERT_TRUE(process.waitForFinished(60000)) << k.name;
+        EXPECT_NE(process.exitCode(), 0) << k.name;
+        EXPECT_EQ(snapshotTree(installation), unchanged) << k.name;
+        ASSERT_EQ(chmod(path.constData(), info.st_mode & 07777), 0);
+    }
+
+    // The caller's own readable file is installed.
+    QTemporaryDir callers;
+    ASSERT_EQ(chmod(QFile::encodeName(callers.path()).constData(), 0755), 0);
+    writeFile(callers.filePath("good.zip"), good);
     QProcess process;
-    process.start(helper, {"install", dir.filePath("good.zip"), publisher.sign(good)});
+    QProcessEnvironment environment;
+    environment.insert("PKEXEC_UID", nobody);
+    process.setProcessEnvironment(environment);
+    process.start(helper, {"install", callers.filePath("good.zip"), publisher.sign(good)});
     ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(readFile(installation + "/marker"), "signed");
 }
 
@@ -622,32 +663,33 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
     const struct {
         const char* name;
         std::function<void(const QString& folder)> apply;
+        bool archiveStays; // the archive itself is left as downloaded, so the signed release goes in
     } changes[] = {
         {"a file changed", [&](const QString& folder) {
              replace(folder + "/archive", [&](const QString& p) { QFile::copy(evilZip, p); });
              replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { writeFile(p, "evil"); });
-         }},
+         }, false},
         {"a file added", [&](const QString& folder) {
              if (QFileInfo::exists(folder + "/unpacked/Quorvel")) {
                  writeFile(folder + "/unpacked/Quorvel/evil", "#!/bin/sh\n");
                  chmod(QFile::encodeName(folder + "/unpacked/Quorvel/evil").constData(), 04755);
              }
              writeFile(folder + "/Quorvel/evil", "#!/bin/sh\n");
-         }},
+         }, true},
         {"replaced by a symlink", [&](const QString& folder) {
              replace(folder + "/archive", [&](const QString& p) { QFile::link(evilZip, p); });
              replace(folder + "/unpacked/Quorvel/marker", [](const QString& p) { QFile::link("/etc/passwd", p); });
-         }},
+         }, false},
         {"replaced by a FIFO", [&](const QString& folder) {
              auto fifo = [](const QString& p) { mkfifo(QFile::encodeName(p).constData(), 0666); };
              replace(folder + "/archive", fifo);
              replace(folder + "/unpacked/Quorvel/marker", fifo);
-         }},
+         }, false},
         {"a mode changed", [&](const QString& folder) {
              chmod(QFile::encodeName(folder + "/archive").constData(), 0666);
              chmod(QFile::encodeName(folder + "/unpacked/Quorvel/quorvel").constData(), 06777);
              chmod(QFile::encodeName(folder + "/unpacked/Quorvel").constData(), 0777);
-         }},
+         }, true},
     };
     enum Moment { AfterTheCheck, WaitingForTheUser, DuringTheInstallation };
     const QString pkexec = fakePkexec();
@@ -704,6 +746,9 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
 
                 EXPECT_FALSE(updater->updateInProgress());
                 const auto after = snapshotTree(installation);
+                if (change.archiveStays) {
+                    EXPECT_EQ(after, signedTree);
+                }
                 if (after != before) {
                     ++installedCount;
                     EXPECT_EQ(after, signedTree);
@@ -716,6 +761,39 @@ TEST_F(UpdaterEndToEnd, ChangesToTheDownloadFolderNeverReachTheInstallation)
     }
     // Changes to the unpacked tree or the folder alone do not stop the signed release.
     EXPECT_GT(installedCount, 0);
+}
+
+// The helper runs in the program's terminal session: closing the terminal or ^C must not stop it half
+// way, leaving its private folder (or, without an atomic exchange, no installation) behind.
+TEST_F(UpdaterEndToEnd, TheTerminalsSignalsDoNotStopTheHelperHalfWay)
+{
+    installWithHelper();
+    // Large enough that the helper is still at work when the signals come.
+    const QByteArray archive = releaseZip(60, "whole", [](const QString& staging) {
+        QByteArray noise(48 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(staging + "/Quorvel/data", noise);
+    });
+    writeFile(dir.filePath("release.zip"), archive);
+    QProcess helper;
+    helper.start(installation + "/quorvel-update-helper",
+                 {"install", dir.filePath("release.zip"), publisher.sign(archive)});
+    ASSERT_TRUE(helper.waitForStarted());
+    const QDir opt(dir.filePath("opt"));
+    bool signalled = false;
+    while (!helper.waitForFinished(1)) {
+        // Once its private folder is there: the terminal hangs up, ^C, ^\, and a polite request to end.
+        if (!signalled && opt.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size() > 1) {
+            for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+                kill(pid_t(helper.processId()), s);
+            signalled = true;
+        }
+    }
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_EQ(readFile(installation + "/marker"), "whole");
+    EXPECT_EQ(opt.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Quorvel"});
 }
 
 TEST_F(UpdaterEndToEnd, ASilentUpdateNeverAsksForAPassword)
@@ -748,14 +826,16 @@ TEST(UpdateHelper, RelaunchWaitsForTheOldProcessThenStartsTheProgram)
     const QString temporary = dir.filePath("downloads");
     QDir().mkpath(temporary + "/inner");
 
+    // The old process lasts until the test ends it, however slowly this machine runs.
     QProcess old;
-    old.start("sleep", {"1"});
+    old.start("sleep", {"600"});
     ASSERT_TRUE(old.waitForStarted());
     QProcess relaunch;
     relaunch.start(helper, {"relaunch", QString::number(old.processId()), program, temporary});
     ASSERT_TRUE(relaunch.waitForStarted());
     QTest::qWait(300);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("started"))); // still waiting for the old process
+    old.kill();
     ASSERT_TRUE(old.waitForFinished(5000));
     ASSERT_TRUE(relaunch.waitForFinished(10000));
     EXPECT_EQ(relaunch.exitCode(), 0);

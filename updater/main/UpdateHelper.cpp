@@ -4,7 +4,8 @@
 //       installs the release archive ARCHIVE, signed with SIGNATURE (base64), in place of the
 //       installation this helper belongs to (the folder that holds it); run through pkexec when the
 //       installation folder is not writable. The archive is read once and checked with the key of the
-//       installation itself; nothing else the caller names or owns is used.
+//       installation itself; nothing else the caller names or owns is used. Run through pkexec, the
+//       archive is opened with the rights of the user pkexec names (PKEXEC_UID), never root's.
 //   quorvel-update-helper relaunch PID FOLDER TEMP
 //       waits (at most 600 s) until process PID has ended, removes TEMP, then starts FOLDER/quorvel.
 //
@@ -12,6 +13,7 @@
 
 #include "updater/BWSignedInstall.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,10 +54,35 @@ std::string ownInstallation()
     return installation;
 }
 
+// The user pkexec runs this for; none when not running as root for someone else.
+bool pkexecCaller(std::optional<bw::updater::install::Caller>* caller)
+{
+    caller->reset();
+    const char* text = std::getenv("PKEXEC_UID");
+    if (!text || geteuid() != 0)
+        return true;
+    unsigned long uid = 0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), uid);
+    if (error != std::errc() || *end != '\0' || uid > 0xfffffffeUL)
+        return false;
+    if (uid == 0)
+        return true;
+    const passwd* entry = getpwuid(uid_t(uid));
+    if (!entry)
+        return false;
+    *caller = bw::updater::install::Caller{uid_t(uid), entry->pw_gid};
+    return true;
+}
+
 int install(const char* archive, const char* signature)
 {
     namespace install = bw::updater::install;
     umask(022);
+    // It runs in the caller's terminal session: a hang-up or ^C must not stop it half way and leave its
+    // private folder (or, without an atomic exchange, no installation) behind. A stop would leave the
+    // caller waiting for ever.
+    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+        signal(s, SIG_IGN);
     if (!isAbsolute(archive)) {
         std::fprintf(stderr, "quorvel-update-helper: paths must be absolute\n");
         return 2;
@@ -62,13 +90,16 @@ int install(const char* archive, const char* signature)
     const std::string installation = ownInstallation();
     std::string error;
     const std::optional<std::string> key =
-        installation.empty() ? std::nullopt
-                             : install::readRegularFile(install::installationKeyPath(installation), 16 * 1024, &error);
+        installation.empty() ? std::nullopt : install::readInstallationKey(installation, &error);
     if (!key) {
         std::fprintf(stderr, "quorvel-update-helper: no publisher key in the installation: %s\n", error.c_str());
         return 1;
     }
     install::Request request;
+    if (!pkexecCaller(&request.caller)) {
+        std::fprintf(stderr, "quorvel-update-helper: the calling user cannot be told\n");
+        return 1;
+    }
     request.archivePath = archive;
     request.signatureBase64 = signature;
     request.publicKeyPem = *key;

@@ -1,3 +1,4 @@
+#include "store/copies/PrivateFileCopy.h"
 #include "store/copies/QVStoreCopies.h"
 #include "store/copies/QVStoreCopyPruning.h"
 
@@ -12,10 +13,18 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <memory>
+#include <vector>
 
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +176,105 @@ TEST(StoreCopyNames, FormatAndParseInTheGivenTimeZoneWithAsciiDigits)
     }
 }
 
+// Whether the file systems clone a file from one folder into the other, asked of them directly with two
+// scratch files.
+bool foldersClone(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from + QStringLiteral("/clone-probe-source"));
+    const QByteArray target = QFile::encodeName(to + QStringLiteral("/clone-probe-target"));
+    QFile probe(QFile::decodeName(source));
+    if (!probe.open(QIODevice::WriteOnly) || probe.write(QByteArray(4096, 'p')) != 4096)
+        return false;
+    probe.close();
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool cloned = in >= 0 && out >= 0 && ::ioctl(out, FICLONE, in) == 0;
+    ::close(in);
+    ::close(out);
+    ::unlink(source.constData());
+    ::unlink(target.constData());
+    return cloned;
+}
+
+// Whether the file shares any of its blocks with another file (a clone does, a full copy does not).
+bool sharesBlocks(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr unsigned kExtents = 32;
+    alignas(fiemap) std::array<char, sizeof(fiemap) + kExtents * sizeof(fiemap_extent)> buffer {};
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kExtents;
+    const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+    ::close(fd);
+    if (!mapped)
+        return false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        if (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED)
+            return true;
+    return false;
+}
+
+// A clone where the file systems have one, the full copy where not, told apart by the blocks the copy
+// shares. The test's own folder is often ext4 or tmpfs (no clones); a folder on another file system
+// gives the cross-device fallback; QUORVEL_TEST_REFLINK_FOLDER may name a folder on btrfs or XFS.
+TEST(PrivateFileCopy, ClonesWhereTheFileSystemCanAndCopiesInFullElsewhere)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QString sourceFolder;
+        QString targetFolder;
+    };
+    std::vector<Case> cases{{"one folder", dir.path(), dir.path()}};
+    struct stat here {}, shm {};
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(QFile::encodeName(dir.path()).constData(), &here) == 0 &&
+        shm.st_dev != here.st_dev && ::access("/dev/shm", W_OK) == 0)
+        cases.push_back({"across file systems", QStringLiteral("/dev/shm"), dir.path()});
+    std::unique_ptr<QTemporaryDir> reflinkDir;
+    if (const QString folder = qEnvironmentVariable("QUORVEL_TEST_REFLINK_FOLDER"); !folder.isEmpty()) {
+        reflinkDir = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/copies-XXXXXX"));
+        ASSERT_TRUE(reflinkDir->isValid()) << folder.toStdString();
+        cases.push_back({"folder of QUORVEL_TEST_REFLINK_FOLDER", reflinkDir->path(), reflinkDir->path()});
+    }
+    // Several extents' worth, not a multiple of any block size.
+    QByteArray contents;
+    for (int i = 0; contents.size() < 3 * 1024 * 1024 + 77; ++i)
+        contents += QByteArray::number(i) + ' ';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = c.sourceFolder + QStringLiteral("/source-%1.data").arg(::getpid());
+        const QString target = c.targetFolder + QStringLiteral("/copy.data");
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(contents), contents.size());
+        }
+        const bool clones = foldersClone(c.sourceFolder, c.targetFolder);
+        qv::copies::CopyKind kind = clones ? qv::copies::CopyKind::FullCopy : qv::copies::CopyKind::Reflink;
+        const QString error = qv::copies::copyFileExclusively(source, target, &kind);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(kind, clones ? qv::copies::CopyKind::Reflink : qv::copies::CopyKind::FullCopy);
+        EXPECT_EQ(sharesBlocks(target), clones);
+        EXPECT_EQ(modeOf(target), 0600u);
+        QFile copy(target);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        EXPECT_EQ(copy.readAll(), contents);
+        // A clone is the copy's own: writing it leaves the store as it was.
+        copy.seek(0);
+        copy.write("changed");
+        copy.close();
+        QFile original(source);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), contents);
+        QFile::remove(source);
+        QFile::remove(target);
+    }
+}
+
 class StoreCopiesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -216,6 +324,7 @@ TEST_F(StoreCopiesTest, CopyIsCompleteAndPrivate)
     const QVStoreCopyResult result = copies().backupCurrentDatabase();
     ASSERT_TRUE(result.copied()) << result.error.toStdString();
     EXPECT_EQ(result.copyPath, backups() + QStringLiteral("/Quorvel_2024-06-15_120000.data"));
+    EXPECT_EQ(result.reflinked, foldersClone(appFolder(), backups()));
     QFile copy(result.copyPath);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray(64 * 1024, 'S'));

@@ -20,6 +20,9 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -399,3 +402,69 @@ TEST_F(StoreStackTest, ABrokenExampleFileIsPresentedAndLeftAsItWas)
 }
 
 } // namespace
+
+// Every page is read at open unless the file is as a clean close of the stack left it. A damaged file
+// that is not is refused with a clear error and left alone; one whose damage kept the clean close's
+// size and time opens, and its damage shows as errors of the reads, never as a crash.
+TEST_F(StoreStackTest, PagesAreCheckedUnlessTheFileIsAsACleanCloseLeftIt)
+{
+    const QString path = file(QStringLiteral("Quorvel.data"));
+    enum class After { WrittenSince, NoCleanClose, Unchanged };
+    const struct {
+        const char* what;
+        After after;
+    } cases[] = {
+        {"written since the clean close", After::WrittenSince},
+        {"no clean close noted", After::NoCleanClose},
+        {"damaged with size and time kept", After::Unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        m_defaults.removeObjectForKey(QVStoreStack::kClosedCleanlyKey);
+        makeStoreFile(path);
+        {
+            QVStoreStack stack(environment());
+            auto& context = stack.managedObjectContext();
+            for (int i = 0; i < 500; ++i) // rows on pages behind the schema
+                context.insertNewObject<QVPayPalTransaction>()->setTransactionID(QStringLiteral("T-%1-with-some-length").arg(i));
+            ASSERT_TRUE(stack.save().ok());
+            EXPECT_TRUE(m_defaults.stringForKey(QVStoreStack::kClosedCleanlyKey).isEmpty()) << "noted while open";
+        }
+        ASSERT_FALSE(m_defaults.stringForKey(QVStoreStack::kClosedCleanlyKey).isEmpty());
+
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QByteArray bytes = bytesOf(path);
+        // The schema's pages at the front stay; the rows written last become garbage.
+        ASSERT_GT(bytes.size(), 16 * 4096);
+        for (qsizetype i = bytes.size() - 8 * 4096; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131) ^ 0x5a);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // in place: the same file
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        if (c.after != After::WrittenSince) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+        if (c.after == After::NoCleanClose)
+            m_defaults.removeObjectForKey(QVStoreStack::kClosedCleanlyKey);
+
+        m_presented.clear();
+        QVStoreStack stack(environment());
+        auto& context = stack.managedObjectContext();
+        auto fetched = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+        if (c.after == After::Unchanged) {
+            EXPECT_TRUE(stack.hasStoreFile());
+            ASSERT_FALSE(fetched.ok());
+            EXPECT_FALSE(fetched.error().message.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(stack.hasStoreFile());
+        ASSERT_EQ(m_presented.size(), 1);
+        EXPECT_TRUE(m_presented.front().contains(QLatin1String("is damaged"))) << m_presented.front().toStdString();
+        EXPECT_EQ(bytesOf(path), bytes);
+    }
+}

@@ -42,8 +42,12 @@ QString EndpointConfigurationFixture::keyPath() const
 
 void EndpointConfigurationFixture::writeResource(const QVariant& plist)
 {
-    const std::optional<QByteArray> encrypted =
-        BWCreateEncryptedDataFromData(sharedRsaKeyPair().key.get(), platform::writeXmlPropertyList(plist));
+    writeResourceBytes(platform::writeXmlPropertyList(plist));
+}
+
+void EndpointConfigurationFixture::writeResourceBytes(const QByteArray& plain)
+{
+    const std::optional<QByteArray> encrypted = BWCreateEncryptedDataFromData(sharedRsaKeyPair().key.get(), plain);
     QFile file(m_folder.filePath(QStringLiteral("resources/quorvel.enc")));
     if (!encrypted || !file.open(QIODevice::WriteOnly) || file.write(*encrypted) != encrypted->size())
         qFatal("could not write the test endpoint configuration");

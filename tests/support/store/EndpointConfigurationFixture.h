@@ -19,6 +19,8 @@ public:
 
     // Enciphers the value as the bundle's "quorvel.enc" for the shared test key pair.
     void writeResource(const QVariant& plist);
+    // Enciphers the bytes as they are, for property lists no writer would make.
+    void writeResourceBytes(const QByteArray& plain);
     void removeResource();
     // The private key file: the matching key (mode 0600) unless told otherwise.
     void writeKey(const QByteArray& bytes, bool ownerOnly = true);

@@ -318,9 +318,10 @@ private:
             FakeTransaction t = base(time, 0, cur);
             const bool creation = kind == Kind::SubscriptionCreation;
             t.type = creation ? QStringLiteral("Subscription Creation") : QStringLiteral("Subscription Cancellation");
-            t.grossAmount = {};
-            t.feeAmount = {};
-            t.netAmount = {};
+            // Amounts without a value: the schema wants the elements, the row moves no money.
+            t.grossAmount = {cur, QString()};
+            t.feeAmount = {cur, QString()};
+            t.netAmount = {cur, QString()};
             t.taxAmount = {};
             t.items.clear();
             t.transactionType = creation ? QStringLiteral("subscr-signup") : QStringLiteral("subscr-cancel");

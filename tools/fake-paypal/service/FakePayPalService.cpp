@@ -55,7 +55,12 @@ public:
     void text(const char* name, const QString& value)
     {
         if (!value.isEmpty())
-            m_xml += QStringLiteral("<%1 xsi:type=\"xs:string\">%2</%1>").arg(QLatin1String(name), fakeXmlEscaped(value));
+            required(name, value);
+    }
+    // An element the schema requires, written even when empty, as PayPal does.
+    void required(const char* name, const QString& value)
+    {
+        m_xml += QStringLiteral("<%1 xsi:type=\"xs:string\">%2</%1>").arg(QLatin1String(name), fakeXmlEscaped(value));
     }
     void date(const char* name, qint64 microseconds)
     {
@@ -155,12 +160,12 @@ QString searchResultXml(const FakeTransaction& t)
     ResponseWriter w;
     w.openInNamespace("PaymentTransactions", "PaymentTransactionSearchResultType");
     w.date("Timestamp", t.timestamp);
-    w.text("Timezone", t.timezone);
-    w.text("Type", t.type);
-    w.text("Payer", t.payer);
-    w.text("PayerDisplayName", t.payerDisplayName);
-    w.text("TransactionID", t.transactionID);
-    w.text("Status", t.status);
+    w.required("Timezone", t.timezone);
+    w.required("Type", t.type);
+    w.required("Payer", t.payer);
+    w.required("PayerDisplayName", t.payerDisplayName);
+    w.required("TransactionID", t.transactionID);
+    w.required("Status", t.status);
     w.amount("GrossAmount", t.grossAmount);
     w.amount("FeeAmount", t.feeAmount);
     w.amount("NetAmount", t.netAmount);
@@ -173,9 +178,9 @@ QString detailsXml(const FakeTransaction& t)
     ResponseWriter w;
     w.openInNamespace("PaymentTransactionDetails", "PaymentTransactionType");
     w.open("ReceiverInfo");
-    w.text("Business", t.receiverBusiness);
-    w.text("Receiver", t.receiverEmail);
-    w.text("ReceiverID", t.receiverID);
+    w.required("Business", t.receiverBusiness);
+    w.required("Receiver", t.receiverEmail);
+    w.required("ReceiverID", t.receiverID);
     w.close("ReceiverInfo");
 
     w.open("PayerInfo");
@@ -196,11 +201,11 @@ QString detailsXml(const FakeTransaction& t)
     w.close("PayerInfo");
 
     w.open("PaymentInfo");
-    w.text("TransactionID", t.transactionID);
-    w.text("EbayTransactionID", t.ebayTransactionID);
+    w.required("TransactionID", t.transactionID);
+    w.required("EbayTransactionID", t.ebayTransactionID);
     w.text("ParentTransactionID", t.parentTransactionID);
     w.text("ReceiptID", t.receiptID);
-    w.text("TransactionType", t.transactionType);
+    w.required("TransactionType", t.transactionType);
     w.text("PaymentType", t.paymentType);
     w.date("PaymentDate", t.paymentDate != 0 ? t.paymentDate : t.timestamp);
     w.amount("GrossAmount", t.grossAmount);
@@ -208,7 +213,7 @@ QString detailsXml(const FakeTransaction& t)
     w.amount("SettleAmount", t.settleAmount);
     w.amount("TaxAmount", t.taxAmount);
     w.text("ExchangeRate", t.exchangeRate);
-    w.text("PaymentStatus", t.paymentStatus.isEmpty() ? t.status : t.paymentStatus);
+    w.required("PaymentStatus", t.paymentStatus.isEmpty() ? t.status : t.paymentStatus);
     w.text("PendingReason", t.pendingReason);
     w.text("ReasonCode", t.reasonCode);
     w.text("ShippingMethod", t.shippingMethod);
@@ -225,29 +230,6 @@ QString detailsXml(const FakeTransaction& t)
     w.text("Custom", t.custom);
     w.text("Memo", t.memo);
     w.text("SalesTax", t.salesTax);
-    if (t.hasSubscription) {
-        const FakeSubscription& s = t.subscription;
-        w.open("Subscription", attribute("reattempt", s.reattempt) + attribute("recurring", s.recurring));
-        w.text("SubscriptionID", s.subscriptionID);
-        w.date("SubscriptionDate", s.subscriptionDate);
-        w.date("EffectiveDate", s.effectiveDate);
-        w.date("RetryTime", s.retryTime);
-        w.text("Username", s.username);
-        w.text("Password", s.password);
-        w.text("Recurrences", s.recurrences);
-        for (const FakeSubscriptionTerms& terms : s.terms) {
-            w.open("Terms", attribute("period", terms.period));
-            w.amount("Amount", terms.amount);
-            w.close("Terms");
-        }
-        w.close("Subscription");
-    }
-    if (!t.auctionBuyerID.isEmpty() || t.auctionClosingDate != 0 || !t.auctionMultiItem.isEmpty()) {
-        w.open("Auction", attribute("multiItem", t.auctionMultiItem));
-        w.text("BuyerID", t.auctionBuyerID);
-        w.date("ClosingDate", t.auctionClosingDate);
-        w.close("Auction");
-    }
     for (const FakePaymentItem& item : t.items) {
         w.open("PaymentItem");
         w.text("EbayItemTxnId", item.ebayItemTxnId);
@@ -262,6 +244,31 @@ QString detailsXml(const FakeTransaction& t)
             w.raw(QStringLiteral("<Options name=\"%1\" value=\"%2\"></Options>")
                       .arg(fakeXmlEscaped(name), fakeXmlEscaped(value)));
         w.close("PaymentItem");
+    }
+    if (t.hasSubscription) {
+        const FakeSubscription& s = t.subscription;
+        // The schema requires both attributes and the ID.
+        w.open("Subscription", attribute("reattempt", s.reattempt.isEmpty() ? QStringLiteral("0") : s.reattempt)
+                                   + attribute("recurring", s.recurring.isEmpty() ? QStringLiteral("0") : s.recurring));
+        w.required("SubscriptionID", s.subscriptionID);
+        w.date("SubscriptionDate", s.subscriptionDate);
+        w.date("EffectiveDate", s.effectiveDate);
+        w.date("RetryTime", s.retryTime);
+        w.text("Username", s.username);
+        w.text("Password", s.password);
+        w.text("Recurrences", s.recurrences);
+        for (const FakeSubscriptionTerms& terms : s.terms) {
+            w.open("Terms", attribute("period", terms.period));
+            w.amount("Amount", terms.amount);
+            w.close("Terms");
+        }
+        w.close("Subscription");
+    }
+    if (!t.auctionBuyerID.isEmpty() || t.auctionClosingDate != 0 || !t.auctionMultiItem.isEmpty()) {
+        w.open("Auction", attribute("multiItem", t.auctionMultiItem.isEmpty() ? QStringLiteral("0") : t.auctionMultiItem));
+        w.text("BuyerID", t.auctionBuyerID);
+        w.date("ClosingDate", t.auctionClosingDate);
+        w.close("Auction");
     }
     w.close("PaymentItemInfo");
 
@@ -791,7 +798,8 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
         for (qsizetype position : indexFor(accountPosition).positionsByID.value(id)) {
             const FakeTransaction& t = account.transactions[position];
             if (t.hasDetails)
-                return success(detailsXml(t));
+                return success(detailsXml(t) + QStringLiteral("<ThreeDSecureDetails xmlns=\"urn:ebay:apis:eBLBaseComponents\" "
+                                                              "xsi:type=\"ebl:ThreeDSecureInfoType\"></ThreeDSecureDetails>\n"));
         }
         return failure(QStringLiteral("10004"), QStringLiteral("Transaction refused because of an invalid argument. See additional error messages for details."),
                        QStringLiteral("The transaction id is not valid"));

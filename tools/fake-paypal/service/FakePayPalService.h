@@ -1,8 +1,9 @@
 #pragma once
-// A fake of PayPal's classic SOAP API on 127.0.0.1 (for tests and the fake-paypal tool): it answers TransactionSearch,
-// GetTransactionDetails, GetBalance, GetPalDetails, RefundTransaction and MassPay from a dataset
-// per account, checks the credentials of the HTTP header fields and of the SOAP header (error
-// 10002 on a mismatch), plays scripted faults call by call, and records every call.
+// A fake of PayPal's classic SOAP API on 127.0.0.1, for tests and the fake-paypal tool: it answers
+// TransactionSearch, GetTransactionDetails, GetBalance, GetPalDetails, RefundTransaction and MassPay
+// from a dataset per account in PayPal's schema, checks the credentials of the HTTP header fields
+// and of the SOAP header (error 10002 on a mismatch), plays scripted or standing faults, and records
+// every call.
 //
 //     FakePayPalService paypal;                      // or FakePayPalService(Transport::Https)
 //     paypal.addAccount({.username = "u", .password = "p", .signature = "s", .palID = "PAL1"});

@@ -1,6 +1,6 @@
 #pragma once
-// A cpp-httplib server on 127.0.0.1 at a free port, run on its own thread, for tests that need real
-// HTTP. Plain, TLS with a certificate from a CA made at test time, or TLS with a self-signed
+// A cpp-httplib server on 127.0.0.1 (a free port or a given one), run on its own thread, wherever real
+// HTTP is needed. Plain, TLS with a certificate from a CA made at run time, or TLS with a self-signed
 // certificate that no client trusts. Register handlers on server() before start().
 
 #include "tools/fake-paypal/service/TestCertificateAuthority.h"
