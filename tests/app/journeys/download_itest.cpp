@@ -4,7 +4,10 @@
 // amount and type; after a quit the next launch shows the same list, and "since the last download"
 // fetches only what is new.
 #include "app/QVAppDelegate.h"
+#include "app/accounts/AccountListView.h"
 #include "app/accounts/CredentialFields.h"
+#include "app/accounts/QVAccountsEditor.h"
+#include "app/preferences/QVPreferencesWindowController.h"
 #include "app/help/QVAgreementPanelController.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
@@ -41,6 +44,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QToolButton>
 
 using testsupport::FakeTransaction;
 
@@ -92,6 +96,7 @@ protected:
         platform::Keychain::install(nullptr);
         testsupport::FakeHistoryOptions history;
         history.seed = 7;
+        history.accounts = 2; // the second for the preferences
         history.transactionsPerAccount = 40;
         history.days = 10; // within the first download's reach
         m_journey = std::make_unique<testsupport::ProgramJourney>(history);
@@ -318,8 +323,9 @@ TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsL
         EXPECT_EQ(record.transactionID, payments[i]);
         EXPECT_EQ(record.refundType, refund.partial ? QStringLiteral("Partial") : QStringLiteral("Full"));
         EXPECT_EQ(record.memo, QStringLiteral("Sorry about that"));
-        if (refund.partial)
+        if (refund.partial) {
             EXPECT_EQ(record.amountText.trimmed(), refund.amount);
+        }
         ASSERT_FALSE(record.refundTransactionID.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == rowsBefore + 1; }, kPatienceMs))
@@ -365,4 +371,51 @@ TEST_F(DownloadJourney, SendMoneyToTwoReceiversReachesPayPalInOneMassPaymentAndT
     const Ledger stored = storedLedger(m_journey->storePath());
     EXPECT_TRUE(stored.contains(payment.transactionID)) << payment.transactionID.toStdString();
     EXPECT_EQ(stored, ledgerOf(m_journey->paypal().transactions(0)));
+}
+
+TEST_F(DownloadJourney, AccountsAddedReorderedAndDeletedInThePreferencesShowInTheSourceListAndTheKeyring)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    // "Preferences…", the Accounts pane, a second account with the fake's second credentials.
+    m_journey->action(QStringLiteral("preferencesAction"))->trigger();
+    QVPreferencesWindowController* preferences = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QVPreferencesWindowController*>(widget); shown && shown->isVisible())
+            preferences = shown;
+    ASSERT_TRUE(preferences);
+    preferences->paneAction(QVPreferencesWindowController::Accounts)->trigger();
+    QTest::mouseClick(preferences->addAccountButton(), Qt::LeftButton);
+    ASSERT_EQ(preferences->editor().accounts().size(), 2u);
+    const QString secondID = preferences->editor().accounts().back()->uniqueID();
+    const testsupport::FakePayPalAccount& second = m_journey->paypal().account(1);
+    CredentialFields* fields = preferences->credentialFields();
+    testsupport::typeInto(fields->accountNameField(), QStringLiteral("second@example.com"));
+    testsupport::typeInto(fields->usernameField(), second.username);
+    testsupport::typeInto(fields->passwordField(), second.password);
+    testsupport::typeInto(fields->signatureField(), second.signature);
+
+    // Dragged above the first one.
+    AccountListView* list = preferences->accountsTableView();
+    testsupport::clickRow(list, 1);
+    testsupport::dropRows(list, {1}, list->visualRect(list->model()->index(0, 0)).topLeft() + QPoint(10, 1));
+    preferences->close();
+    for (const platform::AlertRequest& shown : m_journey->alerts()->shown())
+        ADD_FAILURE() << shown.messageText.toStdString() << ": " << shown.informativeText.toStdString();
+    EXPECT_TRUE(QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(secondID).has_value());
+    const QStringList reordered{QStringLiteral("ACCOUNTS/second@example.com"), QStringLiteral("ACCOUNTS/shop@example.com")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_journey->sourceListRows().mid(0, 2) == reordered; }, 10000))
+        << m_journey->sourceListRows().join(u'\n').toStdString();
+
+    // Deleted again: gone from the source list and from the keyring.
+    m_journey->action(QStringLiteral("preferencesAction"))->trigger();
+    testsupport::clickRow(preferences->accountsTableView(), 0);
+    QTest::mouseClick(preferences->removeAccountButton(), Qt::LeftButton); // the confirmation answers OK
+    preferences->close();
+    EXPECT_FALSE(QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(secondID).has_value());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/second@example.com")); }, 10000));
+    EXPECT_TRUE(m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/shop@example.com")));
+    m_journey->quit();
 }
