@@ -2,6 +2,7 @@
 
 #include "app/commands/CommandController.h"
 
+#include "app/launch/QuitSequence.h"
 #include "app/launch/Startup.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "store/persistence/ManagedObjectContext.h"

@@ -34,6 +34,9 @@ class MainWindowController;
 namespace app::commands {
 class CommandController;
 }
+namespace app {
+class QuitSequence;
+}
 
 class QVAppDelegate : public QVAppDelegateServices {
 public:
@@ -79,8 +82,10 @@ public:
     void executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(bool clean);
     // The quit sequence; true: the program may end now. The money receivers are saved either way.
     bool applicationShouldTerminate();
-    // Runs the quit sequence and ends the event loop when it agrees; else the window stays usable.
-    void terminate();
+    // Runs the quit sequence and ends the event loop when it agrees (true); else the window stays
+    // usable. Once it agreed, or while it asks, further requests change nothing.
+    bool terminate();
+    app::QuitSequence& quitSequence();
     // The main window was closed: the quit follows 0.6 s later.
     void windowWillClose();
     // False for no error; else shows it and returns true.
@@ -144,7 +149,7 @@ private:
     std::unique_ptr<app::commands::CommandController> m_commandController;
     std::vector<platform::NotificationCenter::Observation> m_observations;
     std::vector<std::shared_ptr<QVSmartFolder>> m_smartFolders;
-    bool m_terminating = false;
+    std::unique_ptr<app::QuitSequence> m_quitSequence;
     app::LaunchSteps m_launchSteps;
     std::vector<std::shared_ptr<QVPayPalAccount>> m_activeAccounts;
     QStringList m_activeAccountIDs;

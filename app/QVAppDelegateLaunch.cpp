@@ -6,6 +6,7 @@
 
 #include "app/commands/AddressBookExport.h"
 #include "app/commands/CommandController.h"
+#include "app/launch/QuitSequence.h"
 #include "app/launch/Startup.h"
 #include "app/legacy/QVPasswordDialogController.h"
 #include "app/mainwindow/MainWindowController.h"
@@ -32,7 +33,6 @@
 namespace {
 const QString kAcceptedUserAgreementVersionKey = QStringLiteral("acceptedUserAgreementVersion");
 constexpr int kAgreementVersion = 7;
-constexpr int kCloseToQuitMilliseconds = 600;
 } // namespace
 
 void QVAppDelegate::awakeFromNib()
@@ -40,6 +40,7 @@ void QVAppDelegate::awakeFromNib()
     if (m_mainWindowController)
         return;
     m_smartFolders.clear();
+    quitSequence(); // SIGTERM and the session's quit run the quit sequence from now on
     applicationSupportFolder();
     m_accountsWithCredentialTroubles.clear();
     const qreal ratio = QGuiApplication::primaryScreen() ? std::max<qreal>(2.0, QGuiApplication::primaryScreen()->devicePixelRatio()) : 2.0;
@@ -172,7 +173,7 @@ bool QVAppDelegate::applicationShouldTerminate()
         } else if (managedObjectContextIfOpen()->hasChanges()) {
             auto saved = save();
             if (!saved) {
-                platform::logError(saved.error().message);
+                presentError(saved.error().message);
                 const long answer = BWRunAlertPanel(QString(), QObject::tr("Could not save changes while quitting. Quit anyway?"),
                                                     QObject::tr("Quit anyway"), QObject::tr("Cancel"), QString());
                 if (answer == kBWAlertSecondButtonReturn)
@@ -188,21 +189,28 @@ bool QVAppDelegate::applicationShouldTerminate()
     return terminate;
 }
 
-void QVAppDelegate::terminate()
+app::QuitSequence& QVAppDelegate::quitSequence()
 {
-    if (applicationShouldTerminate()) {
-        m_terminating = true;
-        QCoreApplication::quit();
-    } else if (m_window) {
-        // A cancelled quit leaves the window up and the program usable.
-        m_window->show();
-        m_window->raise();
+    if (!m_quitSequence) {
+        m_quitSequence = std::make_unique<app::QuitSequence>([this] { return applicationShouldTerminate(); }, [this] {
+            // A cancelled quit leaves the window up and the program usable.
+            if (m_window) {
+                m_window->show();
+                m_window->raise();
+            }
+        });
     }
+    return *m_quitSequence;
+}
+
+bool QVAppDelegate::terminate()
+{
+    return quitSequence().quit();
 }
 
 void QVAppDelegate::windowWillClose()
 {
-    QTimer::singleShot(kCloseToQuitMilliseconds, m_window, [this] { terminate(); });
+    quitSequence().quitAfterWindowClosed();
 }
 
 bool QVAppDelegate::presentError(const QString& message)

@@ -1,5 +1,6 @@
 #include "platform/AlertRunner.h"
 
+#include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
@@ -63,7 +64,8 @@ public:
         QMessageBox box(QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.setIcon(iconFor(request.style));
-        box.setWindowTitle(QApplication::applicationDisplayName());
+        const QString bundleName = Bundle::mainBundle().displayName();
+        box.setWindowTitle(bundleName.isEmpty() ? QApplication::applicationDisplayName() : bundleName);
         box.setText(request.messageText);
         box.setInformativeText(request.informativeText);
 

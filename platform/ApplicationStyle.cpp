@@ -10,6 +10,8 @@ namespace platform {
 
 namespace {
 
+constexpr int kHeaderLabelInset = 3;
+
 QColor mixed(const QColor& a, const QColor& b, qreal amountOfB)
 {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * amountOfB),
@@ -20,6 +22,28 @@ QColor mixed(const QColor& a, const QColor& b, qreal amountOfB)
 class LegibleIndicatorStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element == CE_HeaderLabel && header) {
+            // A right-aligned title ("Amount") keeps clear of the divider and of the next title.
+            QStyleOptionHeader inset = *header;
+            inset.rect.adjust(kHeaderLabelInset, 0, -kHeaderLabelInset, 0);
+            QProxyStyle::drawControl(element, &inset, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_HeaderSection && header && header->orientation == Qt::Horizontal
+            && option->palette.color(QPalette::Button).lightness() < 128) {
+            // Fusion's divider almost vanishes on a dark header: draw it where it can be seen.
+            painter->save();
+            painter->setPen(mixed(option->palette.color(QPalette::Button), option->palette.color(QPalette::ButtonText), 0.35));
+            painter->drawLine(option->rect.topRight() + QPoint(0, 3), option->rect.bottomRight() - QPoint(0, 3));
+            painter->restore();
+        }
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override

@@ -48,8 +48,8 @@ void ProgramAssembly::prepareApplication(QApplication& application)
     application.setProperty(kPreparedProperty, true);
     platform::installApplicationStyle();
     // The application name stays the executable's file name: the single-instance lock compares the two
-    // to tell a live holder from a stale lock file.
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    // to tell a live holder from a stale lock file. No display name: the window system would append it
+    // to every window title ("Quorvel - 3 transactions — Quorvel").
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     // Closing the main window runs the quit sequence, which may keep the program running.
     QApplication::setQuitOnLastWindowClosed(false);

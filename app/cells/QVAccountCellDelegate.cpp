@@ -12,11 +12,12 @@ namespace app::cells {
 
 using sourcelist::ItemKind;
 
-QString QVAccountCellDelegate::subtitle(const QString& balance, const QString& date)
+QString QVAccountCellDelegate::subtitle(const QVariant& balance, const QString& date)
 {
-    if (date.isEmpty())
+    // Two lines only with both a balance (an empty one for credential troubles) and a date.
+    if (!balance.isValid() || date.isEmpty())
         return {};
-    return balance.isEmpty() ? date : QStringLiteral("%1  %2").arg(balance, date);
+    return QStringLiteral("%1  %2").arg(balance.toString(), date).trimmed();
 }
 
 QSize QVAccountCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -65,7 +66,7 @@ void QVAccountCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                  : option.palette.color(QPalette::Text);
     const QFontMetrics fm1(option.font);
     const QString line2 = kind == ItemKind::Account
-                              ? subtitle(index.data(sourcelist::BalanceRole).toString(), index.data(sourcelist::DateRole).toString())
+                              ? subtitle(index.data(sourcelist::BalanceRole), index.data(sourcelist::DateRole).toString())
                               : QString();
     painter->setFont(option.font);
     painter->setPen(main);

@@ -16,7 +16,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // "%1  %2": balance and date separated by two spaces; empty when either is missing.
-    static QString subtitle(const QString& balance, const QString& date);
+    static QString subtitle(const QVariant& balance, const QString& date);
 };
 
 } // namespace app::cells

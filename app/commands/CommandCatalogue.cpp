@@ -73,7 +73,8 @@ QKeySequence shortcut(Command command)
 {
     switch (command) {
     case Command::Preferences: return QKeySequence(QKeySequence::Preferences);
-    case Command::Quit: return QKeySequence(QKeySequence::Quit);
+    // Spelled out: the standard Quit binding is empty where the platform theme has no X11 scheme.
+    case Command::Quit: return QKeySequence(Qt::CTRL | Qt::Key_Q);
     case Command::AddSmartFolder: return QKeySequence(QKeySequence::New);
     case Command::Save: return QKeySequence(QKeySequence::Save);
     case Command::ExportCSV: return QKeySequence(Qt::CTRL | Qt::Key_E);

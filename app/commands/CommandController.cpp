@@ -120,6 +120,7 @@ void CommandController::connectSignals()
                 &CommandController::scheduleRevalidation);
         connect(m_window.outlineView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &CommandController::scheduleRevalidation);
+        connect(m_window.outlineView(), &QAbstractItemView::doubleClicked, this, &CommandController::outlineDoubleAction);
         connect(&main->transactionModel(), &QAbstractItemModel::modelReset, this, &CommandController::scheduleRevalidation);
         connect(&main->transactionModel(), &transactions::TransactionListModel::contentChanged, this,
                 &CommandController::scheduleRevalidation);
@@ -258,6 +259,14 @@ void CommandController::removeEncryptionOfDatabase()
 void CommandController::addSmartFolder()
 {
     m_smartlistEditorWindowController = beginSmartFolderEditor(&m_window);
+}
+
+void CommandController::outlineDoubleAction(const QModelIndex& index)
+{
+    mainwindow::MainWindowController* main = m_delegate.mainWindowController();
+    const auto folder = main ? main->sourceListModel().smartFolderAt(index) : nullptr;
+    if (folder && !m_smartlistEditorWindowController)
+        m_smartlistEditorWindowController = beginSmartFolderEditor(&m_window, folder->uniqueID());
 }
 
 void CommandController::saveAction()

@@ -7,6 +7,7 @@
 #include "app/commands/CommandValidation.h"
 #include "app/commands/CsvExportFlow.h"
 
+#include <QtCore/QModelIndex>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -72,6 +73,8 @@ private:
     void preferencesAction();
     void removeEncryptionOfDatabase();
     void addSmartFolder();
+    // A double-click on a smart folder opens the editor for it; other rows do nothing.
+    void outlineDoubleAction(const QModelIndex& index);
     void saveAction();
     void exportCSVAction();
     void performFind();

@@ -207,11 +207,7 @@ void MainWindowController::invalidateSearchIndex()
     m_cancelSearchIndex.reset();
     m_buildingSearchIndex = false;
     m_searchIndex.reset();
-    m_baseKey.clear();
-    m_baseIDs.clear();
-    m_baseEntries.clear();
-    m_lastWords.clear();
-    m_lastFound.clear();
+    m_searchBase = {};
 }
 
 bool MainWindowController::searchIndexReady() const
@@ -239,6 +235,11 @@ void MainWindowController::prepareSearchIndex()
                 return;
             self->m_buildingSearchIndex = false;
             self->m_searchIndex = index;
+            // The category changed while this one was read: read the current one.
+            if (index && !self->searchIndexReady()) {
+                self->prepareSearchIndex();
+                return;
+            }
             // The list without words is what the first letter will narrow: read it now.
             self->ensureSearchBase();
         }, Qt::QueuedConnection);
@@ -252,21 +253,21 @@ bool MainWindowController::ensureSearchBase()
     const bool showInternal = platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("doShowInternalTransactions"));
     const store::Predicate base = transactions::composeFetchPredicate(m_accountPredicate, m_smartFolderPredicate,
                                                                       m_filter.directionPredicate(), showInternal);
-    QString key = base.toString();
+    QString key = QStringLiteral("%1|%2").arg(m_searchIndex->category()).arg(base.toString());
     for (const auto& s : m_sorts)
         key += QStringLiteral("|%1%2").arg(s.keyPath, s.ascending ? QStringLiteral("+") : QStringLiteral("-"));
-    if (key == m_baseKey)
+    if (key == m_searchBase.key && m_searchBase.index == m_searchIndex)
         return true;
+    m_searchBase = {};
     auto ids = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
     if (!ids)
         return false;
     auto entries = m_searchIndex->entries(ids.value());
     if (!entries)
         return false;
-    m_baseIDs = std::move(ids.value());
-    m_baseEntries = std::move(*entries);
-    m_baseKey = key;
-    m_lastWords.clear();
+    m_searchBase.index = m_searchIndex;
+    m_searchBase.key = key;
+    m_searchBase.entries = std::move(*entries);
     return true;
 }
 
@@ -276,14 +277,15 @@ std::optional<std::vector<qint64>> MainWindowController::searchWithIndex()
     if (words.isEmpty() || !ensureSearchBase())
         return std::nullopt;
     // More letters of the same words can only narrow the last result.
-    bool narrowing = !m_lastWords.isEmpty() && words.size() >= m_lastWords.size();
-    for (qsizetype i = 0; narrowing && i < m_lastWords.size(); ++i)
-        narrowing = words[i].contains(m_lastWords[i]);
-    auto found = transactions::TransactionSearchIndex::filter(narrowing ? m_lastFound : m_baseEntries, words);
+    const QStringList& lastWords = m_searchBase.lastWords;
+    bool narrowing = !lastWords.isEmpty() && words.size() >= lastWords.size();
+    for (qsizetype i = 0; narrowing && i < lastWords.size(); ++i)
+        narrowing = words[i].contains(lastWords[i]);
+    auto found = transactions::TransactionSearchIndex::filter(narrowing ? m_searchBase.lastFound : m_searchBase.entries, words);
     if (!found)
         return std::nullopt;
-    m_lastWords = words;
-    m_lastFound = *found;
+    m_searchBase.lastWords = words;
+    m_searchBase.lastFound = *found;
     std::vector<qint64> ids;
     ids.reserve(found->size());
     for (const auto& e : *found)

@@ -135,13 +135,17 @@ private:
     std::shared_ptr<const transactions::TransactionSearchIndex> m_searchIndex;
     std::shared_ptr<std::atomic<bool>> m_cancelSearchIndex;
     bool m_buildingSearchIndex = false;
-    // The IDs of the list without the search words, kept while only the words change.
-    QString m_baseKey;
-    std::vector<qint64> m_baseIDs;
-    std::vector<transactions::TransactionSearchIndex::Entry> m_baseEntries;
-    // The last search over the base: typing more of the same words only narrows it.
-    QStringList m_lastWords;
-    std::vector<transactions::TransactionSearchIndex::Entry> m_lastFound;
+    // The texts of the list without the search words, kept while only the words change. The entries
+    // point into the index held here, so they never outlive it when the category or the store changes.
+    struct SearchBase {
+        std::shared_ptr<const transactions::TransactionSearchIndex> index;
+        QString key; // category, predicate and order
+        std::vector<transactions::TransactionSearchIndex::Entry> entries;
+        // The last search over the base: typing more of the same words only narrows it.
+        QStringList lastWords;
+        std::vector<transactions::TransactionSearchIndex::Entry> lastFound;
+    };
+    SearchBase m_searchBase;
     std::unique_ptr<QVMainWindow> m_window;
     store::ManagedObjectContext* m_context = nullptr;
     QVFilterViewController m_filter;

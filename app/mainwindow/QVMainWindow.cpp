@@ -34,6 +34,8 @@ const QString kGeometryKey = QStringLiteral("NSWindow Frame MainWindow");
 const QString kHorizontalKey = QStringLiteral("NSSplitView Subview Frames HorizontalSplitView");
 const QString kVerticalKey = QStringLiteral("NSSplitView Subview Frames VerticalSplitView");
 const QString kNotesKey = QStringLiteral("NSSplitView Subview Frames NotesSplitView");
+// Rows of the quick-info pane at its default height.
+constexpr int kQuickInfoRows = 6;
 
 void setBackground(QWidget* w, const QColor& color)
 {
@@ -71,13 +73,16 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     m_quickInfo->setDragDropMode(QAbstractItemView::DragOnly);
     m_quickInfo->setContextMenuPolicy(Qt::CustomContextMenu);
     m_quickInfo->horizontalHeader()->setStretchLastSection(true);
-    m_quickInfo->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
+    const int quickInfoRowHeight = QFontMetrics(font()).height() + 8;
+    m_quickInfo->verticalHeader()->setDefaultSectionSize(quickInfoRowHeight);
     setBackground(m_quickInfo, style::namedColor(style::NamedColor::QuickInfoBackground, palette()));
     m_vertical->addWidget(m_outline);
     m_vertical->addWidget(m_quickInfo);
-    m_vertical->setStretchFactor(0, 3);
-    m_vertical->setStretchFactor(1, 1);
-    m_vertical->setSizes({480, 150});
+    // Quick info starts with whole rows (one currency's sums and the next currency's total) and keeps
+    // its height when the window grows: the source list takes the rest.
+    m_vertical->setStretchFactor(0, 1);
+    m_vertical->setStretchFactor(1, 0);
+    m_vertical->setSizes({480, kQuickInfoRows * quickInfoRowHeight});
 
     // Right: filter bar, table, note.
     auto* right = new QWidget(this);
@@ -106,6 +111,8 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
+    // No arrow until the sort order is known (the header's default would mark the first column).
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

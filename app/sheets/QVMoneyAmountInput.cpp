@@ -4,7 +4,9 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -94,7 +96,20 @@ int QVMoneyAmountInput::decimalsForCurrency(const QString& currencyID)
 
 QString QVMoneyAmountInput::example(const QString& currencyID, const QLocale& locale)
 {
-    return locale.toString(1234567.89, 'f', decimalsForCurrency(currencyID));
+    // Grouped here as the reader groups: QLocale leaves a first group of four unparted in some
+    // locales ("1234.567,89" in Spanish), which the reader refuses.
+    QLocale ungrouped = locale;
+    ungrouped.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const int decimals = decimalsForCurrency(currencyID);
+    QString text = ungrouped.toString(1234567.89, 'f', decimals);
+    const qsizetype integerEnd = decimals > 0 ? text.lastIndexOf(locale.decimalPoint()) : text.size();
+    const Grouping grouping = groupingOf(locale);
+    int size = grouping.primary;
+    for (qsizetype at = integerEnd - size; at > 0; at -= size) {
+        text.insert(at, locale.groupSeparator());
+        size = grouping.secondary;
+    }
+    return text;
 }
 
 QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const QString& currencyID,
@@ -116,6 +131,9 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     QString fractionDigits;
     bool negative = false;
     bool inFraction = false;
+    // Digits of other scripts can look like other digits (a Bengali 4 like an 8), so only these are read.
+    const QString readableZeros = QStringLiteral("0\u0660\u06f0") + locale.zeroDigit();
+    std::optional<QChar> digitZero;
     qsizetype i = 0;
     if (trimmed.front() == QLatin1Char('-') || trimmed.front() == QChar(0x2212) || trimmed.front() == QLatin1Char('+')) {
         negative = trimmed.front() != QLatin1Char('+');
@@ -123,8 +141,12 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     }
     for (; i < trimmed.size(); ++i) {
         const QChar c = trimmed.at(i);
-        // Any script's decimal digits are read by their value: Arabic-Indic 1 is 1.
+        // Arabic-Indic and the locale's own digits are read by their value, all of one kind.
         if (c.category() == QChar::Number_DecimalDigit) {
+            const QChar zero(char16_t(c.unicode() - c.digitValue()));
+            if (!readableZeros.contains(zero) || (digitZero && *digitZero != zero))
+                return {std::nullopt, notANumber};
+            digitZero = zero;
             const QChar digit(QLatin1Char(char('0' + c.digitValue())));
             if (inFraction)
                 fractionDigits.append(digit);
@@ -150,22 +172,28 @@ QVMoneyAmountInput::Result QVMoneyAmountInput::parse(const QString& text, const 
     if (integerDigits.isEmpty() && fractionDigits.isEmpty())
         return {std::nullopt, notANumber};
 
-    // Trailing zeros say nothing about precision: "5.00" yen are five yen.
+    // Trailing zeros say nothing about precision: "5.00" yen are five yen. Three decimals are another
+    // matter: "1.000" is one thousand to many, so it is never read as 1.
+    const qsizetype typedDecimals = fractionDigits.size();
     while (fractionDigits.endsWith(QLatin1Char('0')))
         fractionDigits.chop(1);
     const QByteArray plain = (integerDigits.isEmpty() ? QStringLiteral("0") : integerDigits).toLatin1()
                              + (fractionDigits.isEmpty() ? QByteArray() : "." + fractionDigits.toLatin1());
     double value = 0.0;
     const auto [end, error] = std::from_chars(plain.constData(), plain.constData() + plain.size(), value);
-    if (error != std::errc() || end != plain.constData() + plain.size() || !(value < 1e15))
+    if (error != std::errc() || end != plain.constData() + plain.size())
         return {std::nullopt, notANumber};
+    // Up to 15 digits with the currency's decimals come back from a double exactly as typed; beyond
+    // that "99999999999999.99" would be sent as 99999999999999.98.
+    const int allowed = decimalsForCurrency(currencyID);
+    if (!(value < std::pow(10.0, 15 - allowed)))
+        return {std::nullopt, tr("\"%1\" is not an amount: it has too many digits.").arg(shown)};
 
     if (negative && value != 0.0)
         return {std::nullopt, tr("The amount must not be negative.")};
     if (value == 0.0)
         return {std::nullopt, tr("The amount must be more than zero.")};
-    const int allowed = decimalsForCurrency(currencyID);
-    if (fractionDigits.size() > allowed) {
+    if (fractionDigits.size() > allowed || typedDecimals > std::max(allowed, 2)) {
         if (allowed == 0)
             return {std::nullopt, tr("Amounts in %1 have no decimals.").arg(currencyID)};
         return {std::nullopt, tr("Amounts in %1 have at most %2 decimals.").arg(currencyID).arg(allowed)};

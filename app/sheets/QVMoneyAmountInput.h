@@ -5,9 +5,9 @@
 // A group separator is read only between whole groups (as the locale groups, or in threes), so
 // "1,50" in English or "12.50" in German is refused instead of becoming 150 or 1250. Exponents,
 // currency symbols, other letters and a second decimal separator are refused instead of being read
-// up to the first character that does not fit, so "1e9" never becomes 1. Full-width and other
-// scripts' digits are read by their value. The value is read as a double, never through single
-// precision.
+// up to the first character that does not fit, so "1e9" never becomes 1. Full-width, Arabic-Indic
+// and the locale's own digits are read by their value, one kind in an amount. The value is read as a
+// double, never through single precision.
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>

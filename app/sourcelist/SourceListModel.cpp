@@ -1,5 +1,6 @@
 #include "app/sourcelist/SourceListModel.h"
 
+#include "store/entities/QVLocaleFormatting.h"
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVSmartFolder.h"
@@ -156,10 +157,9 @@ QString SourceListModel::balanceDateText(const QVPayPalAccount& account, const Q
     if (!when)
         return {};
     const QDateTime d = QDateTime::fromMSecsSinceEpoch(when->microseconds / 1000);
-    const QLocale locale;
     if (d.date() == now.date())
-        return locale.toString(d.time(), QLocale::ShortFormat);
-    return locale.toString(d.date(), QLocale::ShortFormat);
+        return QLocale().toString(d.time(), QLocale::ShortFormat);
+    return qv::format::mediumDateString(when->microseconds);
 }
 
 QString SourceListModel::balanceText(const QVPayPalAccount& account)
@@ -214,7 +214,11 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
             return role == DateRole ? QCoreApplication::translate("SourceList", "Invalid credentials!") : QString();
         if (!account)
             return {};
-        return role == DateRole ? balanceDateText(*account, QDateTime::currentDateTime()) : balanceText(*account);
+        if (role == DateRole)
+            return balanceDateText(*account, QDateTime::currentDateTime());
+        // No primary balance: no value at all, so the row keeps to one line.
+        const QString balance = balanceText(*account);
+        return balance.isEmpty() ? QVariant() : QVariant(balance);
     }
     }
     return {};

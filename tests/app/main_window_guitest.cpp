@@ -2,7 +2,11 @@
 #include "app/QVAppDelegate.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
+#include "app/cells/QVAccountCellDelegate.h"
+#include "app/commands/CommandCatalogue.h"
 #include "app/quickinfo/QuickInfoModel.h"
+#include "app/sheets/QVDelegateSheetServices.h"
+#include "app/smartfolders/QVSmartlistEditorWindowController.h"
 #include "app/smartfolders/QVSmartFolderPredicateTranslator.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
@@ -16,6 +20,7 @@
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QVLocaleFormatting.h"
 #include "store/entities/QVSmartFolder.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -33,17 +38,22 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTextEdit>
 
 #include <set>
+
+#include <sqlite3.h>
 
 using app::mainwindow::MainWindowController;
 
@@ -163,6 +173,54 @@ TEST_F(MainWindow, LaunchShowsAccountsFoldersAndEveryVisibleTransaction)
     testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-all-transactions"));
 }
 
+TEST_F(MainWindow, TheDefaultWindowShowsWholeRowsWithoutScrollBarOrEarlyArrow)
+{
+    // Before the sort order is read (while a launch question is up) no column carries the arrow.
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->awakeFromNib();
+    EXPECT_EQ(controller().window()->transactionsTableView()->horizontalHeader()->sortIndicatorSection(), -1);
+    m_delegate.reset();
+
+    launch(); // the window's default size
+    auto* table = controller().window()->transactionsTableView();
+    QApplication::processEvents();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << table->horizontalHeader()->length() << " > "
+                                                              << table->viewport()->width();
+    selectSourceRow(controller().sourceListModel().indexOfSmartFolder(QStringLiteral("generated 1")));
+    auto* quickInfo = controller().window()->quickInfoTableView();
+    ASSERT_GE(quickInfo->model()->rowCount(), 7); // two currencies: more rows than fit
+    const int rowHeight = quickInfo->rowHeight(0);
+    EXPECT_EQ(quickInfo->viewport()->height() % rowHeight, 0) << quickInfo->viewport()->height() << " / " << rowHeight;
+    EXPECT_GE(quickInfo->viewport()->height() / rowHeight, 6);
+}
+
+TEST_F(MainWindow, AccountRowsShowTheMediumDateAndOneLineWithoutPrimaryBalance)
+{
+    launch();
+    auto& sources = controller().sourceListModel();
+    auto account = QVPayPalAccount::accountWithUniqueID(qv::testing::kGeneratedSecondAccountID, context());
+    ASSERT_TRUE(account && account.value());
+    const qint64 lastWeek = (QDateTime::currentMSecsSinceEpoch() - 7 * 86400000LL) * 1000;
+    account.value()->setLastUpdateOfPrimBalance(store::Timestamp{lastWeek});
+    auto subtitle = [&] {
+        const QModelIndex row = sources.indexOfAccount(qv::testing::kGeneratedSecondAccountID);
+        return app::cells::QVAccountCellDelegate::subtitle(row.data(app::sourcelist::BalanceRole),
+                                                           row.data(app::sourcelist::DateRole).toString());
+    };
+    controller().reloadOutlineView();
+    const QString date = qv::format::mediumDateString(lastWeek);
+    EXPECT_TRUE(subtitle().endsWith(QStringLiteral("  ") + date)) << subtitle().toStdString();
+    EXPECT_FALSE(subtitle().startsWith(date)); // the balance comes first
+
+    account.value()->setPrimaryBalanceCurrencyID(QStringLiteral("XTS")); // no balance in it
+    controller().reloadOutlineView();
+    EXPECT_EQ(subtitle(), QString()); // one line: the name alone
+
+    m_delegate->accountsWithCredentialTroubles().insert(qv::testing::kGeneratedSecondAccountID);
+    m_delegate->handleAccountsDidChange();
+    EXPECT_EQ(subtitle(), QStringLiteral("Invalid credentials!"));
+}
+
 TEST_F(MainWindow, SelectingAccountsAndFoldersListsWhatTheyPredicate)
 {
     launch();
@@ -267,6 +325,50 @@ TEST_F(MainWindow, TypingInTheSearchFieldFiltersTheList)
     bar->directionButtons()->button(0)->click();
     QApplication::processEvents();
     EXPECT_EQ(list().rowCount(), withText);
+}
+
+TEST_F(MainWindow, TypingAfterEveryCategoryChangeListsThatCategorysMatches)
+{
+    // Thousands of transactions, so that a freed search text is reused memory, not a lucky leftover.
+    launch(3000);
+    auto* bar = controller().window()->filterBar();
+    const QList<QAction*> categories = bar->searchMenu()->actions();
+    ASSERT_EQ(categories.size(), 8);
+    auto listsTheCategorysMatches = [&](const char* when) {
+        bar->flushSearch();
+        QApplication::processEvents();
+        const auto filter = controller().filterController().predicate();
+        ASSERT_TRUE(filter) << when;
+        EXPECT_EQ(listedIDs(), evaluated(store::Predicate::andPredicate({*filter, app::transactions::hiddenTransactionsPredicate()})))
+            << when << ", category " << controller().filterController().searchCategory();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    QTest::keyClicks(bar->searchField(), QStringLiteral("e"));
+    listsTheCategorysMatches("first letter");
+    // Each category's texts are read anew; the next letter and a longer word then search them.
+    for (QAction* category : categories) {
+        category->trigger();
+        listsTheCategorysMatches("category chosen");
+        QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+        QTest::keyClicks(bar->searchField(), QStringLiteral("a"));
+        listsTheCategorysMatches("a letter typed");
+        QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+        listsTheCategorysMatches("a letter removed");
+    }
+    // A hundred changes while typing, without waiting for the texts.
+    bar->searchField()->clear();
+    for (int i = 0; i < 100; ++i) {
+        categories[(i * 5) % categories.size()]->trigger();
+        QTest::keyClick(bar->searchField(), char('a' + i % 5));
+        if (i % 10 == 9)
+            QTest::keyClick(bar->searchField(), Qt::Key_Space);
+        QApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    listsTheCategorysMatches("after a hundred changes");
+    bar->searchField()->clear();
+    QTest::keyClicks(bar->searchField(), QStringLiteral("e"));
+    listsTheCategorysMatches("a new word after a hundred changes");
 }
 
 TEST_F(MainWindow, ClickingAColumnSortsAndKeepsTheOrder)
@@ -411,6 +513,90 @@ TEST_F(MainWindow, QuitWithAPendingNoteEditCommitsItFirst)
     const auto t = transactionsWithID(id, *check);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("typed just before quitting")));
+}
+
+TEST_F(MainWindow, AFailedSaveAtQuitIsShownAndCancelKeepsTheWindowUntilTheNextQuit)
+{
+    launch();
+    auto* table = controller().window()->transactionsTableView();
+    table->selectRow(1);
+    QApplication::processEvents();
+    const QString id = list().transactionAtRow(1)->transactionID();
+    QTest::keyClicks(controller().window()->userNotesTextView(), QStringLiteral("kept through a failed quit"));
+    // Another connection holds the store's write lock, so the save at quit fails.
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_alerts->answerNext({0});  // the save error: OK
+    m_alerts->answerNext({1});  // "Quit anyway?": Cancel
+
+    // The real event loop: the close button, then, once the quit was cancelled, the Quit command.
+    QWidget* window = controller().window();
+    bool visibleAfterCancel = false;
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (m_alerts->shown().size() < 2)
+            return;
+        poll.stop();
+        visibleAfterCancel = window->isVisible();
+        sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+        controller().window()->commandCatalogue().action(app::commands::Command::Quit)->trigger();
+    });
+    poll.start(20);
+    // Guards against a quit that never ends the loop (status 1 then).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(120000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    sqlite3_close(blocker);
+
+    ASSERT_EQ(m_alerts->shown().size(), 2u);
+    EXPECT_FALSE(m_alerts->shown()[0].informativeText.isEmpty()); // the store's own words
+    EXPECT_EQ(m_alerts->shown()[1].informativeText, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+    EXPECT_EQ(m_alerts->shown()[1].buttonTitles, (QStringList{QStringLiteral("Quit anyway"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(visibleAfterCancel);
+    m_delegate.reset();
+    auto check = reopenedStore();
+    ASSERT_TRUE(check);
+    const auto t = transactionsWithID(id, *check);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("kept through a failed quit")));
+}
+
+TEST_F(MainWindow, DoubleClickingASmartFolderOpensItsEditor)
+{
+    launch();
+    QVDelegateSheetServices sheets(*m_delegate); // as the program's entry sets it up
+    QVSheetServices::setCurrent(&sheets);
+    auto* outline = controller().window()->outlineView();
+    auto& sources = controller().sourceListModel();
+    auto doubleClick = [&](const QModelIndex& index) {
+        outline->scrollTo(index);
+        const QPoint at = outline->visualRect(index).center();
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    auto openEditors = [&] { return controller().window()->findChildren<QVSmartlistEditorWindowController*>(); };
+
+    doubleClick(sources.indexOfAccount(qv::testing::kGeneratedMainAccountID));
+    EXPECT_TRUE(openEditors().isEmpty()); // an account row opens nothing
+
+    const auto folder = sources.smartFolderAt(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
+    ASSERT_TRUE(folder);
+    doubleClick(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
+    auto editors = openEditors();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_TRUE(editors.front()->isVisible());
+    EXPECT_FALSE(editors.front()->isNewSmartGroup());
+    EXPECT_EQ(editors.front()->nameField()->text(), folder->name());
+    ASSERT_TRUE(editors.front()->smartFolder());
+    EXPECT_EQ(editors.front()->smartFolder()->uniqueID(), QStringLiteral("generated 2"));
+    editors.front()->cancelButtonAction();
+    QApplication::processEvents();
+    QVSheetServices::setCurrent(nullptr);
 }
 
 TEST_F(MainWindow, SelectionsComeBackAfterReloadsAndRelaunch)

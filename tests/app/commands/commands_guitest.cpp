@@ -184,7 +184,7 @@ TEST_F(Commands, MenusHoldEveryCommandOnceAndTheToolbarSharesTheActions)
 
     // Shortcuts: the standard keys.
     EXPECT_EQ(action(Command::Save)->shortcut(), QKeySequence(QKeySequence::Save));
-    EXPECT_EQ(action(Command::Quit)->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(action(Command::Quit)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(action(Command::Undo)->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_EQ(window()->findChild<QAction*>(QStringLiteral("exportCSVAction")), action(Command::ExportCSV));
 }

@@ -38,6 +38,9 @@ private:
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kFrench(QLocale::French, QLocale::France);
+const QLocale kSpanish(QLocale::Spanish, QLocale::Spain);
+const QLocale kEgyptian(QLocale::Arabic, QLocale::Egypt);
+const QLocale kPersian(QLocale::Persian, QLocale::Iran);
 
 } // namespace
 
@@ -78,6 +81,23 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         {&kEnglish, "0.5", "JPY", std::nullopt, "have no decimals"},
         {&kEnglish, "12.345", "USD", std::nullopt, "at most 2 decimals"},
         {&kEnglish, "99999999999999999999", "USD", std::nullopt, "is not an amount"},
+        // Three decimals are a thousands group to many: "1.000" is never read as 1.
+        {&kEnglish, "1.000", "USD", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "12.500", "USD", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "1.000", "JPY", std::nullopt, "have no decimals"},
+        {&kGerman, "1,000", "EUR", std::nullopt, "at most 2 decimals"},
+        {&kEnglish, "1500.0", "JPY", 1500.0, ""},
+        // Only what is sent exactly: beyond 15 digits the cents would change on the way.
+        {&kEnglish, "9999999999999.99", "USD", 9999999999999.99, ""},
+        {&kEnglish, "99999999999999.99", "USD", std::nullopt, "too many digits"},
+        {&kEnglish, "10000000000000", "USD", std::nullopt, "too many digits"},
+        {&kEnglish, "999999999999999", "JPY", 999999999999999.0, ""},
+        // Digits of one kind: ASCII, Arabic-Indic or the locale's own; a Bengali 4 looks like an 8.
+        {&kEgyptian, "\u0661\u066c\u0662\u0663\u0664\u066b\u0665", "EUR", 1234.5, ""},
+        {&kPersian, "\u06f1\u06f2\u066b\u06f5", "EUR", 12.5, ""},
+        {&kEnglish, "1\u0662", "USD", std::nullopt, "is not an amount"},
+        {&kEnglish, "\u09ea00", "USD", std::nullopt, "is not an amount"},
+        {&kEnglish, "1\u09ea0", "USD", std::nullopt, "is not an amount"},
     };
     for (const Case& c : cases) {
         const auto result = QVMoneyAmountInput::parse(QString::fromUtf8(c.text), QString::fromLatin1(c.currency), *c.locale);
@@ -88,6 +108,22 @@ TEST(MoneyAmountInput, ReadsLocaleNumbersAndRefusesWhatIsNoUsableAmount)
         else
             EXPECT_TRUE(result.error.contains(QString::fromLatin1(c.error))) << result.error.toStdString();
     }
+}
+
+// The message under a refused amount shows how amounts are read; typed as shown, it is read.
+TEST(MoneyAmountInput, TheExampleInTheMessageIsReadAsItShows)
+{
+    for (const char* name : {"en_US", "en_GB", "de_DE", "fr_FR", "fr_CH", "de_CH", "it_CH", "es_ES", "pt_BR", "pt_PT",
+                             "nl_NL", "sv_SE", "pl_PL", "ru_RU", "hi_IN", "en_IN", "ja_JP", "zh_CN", "ar_EG", "fa_IR"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        for (const auto& [currency, amount] : {std::pair{"EUR", 1234567.89}, std::pair{"JPY", 1234568.0}}) {
+            const QString example = QVMoneyAmountInput::example(QString::fromLatin1(currency), locale);
+            SCOPED_TRACE(testing::Message() << name << ' ' << currency << " \"" << example.toStdString() << '"');
+            const auto result = QVMoneyAmountInput::parse(example, QString::fromLatin1(currency), locale);
+            EXPECT_EQ(result.amount, std::optional<double>(amount)) << result.error.toStdString();
+        }
+    }
+    EXPECT_EQ(QVMoneyAmountInput::example(QStringLiteral("EUR"), kSpanish), QStringLiteral("1.234.567,89"));
 }
 
 TEST(DownloadRange, EachTagAnswersItsRangeAndSentence)

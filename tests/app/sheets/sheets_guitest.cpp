@@ -527,6 +527,7 @@ TEST_F(Sheets, TypedAmountsReachPayPalExactlyOrAreRefused)
         {"en_US", "USD", "-12.50", nullptr, nullptr, "must not be negative"},
         {"en_US", "USD", "0", nullptr, nullptr, "more than zero"},
         {"en_US", "USD", "12.505", nullptr, nullptr, "at most 2 decimals"},
+        {"en_US", "USD", "1.000", nullptr, nullptr, "at most 2 decimals"},
         {"de_DE", "EUR", "1.234,56", "1234.56", "1234.56", nullptr},
         {"de_DE", "EUR", "1234,56", "1234.56", "1234.56", nullptr},
         {"de_DE", "EUR", "12,50", " 12.50", "12.50", nullptr},
@@ -557,6 +558,7 @@ TEST_F(Sheets, TypedAmountsReachPayPalExactlyOrAreRefused)
         {"ja_JP", "JPY", "\uff11\uff0c\uff15\uff10\uff10", "1500.00", "1500", nullptr},
         {"ja_JP", "JPY", "1,50", nullptr, nullptr, "Amounts are read like 1,234,568."},
         {"ja_JP", "JPY", "1500.5", nullptr, nullptr, "have no decimals"},
+        {"ja_JP", "JPY", "1.000", nullptr, nullptr, "have no decimals"},
         {"ja_JP", "JPY", "\uffe51500", nullptr, nullptr, "without a currency symbol"},
     };
     services.receivers = {{QStringLiteral("Ada Buyer"), QStringLiteral("ada@example.com")}};
