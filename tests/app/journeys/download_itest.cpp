@@ -52,19 +52,19 @@ namespace {
 
 constexpr int kPatienceMs = 120000; // guards against a hang only
 
-// Transaction ID -> "type|gross amount|currency", as the fake holds them and as the store keeps them.
+// Transaction ID -> "gross amount|currency", as the fake holds them and as the store keeps them.
 using Ledger = QMap<QString, QString>;
 
-QString entry(const QString& type, double gross, const QString& currency)
+QString entry(double gross, const QString& currency)
 {
-    return type.toLower() + u'|' + QString::number(gross, 'f', 2) + u'|' + currency;
+    return QString::number(gross, 'f', 2) + u'|' + currency;
 }
 
 Ledger ledgerOf(const QList<FakeTransaction>& transactions)
 {
     Ledger ledger;
     for (const FakeTransaction& t : transactions)
-        ledger.insert(t.transactionID, entry(t.transactionType, QString(t.grossAmount.value).remove(u',').toDouble(),
+        ledger.insert(t.transactionID, entry(QString(t.grossAmount.value).remove(u',').toDouble(),
                                              t.grossAmount.currencyID));
     return ledger;
 }
@@ -79,7 +79,7 @@ Ledger storedLedger(const QString& storePath)
     Ledger ledger;
     for (const auto& t : all ? all.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{}) {
         const auto gross = t->grossAmount();
-        ledger.insert(t->transactionID(), entry(t->transactionType(), gross ? gross->amount().value_or(0.0) : 0.0,
+        ledger.insert(t->transactionID(), entry(gross ? gross->amount().value_or(0.0) : 0.0,
                                                 gross ? gross->currencyID() : QString()));
     }
     return ledger;

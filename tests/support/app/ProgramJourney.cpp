@@ -4,6 +4,7 @@
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "platform/Bundle.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QElapsedTimer>
@@ -76,15 +77,16 @@ bool ProgramJourney::launch()
     return true;
 }
 
-void ProgramJourney::quit()
+int ProgramJourney::quit()
 {
     if (!m_program)
-        return;
-    if (QAction* quit = action(QStringLiteral("terminate")))
-        quit->trigger();
-    QApplication::processEvents();
-    m_program.reset();
-    QApplication::processEvents();
+        return -1;
+    // From within the event loop, as the user's command comes; the loop ends when the quit agrees.
+    QTimer::singleShot(0, [this] {
+        if (QAction* quit = action(QStringLiteral("terminate")))
+            quit->trigger();
+    });
+    return runUntilExit();
 }
 
 int ProgramJourney::runUntilExit()
@@ -96,6 +98,8 @@ int ProgramJourney::runUntilExit()
     const int status = QApplication::exec();
     m_program.reset();
     QApplication::processEvents();
+    // The end of the loop released the waiting posts, as at a process's end; this process goes on.
+    platform::resetMainThreadPostingForTests();
     return status;
 }
 

@@ -48,8 +48,9 @@ public:
 
     // Starts the program; false (with the reason in failure()) when it stopped before its event loop.
     bool launch();
-    // "Quit Quorvel" from the menu, then the process's end: the assembly goes as main() returns.
-    void quit();
+    // "Quit Quorvel" from the menu within the event loop, then the process's end: the assembly goes
+    // as main() returns. The exit status (-1 when the loop did not end within the patience).
+    int quit();
     // Runs the application's event loop as main() does until the program ends it; its exit status
     // (-1 when it did not end within the journey's patience). The program is then gone.
     int runUntilExit();
