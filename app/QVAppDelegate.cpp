@@ -39,13 +39,11 @@ QVAppDelegate::~QVAppDelegate()
 QString QVAppDelegate::initializeClass()
 {
     static std::once_flag once;
-    static QString failure;
     std::call_once(once, [] {
-        // The start-up's own registration: a missing file becomes a clear message and a clean exit.
-        failure = app::registerBundleDefaults(platform::UserDefaults::standardUserDefaults(),
-                                              platform::Bundle::mainBundle());
         BWValueTransformer::setValueTransformer(std::make_shared<BWCSVSaveValueTransformer>(),
                                                 QStringLiteral("QVCSVSaveTransformer"));
     });
-    return failure;
+    // The start-up's own registration: a missing file becomes a clear message and a clean exit. Done
+    // at every call, so that settings replaced since (a test's) fall back to the same values.
+    return app::registerBundleDefaults(platform::UserDefaults::standardUserDefaults(), platform::Bundle::mainBundle());
 }

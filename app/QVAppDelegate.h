@@ -45,8 +45,8 @@ public:
     QVAppDelegate(const QVAppDelegate&) = delete;
     QVAppDelegate& operator=(const QVAppDelegate&) = delete;
 
-    // Runs once per process before the first delegate exists: registers the standard defaults, then
-    // the CSV value transformer under "QVCSVSaveTransformer". Returns why the defaults could not be
+    // Runs before a delegate is made: registers the standard defaults and (once per process) the CSV
+    // value transformer under "QVCSVSaveTransformer". Returns why the defaults could not be
     // registered (the start then stops), empty on success.
     static QString initializeClass();
 
@@ -112,6 +112,8 @@ public:
     store::Result<void> save();
     bool doesUnencryptedDatabaseFileExist() const;
     void cleanDatabase();
+    // The built-in smart folders, inserted (unsaved) into the store when it has none, then shown.
+    void createDefaultSmartFolders();
 
     app::mainwindow::MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
     // The menus, the toolbar and their commands; made with the main window.

@@ -72,6 +72,10 @@ void QVAppDelegate::awakeFromNib()
                                                            }));
     setAddressBookGroupName(QObject::tr("Quorvel Exported"));
     window->restoreLayout();
+    // The scheduler observes the first-download request, which the first-run wizard makes before the
+    // last launch steps run.
+    if (!m_downloadScheduler)
+        setUpDownloads();
 }
 
 void QVAppDelegate::applicationDidFinishLaunching()
@@ -107,9 +111,12 @@ void QVAppDelegate::applicationDidFinishLaunching()
     if (doesUnencryptedDatabaseFileExist() || legacy.doesDiskImageExist()) {
         m_canOpenDatabase = true;
         cleanDatabase();
+        m_launchSteps.runConfigureCrashReporting();
         executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(false);
     } else {
+        // The crash reporting waits for the wizard like the rest of the launch.
         m_launchSteps.runRunWelcomePanel(window, [this](bool clean) {
+            m_launchSteps.runConfigureCrashReporting();
             executeLastStepsAfterApplicationDidFinishLaunchingCleanDatabase(clean);
         });
     }

@@ -2,6 +2,8 @@
 #include "app/QVAppDelegate.h"
 
 #include "app/mainwindow/MainWindowController.h"
+#include "app/smartfolders/DefaultSmartFolders.h"
+#include "platform/Log.h"
 
 #include <QtWidgets/QMainWindow>
 
@@ -15,6 +17,19 @@ void QVAppDelegate::reloadOutlineView()
 {
     if (m_mainWindowController)
         m_mainWindowController->reloadOutlineView();
+}
+
+void QVAppDelegate::createDefaultSmartFolders()
+{
+    store::ManagedObjectContext* context = managedObjectContext();
+    if (!context)
+        return;
+    auto created = app::smartfolders::DefaultSmartFolders::createDefaultSmartFolders(*context);
+    if (!created) {
+        platform::logError(QStringLiteral("The built-in smart folders could not be made: %1").arg(created.error().message));
+        return;
+    }
+    reloadOutlineView();
 }
 
 void QVAppDelegate::adjustMainWindowTitle(const QString& title)

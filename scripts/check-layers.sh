@@ -27,7 +27,10 @@ for folder in $layers; do
     line=${rest%%:*}
     target=$(sed -E 's/^[^"]*"([^"/]+)\/.*/\1/' <<<"${rest#*:}")
     case " $layers " in *" $target "*) ;; *) continue ;; esac
-    case " ${allowed[$folder]} " in
+    # app/assembly/ is a library of its own that joins the application with the updater above it.
+    library=$folder
+    case $file in app/assembly/*) library=updater ;; esac
+    case " ${allowed[$library]} " in
       *" $target "*) ;;
       *) echo "$file:$line: $folder/ must not include $target/ (a higher layer)"; status=1 ;;
     esac

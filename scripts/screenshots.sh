@@ -26,5 +26,10 @@ for test in "$build"/tests/tests_*_gui; do
   dbus-run-session -- bash scripts/with-test-keyring.sh \
     xvfb-run -a -s "-screen 0 1600x1000x24" "$test" --gtest_brief=1 || status=1
 done
+# The journeys through the whole program (fake PayPal, real keyring) add its key moments.
+echo "screenshots: journeys"
+dbus-run-session -- bash scripts/with-test-keyring.sh \
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$build"/tests/tests_app_integration --gtest_brief=1 \
+  --gtest_filter='FirstRun.*:DownloadJourney.*' || status=1
 ls "$out"
 exit $status

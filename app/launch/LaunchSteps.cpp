@@ -20,6 +20,12 @@ void LaunchSteps::runStartFromDiskImageCheck(QWidget* mainWindow) const
         startFromDiskImageCheck(mainWindow);
 }
 
+void LaunchSteps::runConfigureCrashReporting() const
+{
+    if (configureCrashReporting)
+        configureCrashReporting();
+}
+
 bool LaunchSteps::runShowAgreementPanel(QWidget* mainWindow) const
 {
     return showAgreementPanel ? showAgreementPanel(mainWindow) : true;

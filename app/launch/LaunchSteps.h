@@ -1,8 +1,8 @@
 #pragma once
-// The launch steps that open windows built elsewhere: the opening-database window, the disk-image
-// start-up check, the agreement, the first-run wizard and the updater's background check. The
-// delegate calls them in the launch order; each is a hook that whoever builds the window fills (the
-// executable's main() or the window's own folder). An unset hook is a step that does nothing.
+// The launch steps built elsewhere: the opening-database window, the disk-image start-up check, the
+// agreement, the first-run wizard, the crash-report set-up and the updater's background check. The
+// delegate calls them in the launch order; each is a hook that the program's assembly fills (with
+// the window's own folder's filler). An unset hook is a step that does nothing.
 
 #include <functional>
 
@@ -28,6 +28,9 @@ struct LaunchSteps {
     // Closes the wizard when it is open; called in the last launch steps whether or not it was shown.
     std::function<void()> orderOutWelcomePanel;
 
+    // The crash-report set-up (which reads the endpoint configuration), before the last steps.
+    std::function<void()> configureCrashReporting;
+
     // The process-wide updater's background check, made once at the end of the launch.
     std::function<void()> checkForUpdatesInBackground;
 
@@ -41,6 +44,7 @@ struct LaunchSteps {
     bool runShowAgreementPanel(QWidget* mainWindow) const;
     void runRunWelcomePanel(QWidget* mainWindow, const std::function<void(bool clean)>& finished) const;
     void runOrderOutWelcomePanel() const;
+    void runConfigureCrashReporting() const;
     void runCheckForUpdatesInBackground() const;
 };
 

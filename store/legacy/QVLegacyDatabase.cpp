@@ -254,6 +254,11 @@ bool QVLegacyDatabase::useLegacyImageAtLaunch(QObject* context)
     QVPreferencesManager::sharedQVPreferencesManager().setUsesEncryptedDatabase(true);
     if (mountDiskImageAtStartupWithPassword(std::nullopt, true) == MountResult::Quit)
         return false;
+    // Said before anything is copied: the program restarts by itself once the store is out.
+    BWRunCriticalAlertPanel(tr("Encryption feature removed"),
+                            tr("Quorvel is currently configured to use an encrypted database. This feature is no longer "
+                               "supported. Quorvel will now decrypt your database and restart itself afterwards."),
+                            tr("OK"), QString(), QString());
     QTimer::singleShot(kCopyOutDelayMsecs, context, [this] { removeEncryptionOfDatabaseShowWarning(false); });
     return true;
 }

@@ -78,8 +78,9 @@ public:
     // an error that was presented: the image and the plain store are then as they were).
     bool removeEncryptionOfDatabaseShowWarning(bool showWarning);
 
-    // The launch steps in one: when an image exists, sets usesEncryptedDatabase and attaches it, and
-    // schedules the copy-out half a second later on context's thread. Returns false when the user quit.
+    // The launch steps in one: when an image exists, sets usesEncryptedDatabase, attaches it, tells
+    // the user that encryption is gone, and schedules the copy-out half a second later on context's
+    // thread. Returns false when the user quit.
     bool useLegacyImageAtLaunch(QObject* context);
     // Force-detaches the image (the quit sequence, after its last save); a pending rename happens then.
     void detachAtQuit();

@@ -5,6 +5,7 @@
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/PersistentStore.h"
+#include "store/preferences/QVEndpointKey.h"
 #include "tests/support/store/GeneratedStore.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ protected:
         env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
+        // The launch reads the built endpoint list (for crash reporting), enciphered for the build's key.
+        env.insert(QString::fromLatin1(kQVEndpointKeyFileVariable), QVEndpointKey::filePath());
         process->setProcessEnvironment(env);
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(kPatienceMs)) << process->errorString().toStdString();

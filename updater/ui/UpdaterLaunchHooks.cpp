@@ -53,4 +53,9 @@ void connectUpdaterToApplication(QVAppDelegate& delegate)
     };
 }
 
+void disconnectUpdaterFromApplication()
+{
+    BWUpdater::sharedUpdaterForSandboxedApp(false).environment().terminate = BWUpdaterEnvironment::forRunningProgram().terminate;
+}
+
 } // namespace bw::updater

@@ -8,6 +8,8 @@ class QVAppDelegate;
 namespace bw::updater {
 
 void connectUpdaterToApplication(QVAppDelegate& delegate);
+// Before that delegate goes: the updater quits the process the default way again.
+void disconnectUpdaterFromApplication();
 // Adds "Check for Updates…" to the window's program menu (once).
 void addCheckForUpdatesCommand(QMainWindow* window);
 

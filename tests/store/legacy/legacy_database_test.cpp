@@ -5,6 +5,7 @@
 #include "platform/AlertRunner.h"
 #include "platform/DiskImageTool.h"
 #include "platform/Log.h"
+#include "store/preferences/QVPreferencesManager.h"
 #include "tests/support/platform/FakeDiskImageTool.h"
 #include "tests/support/platform/FakeKeychain.h"
 
@@ -13,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <csignal>
 
@@ -269,6 +271,28 @@ TEST_F(LegacyDatabaseTest, CopyOutMovesAnOldPlainStoreAsideCopiesAndRenamesAfter
     flow.detachAtQuit();
     EXPECT_FALSE(QFileInfo::exists(imagePath()));
     EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/_Database.sparseimage")).isDir());
+}
+
+TEST_F(LegacyDatabaseTest, LaunchWithAnImageSaysEncryptionIsGoneBeforeTheCopyOutStarts)
+{
+    m_answers = {{QStringLiteral("right"), false, false}};
+    QVLegacyDatabase flow(environment());
+    QObject context;
+    ASSERT_TRUE(flow.useLegacyImageAtLaunch(&context));
+    writeFile(mountPoint() + QStringLiteral("/Quorvel.data"), "the store inside");
+    ASSERT_EQ(m_alerts->shown().size(), 1u);
+    EXPECT_EQ(m_alerts->shown()[0].messageText, QStringLiteral("Encryption feature removed"));
+    EXPECT_EQ(m_alerts->shown()[0].informativeText,
+              QStringLiteral("Quorvel is currently configured to use an encrypted database. This feature is no longer "
+                             "supported. Quorvel will now decrypt your database and restart itself afterwards."));
+    EXPECT_TRUE(QVPreferencesManager::sharedQVPreferencesManager().usesEncryptedDatabase());
+    // The copy-out comes later, on the event loop, after the user has read the alert.
+    EXPECT_FALSE(QFileInfo::exists(plainStore()));
+    EXPECT_EQ(m_relaunches, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_relaunches == 1; }, 60000));
+    EXPECT_EQ(readFile(plainStore()), QByteArray("the store inside"));
+    flow.detachAtQuit();
+    QVPreferencesManager::sharedQVPreferencesManager().setUsesEncryptedDatabase(false);
 }
 
 TEST_F(LegacyDatabaseTest, FailuresOfTheCopyOutLeaveEverythingAsItWas)

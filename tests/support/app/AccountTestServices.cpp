@@ -1,5 +1,6 @@
 #include "tests/support/app/AccountTestServices.h"
 
+#include "app/smartfolders/DefaultSmartFolders.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalTransaction.h"
@@ -48,9 +49,7 @@ QString AccountTestServices::exampleDatabasePath() const
 void AccountTestServices::createDefaultSmartFolders()
 {
     ++smartFolderCreations;
-    auto folder = context->insertNewObject<QVSmartFolder>();
-    folder->setUniqueID(QStringLiteral("builtin-test"));
-    folder->setName(QStringLiteral("Built-in"));
+    app::smartfolders::DefaultSmartFolders::createDefaultSmartFolders(*context);
 }
 
 std::shared_ptr<QVPayPalAccount> AccountTestServices::addAccount(const QString& name, const QString& uniqueID)

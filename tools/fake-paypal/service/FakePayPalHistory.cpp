@@ -394,8 +394,9 @@ FakePayPalAccount fakeHistoryAccount(const FakeHistoryOptions& options, int inde
         palID += QLatin1Char(kAlphabet[random.bounded(32)]);
     FakePayPalAccount account;
     account.username = QStringLiteral("seller%1_api1.example.com").arg(index + 1);
-    account.password = QStringLiteral("FAKEPW%1%2").arg(options.seed).arg(index + 1);
-    account.signature = QStringLiteral("FAKE-SIGNATURE-%1-%2").arg(options.seed).arg(index + 1);
+    // Shaped like PayPal's, so that the program's credential checks take them as a user types them.
+    account.password = QStringLiteral("FAKEPW%1%2").arg(options.seed, 8, 10, QLatin1Char('0')).arg(index + 1, 2, 10, QLatin1Char('0'));
+    account.signature = QStringLiteral("FAKE-SIGNATURE-%1-%2-").arg(options.seed).arg(index + 1).leftJustified(56, QLatin1Char('A'));
     account.palID = palID;
     return account;
 }

@@ -1,0 +1,421 @@
+// Downloads as a user meets them, through the program's own assembly, the fake PayPal over https,
+// a real store file and the real Secret Service (scripts/with-test-keyring.sh): the first account
+// entered in the wizard downloads its history; every transaction is listed and stored with its
+// amount and type; after a quit the next launch shows the same list, and "since the last download"
+// fetches only what is new.
+#include "app/QVAppDelegate.h"
+#include "app/accounts/AccountListView.h"
+#include "app/accounts/CredentialFields.h"
+#include "app/accounts/QVAccountsEditor.h"
+#include "app/preferences/QVPreferencesWindowController.h"
+#include "app/help/QVAgreementPanelController.h"
+#include "app/mainwindow/MainWindowController.h"
+#include "app/mainwindow/QVMainWindow.h"
+#include "app/sheets/QVDownloadRange.h"
+#include "app/sheets/QVRangeChooserWindowController.h"
+#include "app/sendmoney/QVSendPaymentWindowController.h"
+#include "app/sheets/QVRefundWindowController.h"
+#include "app/transactions/TransactionListModel.h"
+#include "app/sourcelist/SourceListModel.h"
+#include "app/welcome/QVWelcomeWindowController.h"
+#include "app/welcome/ZLVLinkedView.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "store/credentials/QVAccountManager.h"
+#include "store/entities/QVPayPalAccount.h"
+#include "store/entities/QVPayPalCurrencyAmount.h"
+#include "store/entities/QVPayPalTransaction.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/PersistentStore.h"
+#include "tests/support/app/ProgramJourney.h"
+#include "tests/support/platform/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QToolButton>
+
+using testsupport::FakeTransaction;
+
+namespace {
+
+constexpr int kPatienceMs = 120000; // guards against a hang only
+
+// Transaction ID -> "gross amount|currency", as the fake holds them and as the store keeps them.
+using Ledger = QMap<QString, QString>;
+
+QString entry(double gross, const QString& currency)
+{
+    return QString::number(gross, 'f', 2) + u'|' + currency;
+}
+
+Ledger ledgerOf(const QList<FakeTransaction>& transactions)
+{
+    Ledger ledger;
+    for (const FakeTransaction& t : transactions)
+        ledger.insert(t.transactionID, entry(QString(t.grossAmount.value).remove(u',').toDouble(),
+                                             t.grossAmount.currencyID));
+    return ledger;
+}
+
+Ledger storedLedger(const QString& storePath)
+{
+    auto opened = store::PersistentStore::open(storePath, qv::quorvelModel());
+    if (!opened)
+        return {{QStringLiteral("error"), opened.error().message}};
+    store::ManagedObjectContext context(opened.value());
+    auto all = context.fetch<QVPayPalTransaction>(store::FetchRequest(QString::fromLatin1(QVPayPalTransaction::entityName)));
+    Ledger ledger;
+    for (const auto& t : all ? all.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{}) {
+        const auto gross = t->grossAmount();
+        ledger.insert(t->transactionID(), entry(gross ? gross->amount().value_or(0.0) : 0.0,
+                                                gross ? gross->currencyID() : QString()));
+    }
+    return ledger;
+}
+
+class DownloadJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
+        if (!qEnvironmentVariableIsSet("QUORVEL_SECRET_SERVICE_AVAILABLE"))
+            GTEST_SKIP() << "needs the throw-away keyring of scripts/with-test-keyring.sh";
+        platform::Keychain::install(nullptr);
+        testsupport::FakeHistoryOptions history;
+        history.seed = 7;
+        history.accounts = 2; // the second for the preferences
+        history.transactionsPerAccount = 40;
+        history.days = 10; // within the first download's reach
+        m_journey = std::make_unique<testsupport::ProgramJourney>(history);
+        // Every record listed, the internal ones too, so that the list can be counted against the fake.
+        platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("doShowInternalTransactions"), true);
+    }
+    void TearDown() override
+    {
+        if (!m_accountID.isEmpty())
+            QVAccountManager::sharedQVAccountManager().removePaypalAPICredentialsForUniqueID(m_accountID);
+        m_journey.reset();
+    }
+
+    int listedRows() { return m_journey->mainWindow().transactionsTableView()->model()->rowCount(); }
+    // The download asked for has reached the service, has ended, and the list shows that many rows.
+    bool downloadDone(int expectedRows)
+    {
+        const bool done = QTest::qWaitFor(
+            [&] {
+                return m_journey->paypal().service().callCount() > m_callsBefore
+                    && !m_journey->delegate().isDownloadingTransaction() && listedRows() == expectedRows;
+            },
+            kPatienceMs);
+        m_callsBefore = m_journey->paypal().service().callCount();
+        return done;
+    }
+
+    // The wizard after the agreement: the fake's first account typed in, the download left on.
+    void enterFirstAccount()
+    {
+        const testsupport::FakePayPalAccount& account = m_journey->paypal().account(0);
+        auto* wizard = QVWelcomeWindowController::existingController();
+        ASSERT_TRUE(wizard && wizard->isVisible());
+        while (wizard->currentView()->nextView())
+            QTest::mouseClick(wizard->currentView()->nextButton(), Qt::LeftButton);
+        CredentialFields* fields = wizard->fields();
+        testsupport::typeInto(fields->accountNameField(), QStringLiteral("shop@example.com"));
+        testsupport::typeInto(fields->usernameField(), account.username);
+        testsupport::typeInto(fields->passwordField(), account.password);
+        testsupport::typeInto(fields->signatureField(), account.signature);
+        ASSERT_TRUE(wizard->downloadBox()->isChecked());
+        QTest::mouseClick(wizard->doneButton(), Qt::LeftButton);
+        ASSERT_FALSE(wizard->isVisible());
+        auto reopened = store::PersistentStore::open(m_journey->storePath(), qv::quorvelModel());
+        ASSERT_TRUE(reopened);
+        store::ManagedObjectContext check(reopened.value());
+        auto accounts = check.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest());
+        ASSERT_TRUE(accounts && accounts.value().size() == 1u);
+        m_accountID = accounts.value().front()->uniqueID();
+    }
+
+    // Agreement, wizard, first download of the fake's whole history: listed and stored.
+    void firstRunWithDownload(Ledger* served)
+    {
+        testsupport::whenModalShowsUp<QVAgreementPanelController>(
+            [](QVAgreementPanelController* panel) { QTest::mouseClick(panel->agreeButton(), Qt::LeftButton); });
+        ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+        ASSERT_NO_FATAL_FAILURE(enterFirstAccount());
+        *served = ledgerOf(m_journey->paypal().transactions(0));
+        ASSERT_FALSE(served->isEmpty());
+        ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
+        EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
+        EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
+        testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-list-after-first-download"));
+    }
+
+    // What the source list shows under the account's name.
+    QString accountSubtitle()
+    {
+        auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
+        return sources.indexOfAccount(m_accountID).data(app::sourcelist::DateRole).toString();
+    }
+
+    // "Update Transactions…" with the range chosen in its sheet.
+    void downloadRange(int tag)
+    {
+        QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
+        ASSERT_TRUE(update);
+        // Enabled again once every operation of the last download has ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return update->isEnabled(); }, kPatienceMs));
+        update->trigger();
+        QVRangeChooserWindowController* sheet = nullptr;
+        for (auto* shown : m_journey->mainWindow().findChildren<QVRangeChooserWindowController*>())
+            sheet = shown->isVisible() ? shown : sheet;
+        ASSERT_TRUE(sheet);
+        QComboBox* popup = sheet->timeIntervalPopup();
+        const int index = popup->findData(tag);
+        ASSERT_GE(index, 0);
+        popup->setFocus();
+        // Stepped to with the keyboard, as a user would.
+        QTest::keyClick(popup, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_EQ(sheet->currentTag(), tag);
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    }
+
+    std::unique_ptr<testsupport::ProgramJourney> m_journey;
+    QString m_accountID;
+    int m_callsBefore = 0;
+};
+
+} // namespace
+
+TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownloadFetchesOnlyWhatIsNew)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    // Quit and launch again: the same list, nothing fetched again.
+    m_journey->quit();
+    m_journey->paypal().service().clearCalls();
+    m_callsBefore = 0;
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(listedRows(), served.size());
+    EXPECT_EQ(m_journey->paypal().service().callCount(), 0);
+
+    // New payments arrive; "since the last download" brings exactly those.
+    const QList<FakeTransaction> added = m_journey->paypal().addNewTransactions(0, 6);
+    ASSERT_FALSE(added.isEmpty());
+    Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    // The new ones, and again those of the day before the last download (whose status may have
+    // changed), never the whole history.
+    const int details = m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails"));
+    EXPECT_GE(details, added.size());
+    EXPECT_LT(details, served.size());
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceRecoversCompletesTheHistory)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    m_journey->paypal().addNewTransactions(0, 5);
+    const Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
+
+    struct Failure {
+        const char* name;
+        testsupport::FakeFault kind;
+    } failures[] = {
+        {"HTTP 500", testsupport::FakeFault::Http500},
+        {"a SOAP fault", testsupport::FakeFault::SoapFault500},
+        {"a malformed answer", testsupport::FakeFault::NonXml},
+        {"wrong credentials", testsupport::FakeFault::InvalidCredentials},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        m_journey->paypal().failWith(failure.kind);
+        ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+        // The download ends, the window stays usable, and what was stored is all still there.
+        ASSERT_TRUE(downloadDone(int(served.size())));
+        EXPECT_TRUE(m_journey->action(QStringLiteral("updateTransactions"))->isEnabled());
+        EXPECT_EQ(storedLedger(m_journey->storePath()), served);
+        // Refused credentials are said where the account is listed.
+        if (failure.kind == testsupport::FakeFault::InvalidCredentials) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return accountSubtitle() == u"Invalid credentials!"; }, kPatienceMs))
+                << accountSubtitle().toStdString();
+            testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-invalid-credentials"));
+        }
+        m_journey->paypal().recover();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsListThem)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    // Two completed payments received, refunded as a user would: selected, "Refund…", the sheet.
+    QStringList payments;
+    for (const FakeTransaction& t : m_journey->paypal().transactions(0)) {
+        if (t.type == u"Payment" && t.status == u"Completed" && t.receiverID == m_journey->paypal().account(0).palID
+            && QString(t.grossAmount.value).remove(u',').toDouble() > 2)
+            payments << t.transactionID;
+    }
+    ASSERT_GE(payments.size(), 2);
+    struct Refund {
+        const char* name;
+        bool partial;
+        QString amount;
+    } refunds[] = {{"full", false, QString()}, {"partial", true, QStringLiteral("1.50")}};
+    auto& list = m_journey->delegate().mainWindowController()->transactionModel();
+    QTableView* table = m_journey->mainWindow().transactionsTableView();
+    for (int i = 0; i < 2; ++i) {
+        const Refund& refund = refunds[i];
+        SCOPED_TRACE(refund.name);
+        int row = -1;
+        for (int r = 0; r < list.rowCount() && row < 0; ++r)
+            row = list.transactionAtRow(r)->transactionID() == payments[i] ? r : -1;
+        ASSERT_GE(row, 0);
+        table->scrollTo(table->model()->index(row, 0));
+        testsupport::clickRow(table, row);
+        QAction* command = m_journey->action(QStringLiteral("refundTransaction"));
+        ASSERT_TRUE(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return command->isEnabled(); }, 5000))
+            << table->selectionModel()->selectedRows().size() << " rows selected; "
+            << list.transactionAtRow(row)->transactionType().toStdString();
+        command->trigger();
+        QVRefundWindowController* sheet = nullptr;
+        for (auto* shown : m_journey->mainWindow().findChildren<QVRefundWindowController*>())
+            sheet = shown->isVisible() ? shown : sheet;
+        ASSERT_TRUE(sheet);
+        QRadioButton* kind = refund.partial ? sheet->partialRefundButton() : sheet->fullRefundButton();
+        QTest::mouseClick(kind, Qt::LeftButton, Qt::NoModifier, QPoint(8, kind->height() / 2));
+        if (refund.partial)
+            testsupport::typeInto(sheet->amountField(), refund.amount);
+        sheet->memoField()->setFocus();
+        QTest::keyClicks(sheet->memoField(), QStringLiteral("Sorry about that"));
+        const int rowsBefore = listedRows();
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton); // the confirmation is answered "OK"
+
+        // The request reaches PayPal; the follow-up downloads bring the refund into the list.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_journey->paypal().service().refunds().size() == i + 1; }, kPatienceMs));
+        const fakepaypal::FakeRefundRecord record = m_journey->paypal().service().refunds().last();
+        EXPECT_EQ(record.transactionID, payments[i]);
+        EXPECT_EQ(record.refundType, refund.partial ? QStringLiteral("Partial") : QStringLiteral("Full"));
+        EXPECT_EQ(record.memo, QStringLiteral("Sorry about that"));
+        if (refund.partial) {
+            EXPECT_EQ(record.amountText.trimmed(), refund.amount);
+        }
+        ASSERT_FALSE(record.refundTransactionID.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == rowsBefore + 1; }, kPatienceMs))
+            << listedRows() << " rows, " << rowsBefore << " before";
+    }
+    m_journey->quit();
+    EXPECT_EQ(storedLedger(m_journey->storePath()), ledgerOf(m_journey->paypal().transactions(0)));
+}
+
+TEST_F(DownloadJourney, SendMoneyToTwoReceiversReachesPayPalInOneMassPaymentAndTheDebitIsListed)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    QAction* command = m_journey->action(QStringLiteral("sendMoney"));
+    ASSERT_TRUE(command && command->isEnabled());
+    command->trigger();
+    const QList<QVSendPaymentWindowController*> windows = QVSendPaymentWindowController::visibleControllers();
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<QVSendPaymentWindowController> window = windows.front();
+    testsupport::typeInto(window->receiverTokenField(), QStringLiteral("ann@example.com, bob@example.com"));
+    testsupport::typeInto(window->amountField(), QStringLiteral("5.00"));
+    testsupport::typeInto(window->subjectField(), QStringLiteral("Thanks"));
+    ASSERT_TRUE(window->canSend()) << window->validationMessage().toStdString();
+    const int rowsBefore = listedRows();
+    const qsizetype alertsBefore = m_journey->alertHeadlines().size();
+    window->sendToolbarItem()->trigger(); // the confirmation is answered "Send Money"
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_journey->paypal().service().massPayments().size() == 1; }, kPatienceMs));
+    const fakepaypal::FakeMassPayRecord payment = m_journey->paypal().service().massPayments().front();
+    ASSERT_EQ(payment.items.size(), 2);
+    EXPECT_EQ(payment.items[0].receiverEmail, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(payment.items[1].receiverEmail, QStringLiteral("bob@example.com"));
+    EXPECT_EQ(payment.items[0].amountText.trimmed(), QStringLiteral("5.00"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_journey->alertHeadlines().contains(QStringLiteral("PayPal sent the money successfully.")); }, kPatienceMs))
+        << m_journey->alertHeadlines().mid(alertsBefore).join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() > rowsBefore; }, kPatienceMs));
+    if (window) // a window whose payment went out closes by itself
+        window->close();
+    m_journey->quit();
+    const Ledger stored = storedLedger(m_journey->storePath());
+    EXPECT_TRUE(stored.contains(payment.transactionID)) << payment.transactionID.toStdString();
+    EXPECT_EQ(stored, ledgerOf(m_journey->paypal().transactions(0)));
+}
+
+TEST_F(DownloadJourney, AccountsAddedReorderedAndDeletedInThePreferencesShowInTheSourceListAndTheKeyring)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+
+    // "Preferences…", the Accounts pane, a second account with the fake's second credentials.
+    m_journey->action(QStringLiteral("preferencesAction"))->trigger();
+    QVPreferencesWindowController* preferences = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QVPreferencesWindowController*>(widget); shown && shown->isVisible())
+            preferences = shown;
+    ASSERT_TRUE(preferences);
+    preferences->paneAction(QVPreferencesWindowController::Accounts)->trigger();
+    QTest::mouseClick(preferences->addAccountButton(), Qt::LeftButton);
+    ASSERT_EQ(preferences->editor().accounts().size(), 2u);
+    const QString secondID = preferences->editor().accounts().back()->uniqueID();
+    const testsupport::FakePayPalAccount& second = m_journey->paypal().account(1);
+    CredentialFields* fields = preferences->credentialFields();
+    testsupport::typeInto(fields->accountNameField(), QStringLiteral("second@example.com"));
+    testsupport::typeInto(fields->usernameField(), second.username);
+    testsupport::typeInto(fields->passwordField(), second.password);
+    testsupport::typeInto(fields->signatureField(), second.signature);
+
+    // Dragged above the first one.
+    AccountListView* list = preferences->accountsTableView();
+    testsupport::clickRow(list, 1);
+    testsupport::dropRows(list, {1}, list->visualRect(list->model()->index(0, 0)).topLeft() + QPoint(10, 1));
+    preferences->close();
+    for (const platform::AlertRequest& shown : m_journey->alerts()->shown())
+        ADD_FAILURE() << shown.messageText.toStdString() << ": " << shown.informativeText.toStdString();
+    EXPECT_TRUE(QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(secondID).has_value());
+    const QStringList reordered{QStringLiteral("ACCOUNTS/second@example.com"), QStringLiteral("ACCOUNTS/shop@example.com")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_journey->sourceListRows().mid(0, 2) == reordered; }, 10000))
+        << m_journey->sourceListRows().join(u'\n').toStdString();
+
+    // Deleted again: gone from the source list and from the keyring.
+    m_journey->action(QStringLiteral("preferencesAction"))->trigger();
+    testsupport::clickRow(preferences->accountsTableView(), 0);
+    QTest::mouseClick(preferences->removeAccountButton(), Qt::LeftButton); // the confirmation answers OK
+    preferences->close();
+    EXPECT_FALSE(QVAccountManager::sharedQVAccountManager().paypalAPICredentialsForUniqueID(secondID).has_value());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/second@example.com")); }, 10000));
+    EXPECT_TRUE(m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/shop@example.com")));
+    m_journey->quit();
+}
