@@ -2,6 +2,7 @@
 // Widget tests (QUORVEL_GUI_TEST=1 in the environment or argv "--gui") get a QApplication on the
 // offscreen platform.
 #include "platform/ApplicationStyle.h"
+#include "platform/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,16 @@
 
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// A test that ends an event loop as the program does at its end (a quit through exec()) releases the
+// waiting posts for good; every later test starts as a fresh process would.
+class FreshPostingPerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::resetMainThreadPostingForTests(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,5 +61,6 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshPostingPerTest);
     return RUN_ALL_TESTS();
 }
