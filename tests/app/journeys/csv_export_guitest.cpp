@@ -131,12 +131,12 @@ TEST_F(CsvExportJourney, ASmartFolderExportsItsRowsThenNothingNotYetExportedRema
     EXPECT_EQ(first->size(), listed);
 
     // The marks are kept: after a quit and a launch, the same folder has nothing left to export.
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
     ASSERT_NO_FATAL_FAILURE(selectSmartFolder(QStringLiteral("generated 1")));
     EXPECT_EQ(listedRows(), listed);
     const auto second = exportThroughTheWindows(true);
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isEmpty()) << second->size() << " rows exported again";
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
 }

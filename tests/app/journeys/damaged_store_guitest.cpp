@@ -44,7 +44,7 @@ TEST(DamagedStoreJourney, GarbageBetweenTwoLaunchesIsReportedLeftAloneAndTheDate
 
     ASSERT_TRUE(journey.launch()) << journey.failure().toStdString();
     EXPECT_TRUE(journey.alertHeadlines().isEmpty());
-    journey.quit();
+    EXPECT_EQ(journey.quit(), 0);
 
     const QByteArray garbage(8192, '\x5a');
     {
@@ -55,7 +55,7 @@ TEST(DamagedStoreJourney, GarbageBetweenTwoLaunchesIsReportedLeftAloneAndTheDate
     ASSERT_TRUE(journey.launch()) << journey.failure().toStdString();
     QApplication::processEvents();
     EXPECT_FALSE(journey.alertHeadlines().isEmpty()) << "no message about the damaged store";
-    journey.quit();
+    EXPECT_EQ(journey.quit(), 0);
 
     QFile file(journey.storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -207,7 +207,7 @@ TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownload
     ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
 
     // Quit and launch again: the same list, nothing fetched again.
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     m_journey->paypal().service().clearCalls();
     m_callsBefore = 0;
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
@@ -226,7 +226,7 @@ TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownload
     const int details = m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails"));
     EXPECT_GE(details, added.size());
     EXPECT_LT(details, served.size());
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
 
@@ -265,7 +265,7 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
 
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
 
@@ -331,7 +331,7 @@ TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsL
             [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() == rowsBefore + 1; }, kPatienceMs))
             << listedRows() << " rows, " << rowsBefore << " before";
     }
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), ledgerOf(m_journey->paypal().transactions(0)));
 }
 
@@ -367,7 +367,7 @@ TEST_F(DownloadJourney, SendMoneyToTwoReceiversReachesPayPalInOneMassPaymentAndT
         [&] { return !m_journey->delegate().isDownloadingTransaction() && listedRows() > rowsBefore; }, kPatienceMs));
     if (window) // a window whose payment went out closes by itself
         window->close();
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     const Ledger stored = storedLedger(m_journey->storePath());
     EXPECT_TRUE(stored.contains(payment.transactionID)) << payment.transactionID.toStdString();
     EXPECT_EQ(stored, ledgerOf(m_journey->paypal().transactions(0)));
@@ -417,5 +417,5 @@ TEST_F(DownloadJourney, AccountsAddedReorderedAndDeletedInThePreferencesShowInTh
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/second@example.com")); }, 10000));
     EXPECT_TRUE(m_journey->sourceListRows().contains(QStringLiteral("ACCOUNTS/shop@example.com")));
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
 }

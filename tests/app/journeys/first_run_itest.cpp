@@ -140,7 +140,7 @@ TEST_F(FirstRun, AgreementWizardFirstAccountBuiltinFoldersQuitAndTheSameStoreAtT
     ASSERT_TRUE(item);
     EXPECT_EQ(item->value(kQVAccountUsernameKey).toString(), QStringLiteral("first_api1.example.com"));
 
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(smartFolderIDsIn(m_journey->storePath()),
               (QStringList{QStringLiteral("builtin 1"), QStringLiteral("builtin 2"), QStringLiteral("builtin 3")}));
 
@@ -151,7 +151,7 @@ TEST_F(FirstRun, AgreementWizardFirstAccountBuiltinFoldersQuitAndTheSameStoreAtT
     EXPECT_TRUE(!again || !again->isVisible());
     EXPECT_TRUE(m_journey->delegate().appLaunchComplete());
     EXPECT_EQ(m_journey->sourceListRows().join(u'\n').toStdString(), firstRows.toStdString());
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(smartFolderIDsIn(m_journey->storePath()).size(), 3);
     manager.removePaypalAPICredentialsForUniqueID(uniqueID);
 }

@@ -94,8 +94,8 @@ TEST_F(PreferencesJourney, AutoDownloadModeReArmsTheTimerAndIsKeptForTheNextLaun
     }
     preferences->close();
 
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
     EXPECT_EQ(armedInterval(), 60 * 60 * 1000);
-    m_journey->quit();
+    EXPECT_EQ(m_journey->quit(), 0);
 }
