@@ -1,4 +1,4 @@
-// The program's start, then quits the way the arguments say, as a user or the desktop would; the quit
+// The program's start, through the program's own assembly, then quits the way the arguments say, as a user or the desktop would; the quit
 // tests run it as a child process and check how it ends. Steps run 300 ms apart; "a+b" runs a and b
 // in the same step:
 //   edit     types a note into the first listed transaction (prints "edited <transaction ID>")
@@ -11,11 +11,10 @@
 //   logout   the session manager's order to quit (a Quit event sent to the application)
 //   sigterm  SIGTERM
 #include "app/QVAppDelegate.h"
+#include "app/assembly/ProgramAssembly.h"
 #include "app/commands/CommandCatalogue.h"
-#include "app/launch/Startup.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
-#include "app/sheets/QVDelegateSheetServices.h"
 #include "app/sheets/QVSheetCommands.h"
 #include "app/transactions/TransactionListModel.h"
 #include "store/entities/QVPayPalTransaction.h"
@@ -28,6 +27,7 @@
 #include <QtWidgets/QTextEdit>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -89,17 +89,12 @@ bool runStep(const QString& step, QVAppDelegate& delegate)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    app::useLoggingAlertsWhenNonInteractive();
-    if (const QString failure = QVAppDelegate::initializeClass(); !failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    app::ProgramAssembly program;
+    if (const std::optional<int> status = program.start(application)) {
+        std::fprintf(stderr, "the program ended at its start with status %d\n", *status);
         return 2;
     }
-    QVAppDelegate delegate;
-    QVAppDelegateServices::setCurrent(&delegate);
-    QVDelegateSheetServices sheetServices(delegate);
-    QVSheetServices::setCurrent(&sheetServices);
-    delegate.applicationDidFinishLaunching();
+    QVAppDelegate& delegate = program.delegate();
     if (!delegate.appLaunchComplete()) {
         std::fprintf(stderr, "the launch did not complete\n");
         return 2;
@@ -115,8 +110,5 @@ int main(int argc, char** argv)
                 }
         });
     }
-    const int status = application.exec();
-    QVSheetServices::setCurrent(nullptr);
-    QVAppDelegateServices::setCurrent(nullptr);
-    return status;
+    return application.exec();
 }
