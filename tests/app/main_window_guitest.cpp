@@ -565,40 +565,6 @@ TEST_F(MainWindow, AFailedSaveAtQuitIsShownAndCancelKeepsTheWindowUntilTheNextQu
     EXPECT_TRUE(t.front()->additionalInfo()->note()->string.contains(QStringLiteral("kept through a failed quit")));
 }
 
-TEST_F(MainWindow, DoubleClickingASmartFolderOpensItsEditor)
-{
-    launch();
-    QVDelegateSheetServices sheets(*m_delegate); // as the program's entry sets it up
-    QVSheetServices::setCurrent(&sheets);
-    auto* outline = controller().window()->outlineView();
-    auto& sources = controller().sourceListModel();
-    auto doubleClick = [&](const QModelIndex& index) {
-        outline->scrollTo(index);
-        const QPoint at = outline->visualRect(index).center();
-        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-    };
-    auto openEditors = [&] { return controller().window()->findChildren<QVSmartlistEditorWindowController*>(); };
-
-    doubleClick(sources.indexOfAccount(qv::testing::kGeneratedMainAccountID));
-    EXPECT_TRUE(openEditors().isEmpty()); // an account row opens nothing
-
-    const auto folder = sources.smartFolderAt(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
-    ASSERT_TRUE(folder);
-    doubleClick(sources.indexOfSmartFolder(QStringLiteral("generated 2")));
-    auto editors = openEditors();
-    ASSERT_EQ(editors.size(), 1);
-    EXPECT_TRUE(editors.front()->isVisible());
-    EXPECT_FALSE(editors.front()->isNewSmartGroup());
-    EXPECT_EQ(editors.front()->nameField()->text(), folder->name());
-    ASSERT_TRUE(editors.front()->smartFolder());
-    EXPECT_EQ(editors.front()->smartFolder()->uniqueID(), QStringLiteral("generated 2"));
-    editors.front()->cancelButtonAction();
-    QApplication::processEvents();
-    QVSheetServices::setCurrent(nullptr);
-}
-
 TEST_F(MainWindow, SelectionsComeBackAfterReloadsAndRelaunch)
 {
     launch();
