@@ -27,6 +27,7 @@
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
+#include "sync/QVOperationManager.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/platform/Screenshot.h"
 
@@ -79,8 +80,10 @@ Ledger storedLedger(const QString& storePath)
     Ledger ledger;
     for (const auto& t : all ? all.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{}) {
         const auto gross = t->grossAmount();
-        ledger.insert(t->transactionID(), entry(gross ? gross->amount().value_or(0.0) : 0.0,
-                                                gross ? gross->currencyID() : QString()));
+        // A record stored twice shows as a key of its own.
+        const QString key = ledger.contains(t->transactionID()) ? t->transactionID() + QStringLiteral(" again")
+                                                                : t->transactionID();
+        ledger.insert(key, entry(gross ? gross->amount().value_or(0.0) : 0.0, gross ? gross->currencyID() : QString()));
     }
     return ledger;
 }
@@ -263,6 +266,47 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
         m_journey->paypal().recover();
     }
 
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    EXPECT_EQ(m_journey->quit(), 0);
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNextDownloadAfterItIsBackCompletesTheHistory)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    m_journey->paypal().addNewTransactions(0, 5);
+    const Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
+
+    // The search is answered; the service goes down while the details are being fetched, so that
+    // the calls under way end without an answer and the rest find the port closed.
+    m_journey->paypal().failWith(testsupport::FakeFault::Stall, QStringLiteral("GetTransactionDetails"));
+    const int detailsBefore = m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails"));
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_journey->paypal().service().callCount(QStringLiteral("GetTransactionDetails")) > detailsBefore; },
+        kPatienceMs));
+    m_journey->paypal().goDown();
+    m_journey->paypal().recover();
+
+    // The download ends, the window stays usable, and what was stored is all still there, once.
+    QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
+    const auto& queue = QVOperationManager::sharedQVOperationManager().operationQueue();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return queue->operationCount() == 0 && !m_journey->delegate().isDownloadingTransaction() && update->isEnabled(); },
+        kPatienceMs));
+    // What the search brought may be kept without its details; nothing else changes.
+    const Ledger afterFailure = storedLedger(m_journey->storePath());
+    for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
+        EXPECT_EQ(afterFailure.value(stored.key()), stored.value()) << stored.key().toStdString();
+    for (const QString& id : afterFailure.keys())
+        EXPECT_TRUE(expected.contains(id)) << id.toStdString();
+    EXPECT_EQ(listedRows(), afterFailure.size());
+
+    // Back on the same port: "since the last download" brings what the failed one did not.
+    ASSERT_TRUE(m_journey->paypal().comeBack());
+    m_callsBefore = m_journey->paypal().service().callCount();
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     EXPECT_EQ(m_journey->quit(), 0);

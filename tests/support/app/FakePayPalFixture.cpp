@@ -114,6 +114,17 @@ void FakePayPalFixture::recover()
     m_service.setStandingFault(std::nullopt);
 }
 
+void FakePayPalFixture::goDown()
+{
+    m_port = m_service.port();
+    m_service.stop();
+}
+
+bool FakePayPalFixture::comeBack()
+{
+    return m_port > 0 && m_service.start(m_port);
+}
+
 QString FakePayPalFixture::prepareProgram(const QString& executable)
 {
     m_error = m_runFolder.write(m_service.apiURL(), m_service.trustedCertificatePem(),

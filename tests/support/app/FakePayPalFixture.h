@@ -13,6 +13,7 @@
 //     paypal.service().refunds(); paypal.service().massPayments(); paypal.service().calls();
 //     paypal.failWith(FakeFault::Http500);                  // every call, until paypal.recover()
 //     paypal.failWith(FakeFault::Stall);                    // no answer: the program's time-out
+//     paypal.goDown(); paypal.comeBack();                   // connections refused, then served again
 //     paypal.service().scriptFault({FakeFault::SoapFault500, QStringLiteral("TransactionSearch")}); // one call
 //     // The program as a process: QProcess with paypal.processEnvironment(), started as
 //     // paypal.prepareProgram(<built quorvel>), which runs it with the run folder's resources.
@@ -64,6 +65,10 @@ public:
 
     void failWith(FakeFault kind, const QString& operation = QString(), int delayMs = 0);
     void recover();
+    // The service gone: connections to its port are refused, stalled calls are let go.
+    void goDown();
+    // Back on the same port (the program's endpoints name it); false when the port was taken.
+    bool comeBack();
     void setLatency(std::chrono::milliseconds latency) { m_service.setLatency(latency); }
 
     const fakepaypal::FakePayPalRunFolder& runFolder() const { return m_runFolder; }
@@ -83,6 +88,7 @@ private:
     QString m_error;
     bool m_installed = false;
     int m_additions = 0;
+    int m_port = -1; // while gone
     QByteArray m_previousKey, m_previousCA;
     bool m_hadKey = false, m_hadCA = false;
 };

@@ -38,6 +38,11 @@ bool LoopbackHttpServer::start(int port)
         return true;
     if (!m_server->is_valid())
         return false;
+    {
+        // Started again after a stop: handlers wait afresh.
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
     if (port > 0)
         m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
     else
