@@ -2,7 +2,8 @@
 // a real store file and the real Secret Service (scripts/with-test-keyring.sh): the first account
 // entered in the wizard downloads its history; every transaction is listed and stored with its
 // amount and type; after a quit the next launch shows the same list, and "since the last download"
-// fetches only what is new.
+// fetches only what is new; failures and the service going down lose nothing; a note typed on a
+// transaction outlives the quit and is in the user-data backup.
 #include "app/QVAppDelegate.h"
 #include "app/accounts/AccountListView.h"
 #include "app/accounts/CredentialFields.h"
@@ -22,11 +23,13 @@
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "store/credentials/QVAccountManager.h"
+#include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
+#include "store/userdata/QVUserDataBackup.h"
 #include "sync/QVOperationManager.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/platform/Screenshot.h"
@@ -45,6 +48,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTableView>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
 
 using testsupport::FakeTransaction;
@@ -311,6 +315,63 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, ANoteTypedUndoneAndTypedAgainIsSavedAtQuitShownAfterRelaunchAndInTheBackup)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    auto& list = m_journey->delegate().mainWindowController()->transactionModel();
+    QTableView* table = m_journey->mainWindow().transactionsTableView();
+    testsupport::clickRow(table, 0);
+    QApplication::processEvents();
+    const QString id = list.transactionAtRow(0)->transactionID();
+    QTextEdit* notes = m_journey->mainWindow().userNotesTextView();
+    ASSERT_FALSE(notes->isReadOnly());
+    ASSERT_TRUE(notes->toPlainText().isEmpty());
+
+    // Typed, then taken back with Edit > Undo: the transaction has no note again.
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("Call back on Monday"));
+    QAction* undo = m_journey->action(QStringLiteral("undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isEnabled(); }, 5000));
+    undo->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(notes->toPlainText().isEmpty()) << notes->toPlainText().toStdString();
+    const auto undone = list.transactionAtRow(list.rowOfObjectID(list.transactionAtRow(0)->objectID()));
+    EXPECT_TRUE(!undone->additionalInfo() || !undone->additionalInfo()->note()
+                || undone->additionalInfo()->note()->string.isEmpty());
+
+    // Typed again, and the program quit: saved without being asked.
+    const QString typed = QStringLiteral("Call back on Tuesday");
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    QTest::keyClicks(notes, typed);
+    EXPECT_EQ(m_journey->quit(), 0);
+
+    // Launched again: the transaction shows the note.
+    ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    QApplication::processEvents();
+    auto& relaunched = m_journey->delegate().mainWindowController()->transactionModel();
+    int row = -1;
+    for (int r = 0; r < relaunched.rowCount() && row < 0; ++r)
+        row = relaunched.transactionAtRow(r)->transactionID() == id ? r : -1;
+    ASSERT_GE(row, 0);
+    table = m_journey->mainWindow().transactionsTableView();
+    table->scrollTo(table->model()->index(row, 0));
+    testsupport::clickRow(table, row);
+    QApplication::processEvents();
+    EXPECT_EQ(m_journey->mainWindow().userNotesTextView()->toPlainText(), typed);
+    EXPECT_EQ(m_journey->quit(), 0);
+
+    // And the user-data backup beside the store holds it, read as the program reads it.
+    const QString backupPath = QVUserDataBackup::defaultPathToUserDataBackup();
+    EXPECT_TRUE(backupPath.startsWith(m_journey->supportFolder())) << backupPath.toStdString();
+    QVUserDataBackup backup([backupPath] { return backupPath; });
+    EXPECT_TRUE(backup.readError().isEmpty()) << backup.readError().toStdString();
+    const auto record = backup.transactionDictForTransactionID(id);
+    ASSERT_TRUE(record && record->note);
+    EXPECT_EQ(record->note->string, typed);
 }
 
 TEST_F(DownloadJourney, RefundsFullAndPartialReachPayPalAndTheFollowUpDownloadsListThem)
