@@ -38,6 +38,7 @@
 
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -129,6 +130,14 @@ protected:
             kPatienceMs);
         m_callsBefore = m_journey->paypal().service().callCount();
         return done;
+    }
+
+    // No operation queued or running, the progress gone and "Update Transactions…" enabled again.
+    bool everyOperationEnded()
+    {
+        QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
+        return QVOperationManager::sharedQVOperationManager().operationQueue()->operationCount() == 0
+            && !m_journey->delegate().isDownloadingTransaction() && update && update->isEnabled();
     }
 
     // The wizard after the agreement: the fake's first account typed in, the download left on.
@@ -280,7 +289,7 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
 {
     Ledger served;
     ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
-    m_journey->paypal().addNewTransactions(0, 5);
+    const QList<FakeTransaction> added = m_journey->paypal().addNewTransactions(0, 5);
     const Ledger expected = ledgerOf(m_journey->paypal().transactions(0));
 
     // The search is answered; the service goes down while the details are being fetched, so that
@@ -295,11 +304,7 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
     m_journey->paypal().recover();
 
     // The download ends, the window stays usable, and what was stored is all still there, once.
-    QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
-    const auto& queue = QVOperationManager::sharedQVOperationManager().operationQueue();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return queue->operationCount() == 0 && !m_journey->delegate().isDownloadingTransaction() && update->isEnabled(); },
-        kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
     // What the search brought may be kept without its details; nothing else changes.
     const Ledger afterFailure = storedLedger(m_journey->storePath());
     for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
@@ -310,9 +315,24 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
 
     // Back on the same port: "since the last download" brings what the failed one did not.
     ASSERT_TRUE(m_journey->paypal().comeBack());
-    m_callsBefore = m_journey->paypal().service().callCount();
+    m_journey->paypal().service().clearCalls();
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
-    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    // The list may be complete already from the search; the details the failed download missed come too.
+    QSet<QString> detailed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const fakepaypal::FakeCall& call : m_journey->paypal().service().calls())
+                if (call.operation == u"GetTransactionDetails")
+                    detailed.insert(call.fields.value(QStringLiteral("TransactionID")));
+            for (const FakeTransaction& t : added)
+                if (!detailed.contains(t.transactionID))
+                    return false;
+            return true;
+        },
+        kPatienceMs))
+        << detailed.size() << " transactions detailed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
+    EXPECT_EQ(listedRows(), expected.size());
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
