@@ -11,13 +11,11 @@
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
 #include "kit_extras/csv/BWCSVParser.h"
-#include "platform/UserDefaults.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/store/GeneratedStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -39,12 +37,10 @@ protected:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
         m_journey = std::make_unique<testsupport::ProgramJourney>();
-        QDir().mkpath(m_journey->supportFolder());
         qv::testing::GeneratedStoreOptions options;
         options.transactions = 60;
         options.awkwardRecords = false;
-        ASSERT_EQ(qv::testing::writeGeneratedStore(m_journey->storePath(), options), QString());
-        platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
         m_csvPath = m_files.filePath(QStringLiteral("big payments.csv"));
     }
     void TearDown() override { m_journey.reset(); }

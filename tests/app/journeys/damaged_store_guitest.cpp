@@ -5,7 +5,6 @@
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/persistence/PersistentStore.h"
-#include "platform/UserDefaults.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/store/GeneratedStore.h"
 
@@ -34,13 +33,11 @@ TEST(DamagedStoreJourney, GarbageBetweenTwoLaunchesIsReportedLeftAloneAndTheDate
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
     testsupport::ProgramJourney journey;
-    QDir().mkpath(journey.supportFolder());
     qv::testing::GeneratedStoreOptions options;
     options.transactions = 30;
-    ASSERT_EQ(qv::testing::writeGeneratedStore(journey.storePath(), options), QString());
+    ASSERT_EQ(journey.prepareReturningUser(options), QString());
     const qint64 stored = transactionsIn(journey.storePath());
     ASSERT_GT(stored, 0);
-    platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
 
     ASSERT_TRUE(journey.launch()) << journey.failure().toStdString();
     EXPECT_TRUE(journey.alertHeadlines().isEmpty());

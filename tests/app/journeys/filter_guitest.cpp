@@ -11,7 +11,6 @@
 #include "app/sourcelist/SourceListModel.h"
 #include "app/transactions/QVFilterBar.h"
 #include "app/transactions/TransactionListModel.h"
-#include "platform/UserDefaults.h"
 #include "store/entities/QVEntities.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalPayer.h"
@@ -25,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -73,12 +71,10 @@ protected:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
         m_journey = std::make_unique<testsupport::ProgramJourney>();
-        QDir().mkpath(m_journey->supportFolder());
         qv::testing::GeneratedStoreOptions options;
         options.transactions = 60;
         options.awkwardRecords = false;
-        ASSERT_EQ(qv::testing::writeGeneratedStore(m_journey->storePath(), options), QString());
-        platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
         ASSERT_NO_FATAL_FAILURE(readRecords());
     }
     void TearDown() override { m_journey.reset(); }

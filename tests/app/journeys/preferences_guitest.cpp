@@ -4,13 +4,11 @@
 #include "app/QVAppDelegate.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/preferences/QVPreferencesWindowController.h"
-#include "platform/UserDefaults.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/store/GeneratedStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -26,11 +24,9 @@ protected:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
         m_journey = std::make_unique<testsupport::ProgramJourney>();
-        QDir().mkpath(m_journey->supportFolder());
         qv::testing::GeneratedStoreOptions options;
         options.transactions = 40;
-        ASSERT_EQ(qv::testing::writeGeneratedStore(m_journey->storePath(), options), QString());
-        platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
     }
     void TearDown() override { m_journey.reset(); }
 

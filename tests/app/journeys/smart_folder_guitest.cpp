@@ -6,14 +6,12 @@
 #include "app/smartfolders/QVSmartlistEditorWindowController.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/sourcelist/SourceListModel.h"
-#include "platform/UserDefaults.h"
 #include "store/entities/QVSmartFolder.h"
 #include "tests/support/app/ProgramJourney.h"
 #include "tests/support/store/GeneratedStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -28,11 +26,9 @@ protected:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
         m_journey = std::make_unique<testsupport::ProgramJourney>();
-        QDir().mkpath(m_journey->supportFolder());
         qv::testing::GeneratedStoreOptions options;
         options.transactions = 40;
-        ASSERT_EQ(qv::testing::writeGeneratedStore(m_journey->storePath(), options), QString());
-        platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
     }
     void TearDown() override { m_journey.reset(); }
 

@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -50,6 +51,15 @@ ProgramJourney::~ProgramJourney()
     // What the program left queued (an exit after a declined agreement) must not end a later test's loop.
     QApplication::processEvents();
     platform::Bundle::setApplicationSupportFolderForTests(QString());
+}
+
+QString ProgramJourney::prepareReturningUser(const qv::testing::GeneratedStoreOptions& options)
+{
+    QDir().mkpath(m_support);
+    if (const QString failure = qv::testing::writeGeneratedStore(storePath(), options); !failure.isEmpty())
+        return failure;
+    platform::UserDefaults::standardUserDefaults().setInteger(QStringLiteral("acceptedUserAgreementVersion"), 100);
+    return QString();
 }
 
 bool ProgramJourney::launch()

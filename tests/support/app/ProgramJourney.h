@@ -8,6 +8,7 @@
 #include "app/assembly/ProgramAssembly.h"
 #include "tests/support/app/FakePayPalFixture.h"
 #include "tests/support/app/WindowDriving.h"
+#include "tests/support/store/GeneratedStore.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
@@ -66,6 +67,9 @@ public:
 
     QString supportFolder() const { return m_support; }
     QString storePath() const { return m_support + QStringLiteral("/Quorvel.data"); }
+    // A returning user's program: a generated store in the data folder and the agreement accepted.
+    // Returns what went wrong, empty on success.
+    QString prepareReturningUser(const qv::testing::GeneratedStoreOptions& options);
     QString lockPath() const { return m_dir.filePath(QStringLiteral("Quorvel.lock")); }
     std::shared_ptr<platform::ScriptedAlertRunner> alerts() const { return m_environment.alerts; }
     // The headlines of the alerts shown so far, in order.
