@@ -91,10 +91,10 @@ QPushButton* enabledButton(QWidget* window, const QString& text)
 QPushButton* waitForButton(const QString& window, const QString& text, const std::function<bool()>& giveUp = {})
 {
     QPushButton* found = nullptr;
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] { return (found = enabledButton(visibleWindow(window), text)) != nullptr || (giveUp && giveUp()); },
         kPatienceMs);
-    return found;
+    return ended ? found : nullptr;
 }
 
 class UpdatesJourney : public ::testing::Test {
@@ -137,13 +137,14 @@ protected:
     {
         m_newerBuild = platform::Bundle::mainBundle().bundleVersion() + 1;
         ASSERT_GT(m_newerBuild, 1);
+        m_newerVersion = platform::Bundle::mainBundle().versionString() + QStringLiteral(".1");
         // The relaunch helper of the new release notes what it was asked and starts the new program,
         // which notes that it ran.
         const QByteArray helper = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(relaunchRequestPath())
             + "'\nexec \"$3/quorvel\"\n";
         const QByteArray program = "#!/bin/sh\necho 'new version ran' > '" + QFile::encodeName(startedPath()) + "'\n";
         const QByteArray archive = testsupport::zipProgramRelease(
-            m_dir.filePath("release"), QStringLiteral("Quorvel"), QStringLiteral("99.0"), m_newerBuild, "new version",
+            m_dir.filePath("release"), QStringLiteral("Quorvel"), m_newerVersion, m_newerBuild, "new version",
             [&](const QString& staging) {
                 writeFile(staging + "/Quorvel/quorvel-update-helper", helper);
                 writeFile(staging + "/Quorvel/quorvel", program);
@@ -154,7 +155,8 @@ protected:
                                                                             | QFile::ExeOther);
             });
         ASSERT_FALSE(archive.isEmpty());
-        m_feed.offer(archive, QStringLiteral("Quorvel-99.0.zip"), signer.sign(archive), m_newerBuild, "99.0");
+        m_feed.offer(archive, QStringLiteral("Quorvel-%1.zip").arg(m_newerVersion), signer.sign(archive), m_newerBuild,
+                     m_newerVersion.toUtf8());
     }
 
     // "Check for Updates…" from the program menu, then the update alert's install button.
@@ -192,6 +194,7 @@ protected:
     std::vector<std::unique_ptr<ScopedVariable>> m_variables;
     QString m_installation;
     int m_newerBuild = 0;
+    QString m_newerVersion;
 };
 
 } // namespace
@@ -214,7 +217,7 @@ TEST_F(UpdatesJourney, ASignedNewerReleaseIsInstalledAndTheProgramRelaunched)
     QString why;
     const QVariantMap info = platform::readPropertyList(m_installation + "/resources/Info.plist", &why).toMap();
     EXPECT_EQ(info.value("CFBundleVersion").toString(), QString::number(m_newerBuild)) << why.toStdString();
-    EXPECT_EQ(info.value("CFBundleShortVersionString").toString(), "99.0");
+    EXPECT_EQ(info.value("CFBundleShortVersionString").toString(), m_newerVersion);
     EXPECT_EQ(readFile(m_installation + "/marker"), "new version");
     EXPECT_EQ(QDir(m_dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"Quorvel"});
