@@ -16,6 +16,7 @@ namespace {
 struct BundleState {
     QMutex mutex;
     QString resourceFolderOverride;
+    QString bundleFolderOverride;
     QString applicationSupportOverride;
     // Info.plist, read once per resource folder.
     QString infoPath;
@@ -53,6 +54,15 @@ void Bundle::setResourceFolderForTests(const QString& folder)
     s.info.clear();
 }
 
+void Bundle::setBundleFolderForTests(const QString& folder)
+{
+    BundleState& s = state();
+    QMutexLocker locker(&s.mutex);
+    s.bundleFolderOverride = folder;
+    s.infoLoaded = false;
+    s.info.clear();
+}
+
 QString Bundle::applicationSupportFolder()
 {
     {
@@ -79,6 +89,12 @@ void Bundle::setApplicationSupportFolderForTests(const QString& folder)
 
 QString Bundle::bundlePath() const
 {
+    {
+        BundleState& s = state();
+        QMutexLocker locker(&s.mutex);
+        if (!s.bundleFolderOverride.isEmpty())
+            return s.bundleFolderOverride;
+    }
     static const QString folder = executableFolder();
     return folder;
 }

@@ -12,6 +12,9 @@ public:
     static Bundle& mainBundle();
     // Tests point the bundle at another resources folder.
     static void setResourceFolderForTests(const QString& folder);
+    // Tests point the bundle at another installation folder (which the updater replaces); empty: the
+    // executable's again.
+    static void setBundleFolderForTests(const QString& folder);
     // $XDG_DATA_HOME/Quorvel unless overridden (tests).
     static QString applicationSupportFolder();
     static void setApplicationSupportFolderForTests(const QString& folder);

@@ -27,6 +27,12 @@ struct URLRequest {
     QByteArray value(const QByteArray& headerField) const { return valueForHTTPHeaderField(headerFields, headerField); }
 };
 
+// The PEM certificates in the file that the environment variable names (a CA made for one run, so
+// that a test service is trusted), read at every call; empty when the variable is unset. A file
+// without a certificate, or too large for one, adds nothing and the reason is logged: only the
+// system's certificates are trusted then.
+QByteArray additionalTrustedCertificatesNamedBy(const char* variable);
+
 struct HTTPURLResponse {
     QUrl url; // where the answer came from (after redirects that were followed)
     int statusCode = 0;

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "soap/BWURLSession.h"
+#include "soap/URLRequest.h"
 #include "updater/BWReadOnlyImage.h"
 #include "updater/BWSignedInstall.h"
 #include "updater/BWUpdateSignature.h"
@@ -32,6 +33,8 @@
 #include <QtCore/QUuid>
 
 #include <unistd.h>
+
+#include <utility>
 
 using T = BWUpdaterTexts;
 
@@ -81,6 +84,7 @@ BWUpdaterEnvironment BWUpdaterEnvironment::forRunningProgram()
     env.downloadRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/'
         + (env.bundleName.isEmpty() ? QStringLiteral("Quorvel") : env.bundleName);
     env.now = [] { return QDateTime::currentDateTimeUtc(); };
+    env.additionalTrustedCertificates = additionalTrustedCertificatesNamedBy(kBWUpdaterCAFileVariable);
     const QString helper = env.helperPath;
     env.relaunch = [helper](qint64 pid, const QString& installation, const QString& temporary) {
         return QProcess::startDetached(helper, {QStringLiteral("relaunch"), QString::number(pid), installation,
@@ -595,6 +599,8 @@ void BWUpdater::abandonUpdate()
     // What was downloaded for an update that did not happen is of no further use.
     if (!m_downloadDirectory.isEmpty())
         QDir(m_downloadDirectory).removeRecursively();
+    // The next update gets a folder of its own, under the download root of that time.
+    m_downloadDirectory.clear();
     m_downloadPath.clear();
     m_updateInProgress = false;
 }
@@ -798,7 +804,8 @@ void BWUpdater::restartCurrentApplication()
     }
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kBWUpdaterWillRestartNotification),
                                                        std::shared_ptr<void>(this, [](void*) {}));
-    const QString temporary = m_downloadDirectory;
+    // The relaunch helper removes it once this process has ended.
+    const QString temporary = std::exchange(m_downloadDirectory, QString());
     if (m_sandboxed)
         BWUpdaterXPCService::waitForApplicationWithProcessIDToQuit(qint32(QCoreApplication::applicationPid()),
                                                                    m_env.installationPath, temporary);

@@ -17,6 +17,9 @@
 #include <optional>
 
 inline constexpr const char* kBWUpdaterWillRestartNotification = "updaterWillRestartNotification";
+// Names a PEM file of certificates that the feed's and the downloads' certificates may also be issued
+// by, for that run only (a local feed with a test CA); unset, only the system's certificates count.
+inline constexpr const char* kBWUpdaterCAFileVariable = "QUORVEL_UPDATE_CA_FILE";
 
 // What the updater needs of the running installation and the desktop; the defaults describe this
 // process, tests replace parts.
@@ -42,6 +45,7 @@ struct BWUpdaterEnvironment {
     // Whether this user may replace the program folder itself (else the privileged install runs).
     std::function<bool(const QString& installationPath)> canWriteInstallation;
 
+    // This process as it is now: its installation, its Info.plist and the trust the environment names.
     static BWUpdaterEnvironment forRunningProgram();
     // The privileged install: pkexec (absolute path) runs helper (absolute path) "install ARCHIVE SIGNATURE";
     // the helper takes its key and its destination from its own installation.

@@ -6,6 +6,7 @@
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "soap/URLRequest.h"
 #include "store/preferences/QVEndpointKey.h"
 
 #include <QtCore/QFile>
@@ -83,21 +84,11 @@ void QVPreferencesManager::forgetEndpointConfigurationForTests()
 
 QByteArray QVPreferencesManager::payPalAdditionalTrustedCertificates()
 {
+    const QByteArray pem = additionalTrustedCertificatesNamedBy(kQVPayPalCAFileVariable);
+    if (pem.isEmpty())
+        return {};
     const QString path = qEnvironmentVariable(kQVPayPalCAFileVariable);
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    QByteArray pem;
-    // A CA bundle is small; anything larger is no certificate file.
-    if (file.open(QIODevice::ReadOnly) && file.size() <= 1024 * 1024)
-        pem = file.readAll();
     QMutexLocker lock(&m_securityMutex);
-    if (!pem.contains("-----BEGIN CERTIFICATE-----")) {
-        platform::logError(QStringLiteral("%1 names %2, which holds no PEM certificate; only the system's "
-                                          "certificates are trusted")
-                               .arg(QLatin1String(kQVPayPalCAFileVariable), path));
-        return {};
-    }
     if (m_announcedCAFile != path) {
         m_announcedCAFile = path;
         platform::logInfo(QStringLiteral("PayPal endpoints may also use certificates issued by %1 (%2)")

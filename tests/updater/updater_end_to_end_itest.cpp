@@ -4,7 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/kit/GzipTestData.h"
-#include "tests/support/soap/LoopbackHttpServer.h"
+#include "tests/support/updater/UpdateFeedServer.h"
 #include "tests/support/updater/UpdaterTestSupport.h"
 #include "updater/BWUpdateExtractor.h"
 #include "updater/BWUpdater.h"
@@ -26,7 +26,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 using testsupport::readFile;
@@ -50,13 +49,6 @@ QString helperPath()
     return QDir::cleanPath(binaryDir + "/quorvel-update-helper");
 }
 
-struct Served {
-    QByteArray body;
-    QByteArray contentDisposition;
-    qint64 announcedLength = -1; // above body size: a body cut short, or a huge announcement
-    bool stall = false;
-};
-
 class UpdaterEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,36 +60,8 @@ protected:
         writeFile(dir.filePath("key.pem"), publisher.publicKeyPem());
         qputenv("QUORVEL_UPDATE_PUBLIC_KEY_FILE", QFile::encodeName(dir.filePath("key.pem")));
 
-        server.server().Get("/feed", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(mutex);
-            response.set_content(feedBody.constData(), size_t(feedBody.size()), "application/xml");
-        });
-        server.server().Get(R"(/download/(.+))", [this](const httplib::Request&, httplib::Response& response) {
-            Served served;
-            {
-                std::lock_guard lock(mutex);
-                served = download;
-            }
-            ++downloads;
-            if (!served.contentDisposition.isEmpty())
-                response.set_header("Content-Disposition", served.contentDisposition.toStdString());
-            const size_t length = served.announcedLength >= 0 ? size_t(served.announcedLength) : size_t(served.body.size());
-            response.set_content_provider(length, "application/octet-stream",
-                                          [this, served](size_t offset, size_t, httplib::DataSink& sink) {
-                                              if (served.stall) {
-                                                  server.waitForStop(std::chrono::seconds(20));
-                                                  return false;
-                                              }
-                                              if (offset < size_t(served.body.size()))
-                                                  sink.write(served.body.constData() + offset,
-                                                             size_t(served.body.size()) - offset);
-                                              else
-                                                  return false; // cut short
-                                              return true;
-                                          });
-        });
-        ASSERT_TRUE(server.start());
-        platform::UserDefaults::standardUserDefaults().setObject("updateURL", server.baseUrl() + "/feed");
+        ASSERT_TRUE(feed.start());
+        platform::UserDefaults::standardUserDefaults().setObject("updateURL", feed.feedUrl());
 
         BWUpdaterEnvironment env;
         env.installationPath = installation;
@@ -106,7 +70,7 @@ protected:
         env.versionString = "1.0";
         env.bundleVersion = "57";
         env.downloadRoot = dir.filePath("cache");
-        env.additionalTrustedCertificates = server.trustedCertificatePem();
+        env.additionalTrustedCertificates = feed.trustedCertificatePem();
         env.downloadTimeoutForRequest = 1.5;
         env.feedLimits.timeoutForRequest = 1.5;
         env.relaunch = [this](qint64 pid, const QString& path, const QString& temporary) {
@@ -124,7 +88,7 @@ protected:
     void TearDown() override
     {
         updater.reset();
-        server.stop();
+        feed.stop();
         platform::AlertRunner::install(previousRunner);
         qunsetenv("QUORVEL_UPDATE_PUBLIC_KEY_FILE");
     }
@@ -133,28 +97,16 @@ protected:
     void offer(const QByteArray& archive, const QString& name, const QString& signature, int build = 60,
                const QByteArray& version = "2.0")
     {
-        std::lock_guard lock(mutex);
-        const QByteArray signatureElement =
-            signature.isNull() ? QByteArray() : "<EdSignature>" + signature.toLatin1() + "</EdSignature>";
-        feedBody = testsupport::gzipCompress(
-            "<?xml version=\"1.0\"?><Feed><AppName>Quorvel</AppName><Releases><Release><Version>" + version
-            + "</Version><BundleVersion>" + QByteArray::number(build) + "</BundleVersion><DownloadLink>"
-            + (server.baseUrl() + "/download/" + name).toUtf8() + "</DownloadLink>"
-            + "<Changes><![CDATA[<h3>New</h3><p>Faster search.</p>]]></Changes>" + signatureElement
-            + "</Release></Releases></Feed>");
-        download.body = archive;
+        feed.offer(archive, name, signature, build, version);
     }
 
     // A zip of a program folder of the given build.
     QByteArray releaseZip(int build, const QByteArray& marker, const std::function<void(const QString&)>& tweak = {})
     {
-        const QString staging = dir.filePath("staging-" + QString::number(++stagingCount));
-        writeProgramFolder(staging, "Quorvel", "2.0", build, marker);
-        if (tweak)
-            tweak(staging);
-        const QString archive = staging + ".zip";
-        EXPECT_TRUE(testsupport::zipFolder(staging, archive));
-        return readFile(archive);
+        const QByteArray zip = testsupport::zipProgramRelease(dir.filePath("staging-" + QString::number(++stagingCount)),
+                                                              "Quorvel", "2.0", build, marker, tweak);
+        EXPECT_FALSE(zip.isEmpty());
+        return zip;
     }
 
     // Runs an interactive check, accepts the offer and waits until the update has ended; beforeInstall
@@ -227,11 +179,7 @@ protected:
 
     QTemporaryDir dir;
     testsupport::Ed25519KeyPair publisher;
-    testsupport::LoopbackHttpServer server{testsupport::LoopbackHttpServer::Tls::TestCA};
-    std::mutex mutex;
-    QByteArray feedBody;
-    Served download;
-    std::atomic<int> downloads{0};
+    testsupport::UpdateFeedServer feed;
     QString installation;
     std::shared_ptr<testsupport::ScriptedUpdaterWindows> windows = std::make_shared<testsupport::ScriptedUpdaterWindows>();
     std::shared_ptr<platform::ScriptedAlertRunner> alerts = std::make_shared<platform::ScriptedAlertRunner>();
@@ -251,7 +199,7 @@ TEST_F(UpdaterEndToEnd, SignedZipReleaseIsInstalledAndTheProgramRelaunched)
         QFile::link("marker", staging + "/Quorvel/marker-link"); // a link inside the program stays a link
     });
     offer(archive, "Quorvel-2.0.zip", publisher.sign(archive));
-    download.contentDisposition = "attachment; filename=\"../Quorvel-2.0.zip.txt\"";
+    feed.download().contentDisposition = "attachment; filename=\"../Quorvel-2.0.zip.txt\"";
     // A leftover of an update that was interrupted long ago is not in the way.
     writeFile(installation + ".old/marker", "left over");
     int willRestart = 0;
@@ -297,7 +245,7 @@ TEST_F(UpdaterEndToEnd, SignedImageReleaseIsAttachedInstalledAndDetached)
     const QByteArray image = readFile(dir.filePath("Quorvel.sqfs"));
     offer(image, "Quorvel-2.0.zip", publisher.sign(image), 61);
     // The server's name for it decides nothing, not even one that is the mount point's.
-    download.contentDisposition = "attachment; filename=\"volume\"";
+    feed.download().contentDisposition = "attachment; filename=\"volume\"";
     checkAndInstall();
 
     EXPECT_EQ(errorTexts(), QStringList());
@@ -336,16 +284,16 @@ TEST_F(UpdaterEndToEnd, BadReleasesLeaveTheInstallationByteIdentical)
         {"archive cut short in transfer", [&] {
              const QByteArray a = releaseZip(60, "evil");
              offer(a.left(a.size() / 2), "q.zip", publisher.sign(a));
-             download.announcedLength = a.size();
+             feed.download().announcedLength = a.size();
          }, downloadFailed},
         {"5 GB announced", [&] {
              offer("tiny", "q.zip", publisher.sign("tiny"));
-             download.announcedLength = 5LL * 1024 * 1024 * 1024;
+             feed.download().announcedLength = 5LL * 1024 * 1024 * 1024;
          }, downloadFailed},
         {"stalling server", [&] {
              const QByteArray a = releaseZip(60, "evil");
              offer(a, "q.zip", publisher.sign(a));
-             download.stall = true;
+             feed.download().stall = true;
          }, downloadFailed},
         {"downgrade inside a signed archive", [&] {
              const QByteArray a = releaseZip(50, "old");
@@ -378,17 +326,15 @@ TEST_F(UpdaterEndToEnd, BadReleasesLeaveTheInstallationByteIdentical)
         {"plain http download link", [&] {
              const QByteArray a = releaseZip(60, "evil");
              offer(a, "q.zip", publisher.sign(a));
-             std::lock_guard lock(mutex);
-             const QByteArray plain = testsupport::gzipCompress(
+             feed.setFeedBody(testsupport::gzipCompress(
                  "<F><Releases><Release><Version>2.0</Version><BundleVersion>60</BundleVersion>"
                  "<DownloadLink>http://127.0.0.1:1/q.zip</DownloadLink><EdSignature>"
-                 + publisher.sign(a).toLatin1() + "</EdSignature></Release></Releases></F>");
-             feedBody = plain;
+                 + publisher.sign(a).toLatin1() + "</EdSignature></Release></Releases></F>"));
          }, downloadFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        download = Served{};
+        feed.download() = testsupport::UpdateFeedServer::Served{};
         c.prepare();
         const int alertsBefore = int(alerts->shown().size());
         checkAndInstall();
@@ -408,10 +354,7 @@ TEST_F(UpdaterEndToEnd, BadReleasesLeaveTheInstallationByteIdentical)
 TEST_F(UpdaterEndToEnd, FeedOutcomesOfTheCheck)
 {
     // Not XML: an interactive check says so, a silent one says nothing.
-    {
-        std::lock_guard lock(mutex);
-        feedBody = "<<<< not xml";
-    }
+    feed.setFeedBody("<<<< not xml");
     updater->checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !updater->updateInProgress(); }, 20000));
     ASSERT_EQ(alerts->shown().size(), 1u);
@@ -430,7 +373,7 @@ TEST_F(UpdaterEndToEnd, FeedOutcomesOfTheCheck)
     EXPECT_EQ(alerts->shown()[1].messageText, "Your Version of Quorvel is up to date.");
     EXPECT_EQ(alerts->shown()[1].informativeText, "Quorvel 1.0 (57) is currently the newest version available.");
     EXPECT_TRUE(windows->alerts.empty());
-    EXPECT_EQ(downloads.load(), 0);
+    EXPECT_EQ(feed.downloads(), 0);
 }
 
 TEST_F(UpdaterEndToEnd, SkipLaterAndTheAutomaticInstallation)
@@ -458,7 +401,7 @@ TEST_F(UpdaterEndToEnd, SkipLaterAndTheAutomaticInstallation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows->alerts.size() == 2; }, 20000));
     windows->alerts[1]->finished(BWUpdateAlertLater);
     EXPECT_FALSE(defaults.objectForKey("updaterSkippedReleaseVersion").isValid());
-    EXPECT_EQ(downloads.load(), 0);
+    EXPECT_EQ(feed.downloads(), 0);
 
     // Downloading in the background: a silent check installs without alert or panel, then asks to relaunch.
     BWUpdaterPreferencesManager::setUpdaterDownloadInBackground(true);
@@ -806,7 +749,7 @@ TEST_F(UpdaterEndToEnd, ASilentUpdateNeverAsksForAPassword)
     updater->checkForUpdatesInBackground();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !updater->updateInProgress(); }, 30000));
     EXPECT_EQ(privilegedInstalls, 0);
-    EXPECT_EQ(downloads.load(), 0);
+    EXPECT_EQ(feed.downloads(), 0);
     EXPECT_TRUE(alerts->shown().empty());
     EXPECT_EQ(snapshotTree(installation), before);
 

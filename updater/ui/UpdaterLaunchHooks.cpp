@@ -2,6 +2,7 @@
 
 #include "app/QVAppDelegate.h"
 #include "app/preferences/UpdaterSettings.h"
+#include "platform/Log.h"
 #include "updater/BWDiskImageStartupCheck.h"
 #include "updater/BWUpdater.h"
 #include "updater/BWUpdaterSettings.h"
@@ -40,7 +41,14 @@ void connectUpdaterToApplication(QVAppDelegate& delegate)
     app::UpdaterSettings::install(std::make_shared<BWUpdaterSettings>());
     BWUpdater::setSharedWindows(std::make_shared<BWUpdaterWidgetWindows>());
     QVAppDelegate* d = &delegate;
-    BWUpdater::sharedUpdaterForSandboxedApp(false).environment().terminate = [d] { d->terminate(); };
+    // The installation, version and trust of the program as it is assembled now, not as they were
+    // when the shared updater was first asked for.
+    BWUpdaterEnvironment& environment = BWUpdater::sharedUpdaterForSandboxedApp(false).environment();
+    environment = BWUpdaterEnvironment::forRunningProgram();
+    environment.terminate = [d] { d->terminate(); };
+    if (!environment.additionalTrustedCertificates.isEmpty())
+        platform::logInfo(QStringLiteral("The update feed may also use certificates issued by %1 (%2)")
+                              .arg(qEnvironmentVariable(kBWUpdaterCAFileVariable), QLatin1String(kBWUpdaterCAFileVariable)));
     app::LaunchSteps& steps = delegate.launchSteps();
     steps.startFromDiskImageCheck = [d](QWidget*) {
         BWDiskImageStartupCheck::Environment env = BWDiskImageStartupCheck::environmentForRunningProgram();

@@ -86,6 +86,17 @@ QString writeProgramFolder(const QString& parent, const QString& name, const QSt
     return folder;
 }
 
+QByteArray zipProgramRelease(const QString& staging, const QString& name, const QString& versionString,
+                             int bundleVersion, const QByteArray& marker,
+                             const std::function<void(const QString& staging)>& tweak)
+{
+    writeProgramFolder(staging, name, versionString, bundleVersion, marker);
+    if (tweak)
+        tweak(staging);
+    const QString archive = staging + QStringLiteral(".zip");
+    return zipFolder(staging, archive) ? readFile(archive) : QByteArray();
+}
+
 namespace {
 
 bool runTool(const QString& program, const QStringList& arguments, const QString& workingDirectory = {})

@@ -32,6 +32,11 @@ private:
 // given build and a file "marker" holding text. Returns its path.
 QString writeProgramFolder(const QString& parent, const QString& name, const QString& versionString,
                            int bundleVersion, const QByteArray& marker);
+// The zip of a release: the program folder <staging>/<name> as writeProgramFolder makes it, changed
+// by tweak (given staging) before it is packed. Empty when it could not be made.
+QByteArray zipProgramRelease(const QString& staging, const QString& name, const QString& versionString,
+                             int bundleVersion, const QByteArray& marker,
+                             const std::function<void(const QString& staging)>& tweak = {});
 // Zips the entries of folder (relative names) into archive with the zip tool; true on success.
 bool zipFolder(const QString& folder, const QString& archive, bool keepLinks = true);
 bool makeSquashfsImage(const QString& folder, const QString& image);
