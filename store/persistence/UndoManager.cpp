@@ -292,7 +292,7 @@ void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::sha
     case Step::Kind::Attribute:
         if (e.attributes()[size_t(step.index)].options.lazy)
             o.ensureLazyLoaded();
-        o.values_[size_t(step.index)] = forward ? step.after : step.before;
+        o.values_.set(step.index, forward ? step.after : step.before);
         o.markUpdated();
         if (o.context_ == &d_.context)
             d_.unsaved.valueDidChange(o, step.index);
@@ -338,9 +338,9 @@ void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
     // no other record can have taken, since IDs are never reused.
     o->context_ = &d_.context;
     o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
-    for (auto& set : o->toMany_)
-        if (!set)
-            set = std::make_unique<IdSet>();
+    for (size_t i = 0; i < o->entity().toManyRelationships().size(); ++i)
+        if (!o->toMany_[i])
+            o->toMany_[i] = std::make_unique<IdSet>();
     d_.state(o->entity()).registered.insert(o->id_, o);
     d_.noteChanged(*o);
 }
