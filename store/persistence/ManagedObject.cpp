@@ -184,6 +184,16 @@ void ManagedObject::markUpdated()
 
 // --- relationships ---------------------------------------------------------------------------
 
+std::shared_ptr<ManagedObject> ManagedObject::self() const
+{
+    auto shared = context_ ? context_->d_->registeredObject(*entity_, id_) : nullptr;
+    if (shared.get() != this) {
+        programmingError(QStringLiteral("%1 %2 is not in its context").arg(entity_ ? entity_->name() : QString()).arg(id_));
+        return nullptr;
+    }
+    return shared;
+}
+
 UndoManager* ManagedObject::undoRecorder() const
 {
     return context_ && context_->undo_->isRegistering() ? context_->undo_.get() : nullptr;
@@ -196,7 +206,7 @@ void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, Man
         if (UndoManager* undo = undoRecorder())
             undo->recordToOne(*this, r.slot, link.id, id);
     link.id = id;
-    link.cached = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
+    link.cached = (target && r.holdsTarget) ? target->self() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDescription& r) const

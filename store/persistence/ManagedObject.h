@@ -23,7 +23,7 @@ class ManagedObjectContext;
 class IdSet;
 class UndoManager;
 
-class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+class ManagedObject {
 public:
     ManagedObject();
     virtual ~ManagedObject();
@@ -104,6 +104,7 @@ private:
     friend class ManagedObjectContext;
     friend class ContextStore;
     friend class UndoManager;
+    friend class UnsavedIndex;
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.
@@ -115,6 +116,9 @@ private:
     void toManyInsert(const RelationshipDescription& r, qint64 id);
     void toManyRemove(const RelationshipDescription& r, qint64 id);
     UndoManager* undoRecorder() const;
+    // The shared pointer of an object in a context, from the context's identity map (objects are
+    // many; a pointer to themselves in each would cost more than the look-up).
+    std::shared_ptr<ManagedObject> self() const;
     void linkToOne(const RelationshipDescription& r, ManagedObject* target); // with inverses
     void addToManyLinked(const RelationshipDescription& r, ManagedObject* target);
     void removeToManyLinked(const RelationshipDescription& r, ManagedObject* target);

@@ -166,7 +166,8 @@ Result<qint64> ContextStore::allocateID(const EntityDescription& e)
 
 void ContextStore::noteChanged(ManagedObject& object)
 {
-    changed.push_back(object.shared_from_this());
+    if (auto shared = object.self())
+        changed.push_back(std::move(shared));
 }
 
 void ContextStore::forgetChanged(const ManagedObject& object)
@@ -788,7 +789,7 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
             if (o.isDeleted() || !(o.state_ & (ManagedObject::Inserted | ManagedObject::Updated)))
                 return;
             if (!request.predicate || evaluatePredicate(*request.predicate, o)) {
-                result.push_back(o.shared_from_this());
+                result.push_back(o.self());
                 added = true;
             }
         };
