@@ -1,7 +1,6 @@
 #include "store/persistence/Model.h"
 
 #include "store/persistence/AttributeValues.h"
-
 #include "store/persistence/ManagedObject.h"
 
 namespace store {
