@@ -1,9 +1,12 @@
 #pragma once
-// The record IDs of a to-many relationship: insertion order, constant-time membership and removal
-// (a removal moves the last ID into the gap, so the order stays stable while nothing is removed).
+// The record IDs of a to-many relationship: insertion order, membership and removal (a removal moves
+// the last ID into the gap, so the order stays stable while nothing is removed). Most sets hold a
+// few IDs and are searched in place; a position index is kept only once a set grows large.
 
 #include <QtCore/QtGlobal>
 
+#include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -11,22 +14,30 @@ namespace store {
 
 class IdSet {
 public:
-    bool contains(qint64 id) const { return position_.count(id) != 0; }
+    static constexpr size_t kIndexedFrom = 16;
+
+    bool contains(qint64 id) const { return find(id) != kAbsent; }
     void insert(qint64 id)
     {
-        if (position_.emplace(id, ids_.size()).second)
-            ids_.push_back(id);
+        if (contains(id))
+            return;
+        ids_.push_back(id);
+        if (position_)
+            position_->emplace(id, ids_.size() - 1);
+        else if (ids_.size() >= kIndexedFrom)
+            buildIndex();
     }
     void remove(qint64 id)
     {
-        auto it = position_.find(id);
-        if (it == position_.end())
+        const size_t pos = find(id);
+        if (pos == kAbsent)
             return;
-        size_t pos = it->second;
-        position_.erase(it);
+        if (position_)
+            position_->erase(id);
         if (pos != ids_.size() - 1) {
             ids_[pos] = ids_.back();
-            position_[ids_[pos]] = pos;
+            if (position_)
+                (*position_)[ids_[pos]] = pos;
         }
         ids_.pop_back();
     }
@@ -34,8 +45,27 @@ public:
     size_t size() const { return ids_.size(); }
 
 private:
+    static constexpr size_t kAbsent = size_t(-1);
+
+    size_t find(qint64 id) const
+    {
+        if (position_) {
+            const auto it = position_->find(id);
+            return it == position_->end() ? kAbsent : it->second;
+        }
+        const auto it = std::find(ids_.begin(), ids_.end(), id);
+        return it == ids_.end() ? kAbsent : size_t(it - ids_.begin());
+    }
+    void buildIndex()
+    {
+        position_ = std::make_unique<std::unordered_map<qint64, size_t>>();
+        position_->reserve(ids_.size() * 2);
+        for (size_t i = 0; i < ids_.size(); ++i)
+            position_->emplace(ids_[i], i);
+    }
+
     std::vector<qint64> ids_;
-    std::unordered_map<qint64, size_t> position_;
+    std::unique_ptr<std::unordered_map<qint64, size_t>> position_; // null while the set is small
 };
 
 } // namespace store

@@ -11,6 +11,23 @@ namespace store {
 ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject() = default;
 
+void ManagedObject::setUpStorage(const EntityDescription& e, bool inserted)
+{
+    if (const size_t toOnes = e.toOneRelationships().size())
+        toOne_ = std::make_unique<ToOneLink[]>(toOnes);
+    if (const size_t toManys = e.toManyRelationships().size()) {
+        toMany_ = std::make_unique<std::unique_ptr<IdSet>[]>(toManys);
+        if (inserted)
+            for (size_t i = 0; i < toManys; ++i)
+                toMany_[i] = std::make_unique<IdSet>();
+    }
+    // A lazy value read later lands in its own slot, so reading it moves no other value.
+    if (!inserted)
+        for (const AttributeDescription& a : e.attributes())
+            if (a.options.lazy)
+                values_.slot(a.index);
+}
+
 void ManagedObject::didChangeValue(const AttributeDescription&) {}
 
 static void programmingError(const QString& message)
@@ -20,14 +37,13 @@ static void programmingError(const QString& message)
 
 const Value& ManagedObject::storedValue(int attributeIndex) const
 {
-    static const Value null;
-    if (attributeIndex < 0 || size_t(attributeIndex) >= values_.size()) {
+    if (!entity_ || attributeIndex < 0 || size_t(attributeIndex) >= entity_->attributes().size()) {
         programmingError(QStringLiteral("attribute index %1 out of range for %2").arg(attributeIndex).arg(entity_ ? entity_->name() : QString()));
-        return null;
+        return AttributeValues::null();
     }
     if (entity_->attributes()[size_t(attributeIndex)].options.lazy)
         ensureLazyLoaded();
-    return values_[size_t(attributeIndex)];
+    return values_.at(attributeIndex);
 }
 
 Value ManagedObject::value(int attributeIndex) const
@@ -80,7 +96,7 @@ static std::optional<Value> coerce(const Value& v, AttributeType type)
 
 void ManagedObject::setValue(int attributeIndex, const Value& newValue)
 {
-    if (attributeIndex < 0 || size_t(attributeIndex) >= values_.size()) {
+    if (!entity_ || attributeIndex < 0 || size_t(attributeIndex) >= entity_->attributes().size()) {
         programmingError(QStringLiteral("attribute index %1 out of range").arg(attributeIndex));
         return;
     }
@@ -92,12 +108,12 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
     }
     if (a.options.lazy)
         ensureLazyLoaded();
-    Value& slot = values_[size_t(attributeIndex)];
-    if (slot == *v)
+    const Value& current = values_.at(attributeIndex);
+    if (current == *v)
         return;
     if (UndoManager* undo = undoRecorder())
-        undo->recordAttribute(*this, attributeIndex, slot, *v);
-    slot = std::move(*v);
+        undo->recordAttribute(*this, attributeIndex, current, *v);
+    values_.set(attributeIndex, std::move(*v));
     markUpdated();
     if (context_)
         context_->d_->unsaved.valueDidChange(*this, attributeIndex);
@@ -168,6 +184,16 @@ void ManagedObject::markUpdated()
 
 // --- relationships ---------------------------------------------------------------------------
 
+std::shared_ptr<ManagedObject> ManagedObject::self() const
+{
+    auto shared = context_ ? context_->d_->registeredObject(*entity_, id_) : nullptr;
+    if (shared.get() != this) {
+        programmingError(QStringLiteral("%1 %2 is not in its context").arg(entity_ ? entity_->name() : QString()).arg(id_));
+        return nullptr;
+    }
+    return shared;
+}
+
 UndoManager* ManagedObject::undoRecorder() const
 {
     return context_ && context_->undo_->isRegistering() ? context_->undo_.get() : nullptr;
@@ -180,7 +206,7 @@ void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, Man
         if (UndoManager* undo = undoRecorder())
             undo->recordToOne(*this, r.slot, link.id, id);
     link.id = id;
-    link.cached = (target && r.holdsTarget) ? target->shared_from_this() : nullptr;
+    link.cached = (target && r.holdsTarget) ? target->self() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDescription& r) const

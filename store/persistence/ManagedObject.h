@@ -7,6 +7,7 @@
 // An object stays usable while it is held; after its deletion was saved, or when its context is gone,
 // it is detached (context() is null) and its relationships read as empty.
 
+#include "store/persistence/AttributeValues.h"
 #include "store/persistence/Model.h"
 #include "store/persistence/Value.h"
 
@@ -22,7 +23,7 @@ class ManagedObjectContext;
 class IdSet;
 class UndoManager;
 
-class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+class ManagedObject {
 public:
     ManagedObject();
     virtual ~ManagedObject();
@@ -41,8 +42,8 @@ public:
     // Attributes. An unknown name is a programming error (logged) and reads as null.
     Value value(QStringView name) const;
     Value value(int attributeIndex) const;
-    // The stored value itself, without a copy, for loops over many objects: valid until the value
-    // changes or the object is released. An index out of range reads as null.
+    // The stored value itself, without a copy, for loops over many objects: valid until a value of
+    // this object changes or the object is released. An index out of range reads as null.
     const Value& storedValue(int attributeIndex) const;
     void setValue(QStringView name, const Value& value);
     void setValue(int attributeIndex, const Value& value);
@@ -103,10 +104,11 @@ private:
     friend class ManagedObjectContext;
     friend class ContextStore;
     friend class UndoManager;
+    friend class UnsavedIndex;
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.
-    qint64 toOneID(int slot) const { return toOne_[size_t(slot)].id; }
+    qint64 toOneID(int slot) const { return toOne_[slot].id; }
     void setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target);
     std::shared_ptr<ManagedObject> resolveToOne(const RelationshipDescription& r) const;
     IdSet& toManySet(const RelationshipDescription& r) const; // loads when needed
@@ -114,23 +116,31 @@ private:
     void toManyInsert(const RelationshipDescription& r, qint64 id);
     void toManyRemove(const RelationshipDescription& r, qint64 id);
     UndoManager* undoRecorder() const;
+    // The shared pointer of an object in a context, from the context's identity map (objects are
+    // many; a pointer to themselves in each would cost more than the look-up).
+    std::shared_ptr<ManagedObject> self() const;
     void linkToOne(const RelationshipDescription& r, ManagedObject* target); // with inverses
     void addToManyLinked(const RelationshipDescription& r, ManagedObject* target);
     void removeToManyLinked(const RelationshipDescription& r, ManagedObject* target);
     void markUpdated();
     void ensureLazyLoaded() const;
 
+    // Sizes the links and sets for the entity (a record has millions of siblings: no spare room).
+    void setUpStorage(const EntityDescription& e, bool inserted);
+
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     qint64 id_ = 0;
     mutable quint8 state_ = 0;
-    mutable std::vector<Value> values_;
+    mutable AttributeValues values_;
     struct ToOneLink {
         qint64 id = 0;                         // 0: no target
         std::shared_ptr<ManagedObject> cached; // the resolved target, kept when the link holds it
     };
-    mutable std::vector<ToOneLink> toOne_;
-    mutable std::vector<std::unique_ptr<IdSet>> toMany_; // null: not loaded yet
+    // One per to-one relationship of the entity, in slot order.
+    mutable std::unique_ptr<ToOneLink[]> toOne_;
+    // One per to-many relationship of the entity (none for most); a null set is not read yet.
+    mutable std::unique_ptr<std::unique_ptr<IdSet>[]> toMany_;
 };
 
 } // namespace store

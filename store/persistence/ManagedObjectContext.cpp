@@ -112,15 +112,13 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
     o->entity_ = &e;
     o->id_ = id;
     o->state_ = st.lazyAttributes.empty() ? ManagedObject::LazyLoaded : 0;
-    o->values_.resize(e.attributes().size());
+    o->setUpStorage(e, false);
     int column = 1;
     for (int index : st.eagerAttributes)
-        o->values_[size_t(index)] = row.columnValue(column++, e.attributes()[size_t(index)].type);
+        o->values_.set(index, row.columnValue(column++, e.attributes()[size_t(index)].type));
     const size_t toOnes = e.toOneRelationships().size();
-    o->toOne_.resize(toOnes);
     for (size_t i = 0; i < toOnes; ++i)
         o->toOne_[i].id = row.columnInt(column++);
-    o->toMany_.resize(e.toManyRelationships().size());
     st.registered.insert(id, o);
     if (size_t(st.registered.size()) > st.sweepAt) {
         st.registered.removeIf([](const auto& entry) { return entry.value().expired(); });
@@ -168,7 +166,8 @@ Result<qint64> ContextStore::allocateID(const EntityDescription& e)
 
 void ContextStore::noteChanged(ManagedObject& object)
 {
-    changed.push_back(object.shared_from_this());
+    if (auto shared = object.self())
+        changed.push_back(std::move(shared));
 }
 
 void ContextStore::forgetChanged(const ManagedObject& object)
@@ -260,7 +259,7 @@ Result<void> ContextStore::loadLazy(ManagedObject& o)
     if (step.value()) {
         int column = 0;
         for (int index : st.lazyAttributes)
-            o.values_[size_t(index)] = s.columnValue(column++, e.attributes()[size_t(index)].type);
+            o.values_.set(index, s.columnValue(column++, e.attributes()[size_t(index)].type));
     }
     s.reset();
     return {};
@@ -313,10 +312,10 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
             stmt.bindInt(param++, o.id_);
         for (const AttributeDescription& a : e.attributes())
             if (withLazy || !a.options.lazy)
-                stmt.bindKept(param++, o.values_[size_t(a.index)]);
-        for (const auto& link : o.toOne_) {
-            if (link.id)
-                stmt.bindInt(param++, link.id);
+                stmt.bindKept(param++, o.values_.at(a.index));
+        for (size_t i = 0; i < e.toOneRelationships().size(); ++i) {
+            if (const qint64 id = o.toOne_[i].id)
+                stmt.bindInt(param++, id);
             else
                 stmt.bindNull(param++);
         }
@@ -634,11 +633,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(QStringView
     o->entity_ = e;
     o->id_ = id.value();
     o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
-    o->values_.resize(e->attributes().size());
-    o->toOne_.resize(e->toOneRelationships().size());
-    o->toMany_.resize(e->toManyRelationships().size());
-    for (auto& set : o->toMany_)
-        set = std::make_unique<IdSet>();
+    o->setUpStorage(*e, true);
     d_->state(*e).registered.insert(o->id_, o);
     d_->changed.push_back(o);
     if (undo_->isRegistering())
@@ -794,7 +789,7 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
             if (o.isDeleted() || !(o.state_ & (ManagedObject::Inserted | ManagedObject::Updated)))
                 return;
             if (!request.predicate || evaluatePredicate(*request.predicate, o)) {
-                result.push_back(o.shared_from_this());
+                result.push_back(o.self());
                 added = true;
             }
         };

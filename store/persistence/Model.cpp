@@ -1,5 +1,6 @@
 #include "store/persistence/Model.h"
 
+#include "store/persistence/AttributeValues.h"
 #include "store/persistence/ManagedObject.h"
 
 namespace store {
@@ -118,6 +119,8 @@ Result<std::shared_ptr<const Model>> ModelBuilder::build()
         m.entityByName_.emplace(QStringView(e.name_), int(i));
         e.index_ = int(i);
         e.model_ = &m;
+        if (e.attributes_.size() > size_t(AttributeValues::kMaxAttributes))
+            return StoreError{QStringLiteral("%1 has more than %2 attributes.").arg(e.name_).arg(AttributeValues::kMaxAttributes)};
         for (auto& a : e.attributes_) {
             if (!isPlainIdentifier(a.name) || e.attributeByName_.count(a.name))
                 return StoreError{QStringLiteral("Invalid or repeated attribute \"%1.%2\".").arg(e.name_, a.name)};

@@ -149,7 +149,7 @@ void UndoManager::recordAttribute(ManagedObject& o, int index, const Value& befo
     Step s;
     s.kind = Step::Kind::Attribute;
     s.index = index;
-    s.object = o.shared_from_this();
+    s.object = o.self();
     s.before = before;
     s.after = after;
     open_.steps.push_back(std::move(s));
@@ -166,7 +166,7 @@ void UndoManager::recordToOne(ManagedObject& o, int slot, qint64 beforeID, qint6
     Step s;
     s.kind = Step::Kind::ToOne;
     s.index = slot;
-    s.object = o.shared_from_this();
+    s.object = o.self();
     s.beforeID = beforeID;
     s.afterID = afterID;
     open_.steps.push_back(std::move(s));
@@ -178,7 +178,7 @@ void UndoManager::recordToMany(ManagedObject& o, int slot, qint64 member, bool a
     Step s;
     s.kind = added ? Step::Kind::ToManyAdd : Step::Kind::ToManyRemove;
     s.index = slot;
-    s.object = o.shared_from_this();
+    s.object = o.self();
     s.beforeID = member;
     open_.steps.push_back(std::move(s));
 }
@@ -187,7 +187,7 @@ void UndoManager::recordInsert(ManagedObject& o)
 {
     Step s;
     s.kind = Step::Kind::Insert;
-    s.object = o.shared_from_this();
+    s.object = o.self();
     open_.steps.push_back(std::move(s));
 }
 
@@ -195,7 +195,7 @@ void UndoManager::recordDelete(ManagedObject& o)
 {
     Step s;
     s.kind = Step::Kind::Delete;
-    s.object = o.shared_from_this();
+    s.object = o.self();
     open_.steps.push_back(std::move(s));
 }
 
@@ -292,7 +292,7 @@ void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::sha
     case Step::Kind::Attribute:
         if (e.attributes()[size_t(step.index)].options.lazy)
             o.ensureLazyLoaded();
-        o.values_[size_t(step.index)] = forward ? step.after : step.before;
+        o.values_.set(step.index, forward ? step.after : step.before);
         o.markUpdated();
         if (o.context_ == &d_.context)
             d_.unsaved.valueDidChange(o, step.index);
@@ -338,9 +338,9 @@ void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
     // no other record can have taken, since IDs are never reused.
     o->context_ = &d_.context;
     o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
-    for (auto& set : o->toMany_)
-        if (!set)
-            set = std::make_unique<IdSet>();
+    for (size_t i = 0; i < o->entity().toManyRelationships().size(); ++i)
+        if (!o->toMany_[i])
+            o->toMany_[i] = std::make_unique<IdSet>();
     d_.state(o->entity()).registered.insert(o->id_, o);
     d_.noteChanged(*o);
 }

@@ -136,7 +136,8 @@ void UnsavedIndex::valueDidChange(ManagedObject& object, int attributeIndex)
         return;
     auto it = e.byAttribute.find(attributeIndex);
     if (it != e.byAttribute.end())
-        it->second.add(object.shared_from_this(), object.value(attributeIndex));
+        if (auto shared = object.self())
+            it->second.add(shared, object.value(attributeIndex));
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 // inverses in step, delete rules, fetches that see unsaved changes, all-or-nothing saves.
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/Sqlite.h"
+#include "store/persistence/UndoManager.h"
 #include "tests/support/store/TestModel.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,56 @@ TEST(StoreContext, ValuesOfEveryTypeSurviveASaveAndReopen)
     EXPECT_TRUE(r.value(u"status").isNull());
     EXPECT_EQ(static_cast<TestTransaction&>(r).derivedChanges, 0) << "loading is no change";
     EXPECT_FALSE(s.context->hasChanges());
+}
+
+// Objects keep only the values they were given: an attribute set, cleared and set again, or given
+// a value by undo and redo, reads the same as before, after a save, and after the object was
+// released and read again; a lazy value read later moves no value already read.
+TEST(StoreContext, AttributesSetClearedUndoneAndReadAgainKeepTheirValues)
+{
+    TestStore s;
+    auto t = s.context->insertNewObject<TestTransaction>();
+    ASSERT_TRUE(t);
+    t->setValue(u"transactionID", Value("T1"));
+    t->setValue(u"status", Value("Pending"));
+    t->setValue(u"status", Value());
+    t->setValue(u"exchangeRate", Value());
+    t->setValue(u"xml", Value(QStringLiteral("<a/>")));
+    {
+        UndoableEdit edit(*s.context, QStringLiteral("Edit"));
+        t->setValue(u"subject", Value("Order"));
+        t->setValue(u"isHidden", Value(true));
+    }
+    ASSERT_TRUE(s.context->undoManager().undo());
+    EXPECT_TRUE(t->value(u"subject").isNull());
+    EXPECT_TRUE(t->value(u"isHidden").isNull());
+    ASSERT_TRUE(s.context->undoManager().redo());
+    EXPECT_EQ(t->stringValue(u"subject"), QStringLiteral("Order"));
+    ASSERT_TRUE(s.context->save());
+    const qint64 id = t->objectID();
+    t.reset();
+
+    auto again = fetch(*s.context, "Transaction");
+    ASSERT_EQ(again.size(), 1u);
+    ManagedObject& r = *again.front();
+    EXPECT_EQ(r.objectID(), id);
+    const Value* subject = &r.storedValue(r.entity().attributeIndex(u"subject"));
+    EXPECT_EQ(r.stringValue(u"xml"), QStringLiteral("<a/>")) << "lazy attribute read on demand";
+    EXPECT_EQ(&r.storedValue(r.entity().attributeIndex(u"subject")), subject) << "the lazy read moved a value";
+    EXPECT_EQ(*subject, Value("Order"));
+    EXPECT_EQ(r.stringValue(u"transactionID"), QStringLiteral("T1"));
+    EXPECT_TRUE(r.boolValue(u"isHidden"));
+    for (const char16_t* empty : {u"status", u"exchangeRate", u"paymentDate", u"blob"})
+        EXPECT_TRUE(r.value(empty).isNull()) << QString::fromUtf16(empty).toStdString();
+    r.setValue(u"subject", Value());
+    r.setValue(u"status", Value("Completed"));
+    ASSERT_TRUE(s.context->save());
+    s.reopen();
+    auto reopened = fetch(*s.context, "Transaction");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_TRUE(reopened.front()->value(u"subject").isNull());
+    EXPECT_EQ(reopened.front()->stringValue(u"status"), QStringLiteral("Completed"));
+    EXPECT_EQ(reopened.front()->stringValue(u"xml"), QStringLiteral("<a/>"));
 }
 
 TEST(StoreContext, OneObjectPerRecordAndInversesInStep)
