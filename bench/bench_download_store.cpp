@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -91,7 +92,7 @@ TimedApplication* g_app = nullptr;
 
 struct Figures {
     double wall = 0, mainCpu = 0, saveSeconds = 0, saveCpuSeconds = 0, longestMs = 0, longestCpuMs = 0, stallMs = 0;
-    double batchSaveSeconds = 0, longestBatchSaveMs = 0;
+    double batchSaveSeconds = 0, longestBatchSaveMs = 0, detailsStart = 0;
     int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0, batchSaves = 0;
     bool atEnd = false;
 };
@@ -170,6 +171,13 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         auto made = QVPayPalAccount::accountWithUniqueID(QStringLiteral("BENCH"), *db.context);
         (void)db.context->save();
         quorvel::test::NotificationRecorder ended({kQVDatabaseDidChangeNotification});
+        // When the first detail record is applied: the search phase and its hand-over are behind.
+        std::optional<std::chrono::steady_clock::time_point> firstDetail;
+        quorvel::test::NotificationRecorder details({kQVPayPalGetTransactionReceivedNotification});
+        details.setHandler([&firstDetail](const platform::Notification&) {
+            if (!firstDetail)
+                firstDetail = std::chrono::steady_clock::now();
+        });
 
         g_app->longestMs = 0;
         g_app->longestCpuMs = 0;
@@ -185,6 +193,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - 1.0;
         g_figures.mainCpu = threadCpuSeconds() - cpuStart;
         g_app->measuring = false;
+        g_figures.detailsStart = firstDetail ? std::chrono::duration<double>(*firstDetail - wallStart).count() : 0;
         g_figures.wall = wall;
         g_figures.longestMs = g_app->longestMs;
         g_figures.longestCpuMs = g_app->longestCpuMs;
@@ -208,6 +217,9 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         state.counters["main_stall_ms"] = g_figures.stallMs;
         state.counters["batch_saves"] = g_figures.batchSaves;
         state.counters["longest_batch_save_ms"] = g_figures.longestBatchSaveMs;
+        // Against the search's ideal (its pages one after another): how late the detail phase began.
+        state.counters["details_start_s"] = g_figures.detailsStart;
+        state.counters["search_ideal_s"] = g_figures.searchCalls * kLatencyMs / 1000.0;
     }
 }
 BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -14,9 +14,6 @@ namespace store {
 
 using sqlite::quoteIdentifier;
 
-// 64 MB of 4 KB pages.
-constexpr int kCacheSpillPages = 16384;
-
 static QString columnType(AttributeType t)
 {
     switch (t) {
@@ -210,10 +207,6 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
     if (auto r = db->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); !r)
         return writeError(r.error());
     if (auto r = db->exec(QStringLiteral("PRAGMA synchronous = FULL")); !r)
-        return writeError(r.error());
-    // A save that outgrows the page cache would otherwise write pages into the file before its
-    // commit, with one more sync of the journal each time; up to this many pages stay in memory.
-    if (auto r = db->exec(QStringLiteral("PRAGMA cache_spill = %1").arg(kCacheSpillPages)); !r)
         return writeError(r.error());
 
     if (version == 0) {
