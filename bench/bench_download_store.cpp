@@ -1,8 +1,9 @@
 // A whole download of 10,000 transactions from the fake PayPal service at 10 ms per call, applied
 // by the result handlers into a store file and saved: wall time as a ratio to the ideal for that
 // latency (search pages one after another, details six at a time), main-thread CPU per stored
-// transaction, and the longest time the main thread was busy with one event while results arrived
-// (the save at the end is reported on its own).
+// transaction, the longest time the main thread was busy with one event while results arrived (saves
+// of batches included), the save at the end on its own, and the main-thread stall: the longest time
+// the main thread did not turn its event loop during and at the end of the download.
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/delegate/QVAppNotifications.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -52,13 +54,24 @@ public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!measuring)
-            return QCoreApplication::notify(receiver, event);
+        // Only the outermost event: an event loop run inside one turns the loop.
+        if (!measuring || depth > 0) {
+            ++depth;
+            const bool result = QCoreApplication::notify(receiver, event);
+            --depth;
+            return result;
+        }
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
+        finalSaveInEvent = false;
+        ++depth;
         const bool result = QCoreApplication::notify(receiver, event);
+        --depth;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!measuring)
+            return result;
+        stallMs = std::max(stallMs, ms);
+        if (finalSaveInEvent)
             return result;
         longestMs = std::max(longestMs, ms);
         longestCpuMs = std::max(longestCpuMs, (threadCpuSeconds() - cpuStart) * 1000);
@@ -67,16 +80,21 @@ public:
         return result;
     }
     bool measuring = false;
+    int depth = 0;
+    bool finalSaveInEvent = false;
     double longestMs = 0;
     double longestCpuMs = 0;
+    double stallMs = 0;
     int over16ms = 0;
 };
 
 TimedApplication* g_app = nullptr;
 
 struct Figures {
-    double wall = 0, mainCpu = 0, saveSeconds = 0, saveCpuSeconds = 0, longestMs = 0, longestCpuMs = 0;
-    int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0;
+    double wall = 0, mainCpu = 0, saveSeconds = 0, saveCpuSeconds = 0, longestMs = 0, longestCpuMs = 0, stallMs = 0;
+    double batchSaveSeconds = 0, longestBatchSaveMs = 0, detailsStart = 0;
+    int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0, batchSaves = 0;
+    bool atEnd = false;
 };
 Figures g_figures;
 
@@ -122,14 +140,27 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         };
         env.apiURL = [&](bool) { return paypal.apiURL(); };
         Figures* figures = &g_figures;
+        figures->atEnd = false;
+        figures->batchSaves = 0;
+        figures->batchSaveSeconds = figures->longestBatchSaveMs = 0;
+        // Seen before the handlers' own observer runs the save at the end.
+        quorvel::test::NotificationRecorder endSeen({kQVDatabaseDidChangeNotification});
+        endSeen.setHandler([figures](const platform::Notification&) { figures->atEnd = true; });
         env.save = [&db, figures] {
-            // The one save at the end is timed on its own.
-            g_app->measuring = false;
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = threadCpuSeconds();
             const bool ok = db.context->save().ok();
-            figures->saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            figures->saveCpuSeconds = threadCpuSeconds() - cpuStart;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (figures->atEnd) {
+                // The save at the end is timed on its own.
+                g_app->finalSaveInEvent = true;
+                figures->saveSeconds = seconds;
+                figures->saveCpuSeconds = threadCpuSeconds() - cpuStart;
+            } else {
+                ++figures->batchSaves;
+                figures->batchSaveSeconds += seconds;
+                figures->longestBatchSaveMs = std::max(figures->longestBatchSaveMs, seconds * 1000);
+            }
             return ok;
         };
         QVDownloadScheduler scheduler(env);
@@ -140,9 +171,17 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         auto made = QVPayPalAccount::accountWithUniqueID(QStringLiteral("BENCH"), *db.context);
         (void)db.context->save();
         quorvel::test::NotificationRecorder ended({kQVDatabaseDidChangeNotification});
+        // When the first detail record is applied: the search phase and its hand-over are behind.
+        std::optional<std::chrono::steady_clock::time_point> firstDetail;
+        quorvel::test::NotificationRecorder details({kQVPayPalGetTransactionReceivedNotification});
+        details.setHandler([&firstDetail](const platform::Notification&) {
+            if (!firstDetail)
+                firstDetail = std::chrono::steady_clock::now();
+        });
 
         g_app->longestMs = 0;
         g_app->longestCpuMs = 0;
+        g_app->stallMs = 0;
         g_app->over16ms = 0;
         g_app->measuring = true;
         const auto wallStart = std::chrono::steady_clock::now();
@@ -154,9 +193,11 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - 1.0;
         g_figures.mainCpu = threadCpuSeconds() - cpuStart;
         g_app->measuring = false;
+        g_figures.detailsStart = firstDetail ? std::chrono::duration<double>(*firstDetail - wallStart).count() : 0;
         g_figures.wall = wall;
         g_figures.longestMs = g_app->longestMs;
         g_figures.longestCpuMs = g_app->longestCpuMs;
+        g_figures.stallMs = g_app->stallMs;
         g_figures.over16ms = g_app->over16ms;
         g_figures.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
         g_figures.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
@@ -173,6 +214,12 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         state.counters["longest_main_event_cpu_ms"] = g_figures.longestCpuMs;
         state.counters["save_s"] = g_figures.saveSeconds;
         state.counters["save_cpu_s"] = g_figures.saveCpuSeconds;
+        state.counters["main_stall_ms"] = g_figures.stallMs;
+        state.counters["batch_saves"] = g_figures.batchSaves;
+        state.counters["longest_batch_save_ms"] = g_figures.longestBatchSaveMs;
+        // Against the search's ideal (its pages one after another): how late the detail phase began.
+        state.counters["details_start_s"] = g_figures.detailsStart;
+        state.counters["search_ideal_s"] = g_figures.searchCalls * kLatencyMs / 1000.0;
     }
 }
 BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -191,11 +238,14 @@ int main(int argc, char** argv)
     const double ideal = (f.searchCalls + (f.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
     std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls\n", f.stored,
                 kTransactions, kLatencyMs, f.searchCalls, f.detailCalls);
-    std::printf("wall %.2f s (save %.2f s included, %.2f s of CPU); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds,
+    std::printf("wall %.2f s (final save %.2f s included, %.2f s of CPU); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds,
                 f.saveCpuSeconds, ideal, f.wall / ideal);
     std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms (%.1f ms of CPU); %d events "
                 "over 16 ms\n",
                 f.mainCpu / kTransactions * 1e6, f.longestMs, f.longestCpuMs, f.over16ms);
+    std::printf("saves while results arrived: %d, %.2f s in all, longest %.1f ms; main-thread stall (longest time without "
+                "a turn of the event loop, the save at the end included) %.1f ms\n",
+                f.batchSaves, f.batchSaveSeconds, f.longestBatchSaveMs, f.stallMs);
     benchmark::Shutdown();
     return 0;
 }

@@ -83,6 +83,16 @@ void QVOperationResultHandlers::refreshTransactionList()
     m_refreshTimer->start(int(std::chrono::duration_cast<std::chrono::milliseconds>(interval - (now - m_lastRefresh)).count()));
 }
 
+void QVOperationResultHandlers::recordApplied(qsizetype records)
+{
+    m_appliedSinceSave += records;
+    if (m_appliedSinceSave < m_saveBatchRecords || m_batchSavesFailed || !m_env.save)
+        return;
+    m_appliedSinceSave = 0;
+    if (!m_env.save())
+        m_batchSavesFailed = true;
+}
+
 void QVOperationResultHandlers::payPalTransactionSearchResultsReceived(const platform::Notification& notification)
 {
     store::ManagedObjectContext* context = m_scheduler.context();
@@ -92,10 +102,13 @@ void QVOperationResultHandlers::payPalTransactionSearchResultsReceived(const pla
     const QString accountID = operation->accountID();
     const auto account = accountForID(accountID, *context);
     const QVSearchResultList results = notification.userInfo.value(kQVTransactionSearchResultsKey).value<QVSearchResultList>();
-    m_env.factory->addOrUpdateTransactionsWithTransactionSearchResults(results, account, *context);
+    for (auto& transaction : m_env.factory->addOrUpdateTransactionsWithTransactionSearchResults(results, account, *context))
+        if (transaction)
+            m_awaitingDetails.insert(transaction->transactionID(), std::move(transaction));
     // One detail to fetch per result, also for one the factory skipped.
     if (const auto progress = m_env.delegate ? m_env.delegate->progressManager() : nullptr)
         progress->addDetailOpsCount(quint64(results.size()), accountID);
+    recordApplied(results.size());
     refreshTransactionList();
 }
 
@@ -116,8 +129,10 @@ void QVOperationResultHandlers::payPalTransactionReceived(const platform::Notifi
         return;
     const QVariant xml = notification.userInfo.value(kQVXMLKey);
     const auto account = accountForID(operation->accountID(), *context);
-    m_env.factory->addOrUpdateTransactionWithTransactionType(*record, xml.isValid() ? xml.toString() : QString(), account,
-                                                             *context);
+    if (const auto transaction = m_env.factory->addOrUpdateTransactionWithTransactionType(
+            *record, xml.isValid() ? xml.toString() : QString(), account, *context))
+        m_awaitingDetails.remove(transaction->transactionID());
+    recordApplied(1);
     refreshTransactionList();
 }
 
@@ -126,6 +141,9 @@ void QVOperationResultHandlers::xmlReceived(const platform::Notification& notifi
     const auto operation = QVGenericPayPalOperation::fromNotificationObject(notification);
     store::ManagedObjectContext* context = m_scheduler.context();
     const QString transactionID = notification.userInfo.value(kQVTransactionIDKey).toString();
+    // A refused detail call: no record follows for it in this download.
+    if (operation && !notification.userInfo.value(kQVDontCountAsCompletedKey).toBool())
+        m_awaitingDetails.remove(transactionID);
     if (context && notification.userInfo.contains(kQVXMLKey) && !transactionID.isEmpty()) {
         if (const auto transaction = m_env.factory->transactionWithPaypalTransactionID(transactionID, *context))
             transaction->setXml(notification.userInfo.value(kQVXMLKey).toString());
@@ -200,6 +218,9 @@ void QVOperationResultHandlers::operationEnded(const platform::Notification& not
 void QVOperationResultHandlers::databaseDidChange(const platform::Notification&)
 {
     // A finished download is kept even when the program ends before the next save.
+    m_appliedSinceSave = 0;
+    m_batchSavesFailed = false;
+    m_awaitingDetails.clear();
     if (m_env.save)
         m_env.save();
     // The windows re-fetch on this notification themselves.

@@ -1,8 +1,10 @@
 #pragma once
 // Applies what the PayPal operations post to the store, on the main thread: search results and
 // detail records through the transaction factory, balances, credential trouble, and the detail
-// fetch queued when a search has ended. Nothing here saves while results arrive; when a download has
-// finished (the progress manager's kQVDatabaseDidChangeNotification) the environment's save runs once.
+// fetch queued when a search has ended. While results arrive the environment's save runs after every
+// kSaveBatchRecords applied records, between two records, so that each save stays short and a crash
+// keeps what was saved; when a download has finished (the progress manager's
+// kQVDatabaseDidChangeNotification) it runs once more for the rest.
 
 #include "platform/NotificationCenter.h"
 #include "sync/QVDownloadScheduler.h"
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QVPayPalAccount;
+class QVPayPalTransaction;
 class QTimer;
 
 class QVOperationResultHandlers {
@@ -39,8 +42,15 @@ public:
     void refreshTransactionList();
     static constexpr int kListRefreshIntervalMs = 500;
 
+    // Records (search results and detail records) applied between two saves during a download: a
+    // save of that many takes a few tens of milliseconds, and the one at the end no longer grows
+    // with the download.
+    static constexpr int kSaveBatchRecords = 250;
+    void setSaveBatchRecords(int records) { m_saveBatchRecords = records; }
+
 private:
     std::shared_ptr<QVPayPalAccount> accountForID(const QString& accountID, store::ManagedObjectContext& context);
+    void recordApplied(qsizetype records);
 
     QVDownloadScheduler& m_scheduler;
     const QVDownloadEnvironment& m_env;
@@ -49,4 +59,12 @@ private:
     std::chrono::steady_clock::time_point m_lastRefresh{};
     // Accounts by ID: a look-up in a context with many unsaved records scans them all.
     QHash<QString, std::weak_ptr<QVPayPalAccount>> m_accounts;
+    int m_saveBatchRecords = kSaveBatchRecords;
+    qsizetype m_appliedSinceSave = 0;
+    // Searched transactions whose detail record has not come yet, held (with the sub-objects they
+    // own) so that a save in between does not release them only to read them back for the details.
+    QHash<QString, std::shared_ptr<QVPayPalTransaction>> m_awaitingDetails;
+    // After a failed save the download saves no more batches: each try would write and roll back all
+    // that is pending; the save at its end tries once more and reports.
+    bool m_batchSavesFailed = false;
 };

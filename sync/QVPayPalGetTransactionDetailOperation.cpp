@@ -99,7 +99,7 @@ void QVPayPalGetTransactionDetailOperation::postAnswer(const QVariantMap& userIn
     // Waiting for every answer to be applied put the main thread's turn into each call's time (about
     // a millisecond per call: the wake-ups and the other answers queued before it).
     const std::shared_ptr<std::atomic<int>> undelivered = m_undelivered;
-    const bool wait = undelivered->fetch_add(1) >= kConcurrentRequests || platform::isMainThread();
+    const bool wait = undelivered->fetch_add(1) >= kUndeliveredAnswers || platform::isMainThread();
     platform::Notification notification{kQVPayPalGetTransactionReceivedNotification, sharedSelf(), userInfo};
     platform::runOnMainThread(
         [notification = std::move(notification), undelivered] {

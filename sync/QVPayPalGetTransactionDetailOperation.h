@@ -25,6 +25,10 @@ class QVPayPalGetTransactionDetailOperation : public QVGenericPayPalOperation {
 public:
     // Calls in flight at once, whatever the width of the operation queue.
     static constexpr int kConcurrentRequests = 6;
+    // Answers posted and not yet applied before a call waits for the main thread: enough to go on
+    // through a save of the store there (a second or two when the disk is slow to sync), and still
+    // a bounded backlog.
+    static constexpr int kUndeliveredAnswers = 1024;
 
     QVPayPalGetTransactionDetailOperation(std::shared_ptr<QVPayPalConnection> connector, QString accountID);
 
@@ -49,7 +53,7 @@ private:
     void fetchDetails(const QString& transactionID, QList<std::shared_ptr<PayPalPaymentTransactionType>>& results,
                       QMutex& resultsLock);
     // Posts an accepted answer without waiting for the main thread while fewer than
-    // kConcurrentRequests posted answers are still undelivered, else waits for its delivery: the
+    // kUndeliveredAnswers posted answers are still undelivered, else waits for its delivery: the
     // next call is sent while the main thread applies the answer, and the backlog stays bounded.
     void postAnswer(const QVariantMap& userInfo);
 

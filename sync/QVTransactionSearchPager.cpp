@@ -33,6 +33,7 @@ QVTransactionSearchPager::PageOutcome QVTransactionSearchPager::takePage(const s
         }
         if (!m_seen.contains(entry.transactionID)) {
             m_seen.insert(entry.transactionID);
+            m_order.append(entry.transactionID);
             outcome.newResults.push_back(i);
             newIDs = true;
         }
@@ -54,9 +55,4 @@ QVTransactionSearchPager::EmptyPageEnd QVTransactionSearchPager::takeEmptyPage(b
         return EmptyPageEnd::Ignored11002;
     m_failed = true;
     return EmptyPageEnd::Failed;
-}
-
-QStringList QVTransactionSearchPager::transactionIDs() const
-{
-    return QStringList(m_seen.begin(), m_seen.end());
 }

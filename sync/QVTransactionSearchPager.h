@@ -42,8 +42,9 @@ public:
     EmptyPageEnd takeEmptyPage(bool ackIsSuccess, bool hasErrors, const QString& firstErrorCode);
 
     bool failed() const { return m_failed; }
-    // Every ID seen, each once.
-    QStringList transactionIDs() const;
+    // Every ID seen, each once, in the order first seen (the order the results were stored in, so
+    // that the detail records update the store's records in that order too).
+    QStringList transactionIDs() const { return m_order; }
     std::size_t transactionCount() const { return std::size_t(m_seen.size()); }
 
     static constexpr qint64 kHalfSecond = 500'000;
@@ -54,5 +55,6 @@ private:
     qint64 m_requestEndDate;
     qint64 m_lastUsedEndDate;
     QSet<QString> m_seen;
+    QStringList m_order;
     bool m_failed = false;
 };

@@ -22,6 +22,10 @@ using sqlite::quoteIdentifier;
 ContextStore::ContextStore(ManagedObjectContext& c, PersistentStore& s)
     : context(c), store(s), model(s.model()), db(s.database()), unsaved(s.model().entities().size())
 {
+    // A save that outgrows the page cache would write pages into the file before its commit, with one
+    // more sync of the journal each time: up to 64 MB of a save's pages wait in memory instead. (Set
+    // here, after any migration, which keeps the default.) Without it saves are only slower.
+    (void)db.exec(QStringLiteral("PRAGMA cache_spill = 16384"));
     entities.resize(model.entities().size());
     for (const auto& ep : model.entities()) {
         const EntityDescription& e = *ep;

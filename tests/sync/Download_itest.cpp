@@ -23,6 +23,8 @@
 #include "store/entities/QVPayPalReceiver.h"
 #include "store/entities/QVPayPalTransaction.h"
 #include "store/preferences/QVPreferencesManager.h"
+#include "store/entities/QuorvelModel.h"
+#include "store/persistence/Sqlite.h"
 #include "store/userdata/QVUserDataBackup.h"
 #include "tests/support/soap/FakePayPalService.h"
 #include "tests/support/sync/NotificationRecorder.h"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QUuid>
 
@@ -67,7 +70,6 @@ protected:
                     makeAccount(QStringLiteral("outlet"), QStringLiteral("USD"))};
         ASSERT_TRUE(paypal.start());
 
-        QVDownloadEnvironment env;
         env.context = [this] { return db.context.get(); };
         env.delegate = &delegate;
         env.preferences = &preferences;
@@ -77,9 +79,7 @@ protected:
         env.applicationIsActive = [] { return false; };
         factory.setUserDataBackup(&backup);
         QVAppDelegateServices::setCurrent(&delegate);
-        scheduler = std::make_unique<QVDownloadScheduler>(env);
-        handlers = std::make_unique<QVOperationResultHandlers>(*scheduler);
-        handlers->registerForOperationNotifications();
+        startHandlers();
         delegate.setProgressManager(std::make_shared<QVProgressManager>(
             &delegate, QVOperationManager::sharedQVOperationManager().monitor(), env.now));
         for (const AccountData& a : accounts) {
@@ -141,6 +141,15 @@ protected:
             a.uniqueID);
         EXPECT_TRUE(stored);
         return a;
+    }
+
+    // Scheduler and handlers over env (again, after a test changed it).
+    void startHandlers()
+    {
+        handlers.reset();
+        scheduler = std::make_unique<QVDownloadScheduler>(env);
+        handlers = std::make_unique<QVOperationResultHandlers>(*scheduler);
+        handlers->registerForOperationNotifications();
     }
 
     std::shared_ptr<QVPayPalAccount> account(int index)
@@ -205,6 +214,7 @@ protected:
     FakePayPalService paypal;
     std::vector<AccountData> accounts;
     QuorvelTestStore db;
+    QVDownloadEnvironment env;
     RecordingAppDelegate delegate;
     QTemporaryDir settingsDir;
     platform::UserDefaults defaults{settingsDir.filePath(QStringLiteral("settings.plist"))};
@@ -402,4 +412,141 @@ TEST_F(Download, CancelledOrQuitMidwayLeavesWholeTransactions)
         ASSERT_TRUE(db.context->save());
         db.reopen();
     }
+}
+
+namespace {
+
+// What a store file holds after a crash right after one of the saves of a download.
+struct SavedFile {
+    qsizetype transactions = 0;
+    QSet<QString> ids;
+    QSet<QString> detailed; // transactions whose detail record is in
+    QStringList faults;
+};
+
+SavedFile readSavedFile(const QString& path)
+{
+    SavedFile file;
+    auto opened = store::PersistentStore::open(path, qv::quorvelModel());
+    if (!opened) {
+        file.faults << opened.error().message;
+        return file;
+    }
+    store::ManagedObjectContext context(opened.value());
+    auto all = QVPayPalTransaction::transactionsWithPredicate(std::nullopt, {}, context);
+    if (!all) {
+        file.faults << all.error().message;
+        return file;
+    }
+    file.transactions = qsizetype(all.value().size());
+    for (const auto& t : all.value()) {
+        const QString id = t->transactionID();
+        file.ids.insert(id);
+        if (!(t->payer() && t->payer()->payerName() && t->payer()->address() && t->receiver() && t->additionalInfo()
+              && t->paymentItemInfo() && t->giftInfo() && t->survey() && t->userSelectedOption() && t->grossAmount()
+              && t->account())) {
+            file.faults << id + QStringLiteral(" lacks a part");
+            continue;
+        }
+        if (t->payer()->payerID().isEmpty())
+            continue;
+        file.detailed.insert(id);
+        // A detail record is in whole or not at all.
+        const bool refund = t->transactionType() == QStringLiteral("refund");
+        if (t->paymentItemInfo()->itemCount() != (refund ? 0 : 2) || t->payer()->payerName()->lastName().isEmpty())
+            file.faults << id + QStringLiteral(" has part of its details");
+    }
+    for (const char* entity : {"QVPayPalPayer", "QVAdditionalTransactionInfo", "QVPayPalPaymentItemInfo"}) {
+        auto n = context.count(store::FetchRequest(QString::fromLatin1(entity)));
+        if (!n || n.value() != file.transactions)
+            file.faults << QStringLiteral("%1 records of %2 hang loose").arg(n ? n.value() : -1).arg(QString::fromLatin1(entity));
+    }
+    return file;
+}
+
+} // namespace
+
+// The download saves every few records while results arrive. A crash right after any of those saves
+// leaves a file of whole transactions (each with all its parts, a detail record in whole or not at
+// all), holding everything an earlier save held; and the save at the end has only the last few left.
+TEST_F(Download, SavesWhileResultsArriveLeaveWholeTransactionsAfterACrash)
+{
+    QTemporaryDir crashes;
+    QStringList copies;
+    env.save = [&] {
+        const bool saved = bool(db.context->save());
+        // The file as a crash right now would leave it.
+        const QString copy = crashes.filePath(QStringLiteral("after-save-%1.data").arg(copies.size()));
+        EXPECT_TRUE(QFile::copy(db.path, copy));
+        copies << copy;
+        return saved;
+    };
+    startHandlers();
+    handlers->setSaveBatchRecords(70);
+    downloadAll();
+
+    // Two accounts of 240: searched and detailed, a save every 70 records, and the one at the end.
+    ASSERT_GE(copies.size(), 6);
+    SavedFile before;
+    for (const QString& copy : copies) {
+        SCOPED_TRACE(copy.toStdString());
+        const SavedFile file = readSavedFile(copy);
+        EXPECT_TRUE(file.faults.isEmpty()) << file.faults.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(file.ids.contains(before.ids)) << "a later save lost transactions";
+        EXPECT_TRUE(file.detailed.contains(before.detailed)) << "a later save lost details";
+        before = file;
+    }
+    EXPECT_GT(readSavedFile(copies[1]).transactions, 0) << "nothing was saved before the end";
+    EXPECT_GE(readSavedFile(copies[copies.size() - 2]).detailed.size(), 480 - 70) << "more than a batch waited for the end";
+    EXPECT_EQ(before.transactions, 480);
+    EXPECT_EQ(before.detailed.size(), 480);
+    EXPECT_FALSE(db.context->hasChanges());
+}
+
+// A save that fails while results arrive writes nothing of its batch, keeps what earlier saves wrote,
+// keeps the records pending, and no further batch is tried; the save at the end writes them all.
+TEST_F(Download, AFailedSaveWhileResultsArriveWritesNothingOfItsBatch)
+{
+    // The store refuses new transactions while the flag is set, as a full disk would.
+    ASSERT_TRUE(db.store->database().exec(QStringLiteral("CREATE TABLE qv_refuse (refuse INTEGER)")));
+    ASSERT_TRUE(db.store->database().exec(QStringLiteral("INSERT INTO qv_refuse VALUES (0)")));
+    ASSERT_TRUE(db.store->database().exec(QStringLiteral(
+        "CREATE TRIGGER qv_refuse_insert BEFORE INSERT ON \"QVPayPalTransaction\" "
+        "WHEN (SELECT refuse FROM qv_refuse) BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    QTemporaryDir crashes;
+    struct Save {
+        bool saved;
+        bool pendingAfter;
+        SavedFile file;
+    };
+    std::vector<Save> saves;
+    QString error;
+    env.save = [&] {
+        const bool refuse = saves.size() == 2;
+        EXPECT_TRUE(db.store->database().exec(QStringLiteral("UPDATE qv_refuse SET refuse = %1").arg(refuse ? 1 : 0)));
+        const store::Result<void> saved = db.context->save();
+        if (!saved)
+            error = saved.error().message;
+        EXPECT_TRUE(db.store->database().exec(QStringLiteral("UPDATE qv_refuse SET refuse = 0")));
+        const QString copy = crashes.filePath(QStringLiteral("after-save-%1.data").arg(saves.size()));
+        EXPECT_TRUE(QFile::copy(db.path, copy));
+        saves.push_back({saved.ok(), db.context->hasChanges(), readSavedFile(copy)});
+        return saved.ok();
+    };
+    startHandlers();
+    handlers->setSaveBatchRecords(70);
+    downloadAll();
+
+    ASSERT_EQ(saves.size(), 4u) << "two saves, the refused one, none after it but the one at the end";
+    EXPECT_TRUE(saves[0].saved && saves[1].saved && saves[3].saved);
+    EXPECT_FALSE(saves[2].saved);
+    EXPECT_TRUE(error.contains(QStringLiteral("could not be saved"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("disk is full"))) << error.toStdString();
+    EXPECT_TRUE(saves[2].pendingAfter);
+    EXPECT_EQ(saves[2].file.ids, saves[1].file.ids) << "the refused save wrote part of its batch";
+    EXPECT_TRUE(saves[2].file.faults.isEmpty()) << saves[2].file.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(saves[1].file.transactions, 0);
+    EXPECT_EQ(saves[3].file.transactions, 480);
+    EXPECT_EQ(saves[3].file.detailed.size(), 480);
+    EXPECT_TRUE(saves[3].file.faults.isEmpty()) << saves[3].file.faults.mid(0, 5).join(QLatin1Char('\n')).toStdString();
 }

@@ -216,14 +216,15 @@ TEST_F(QVPayPalGetTransactionDetailOperationTest, NoIDsNoCall)
 }
 
 // The calls go on while the main thread has not yet applied the answers (waiting for each one put the
-// main thread's turn into every call's time), but only up to a bounded backlog: once as many answers
-// as calls at a time are undelivered, each further answer waits for its delivery.
+// main thread's turn into every call's time, and a save of the store there into many), but only up to
+// a bounded backlog: once that many answers are undelivered, each further answer waits for its delivery.
 TEST_F(QVPayPalGetTransactionDetailOperationTest, CallsGoOnWhileTheMainThreadIsBusyUpToABoundedBacklog)
 {
     constexpr int width = QVPayPalGetTransactionDetailOperation::kConcurrentRequests;
+    constexpr int backlog = QVPayPalGetTransactionDetailOperation::kUndeliveredAnswers;
     QStringList ids;
-    for (int i = 0; i < 5 * width; ++i)
-        ids.append(QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')));
+    for (int i = 0; i < backlog + 5 * width; ++i)
+        ids.append(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
     auto connection = std::make_shared<ScriptedPayPalConnection>(
         [](const BWGeneratedObject& r) { return details(requestedID(r)); });
     const auto op = QVGenericPayPalOperation::operationWithConnector<QVPayPalGetTransactionDetailOperation>(
@@ -236,11 +237,11 @@ TEST_F(QVPayPalGetTransactionDetailOperationTest, CallsGoOnWhileTheMainThreadIsB
 
     // The main thread handles no event here.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (connection->callCount() <= width && std::chrono::steady_clock::now() < deadline)
+    while (connection->callCount() <= backlog && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GT(connection->callCount(), width);
+    EXPECT_GT(connection->callCount(), backlog);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(connection->callCount(), 2 * width);
+    EXPECT_LE(connection->callCount(), backlog + width);
     EXPECT_EQ(recorder.count(kQVPayPalGetTransactionReceivedNotification), 0);
 
     ASSERT_TRUE(spinUntil([&] { return op->isFinished(); }, 60000));

@@ -70,9 +70,8 @@ TEST(QVTransactionSearchPager, DuplicatesWithinAndAcrossPagesAreDropped)
     EXPECT_EQ(first.newResults, (std::vector<std::size_t>{0, 2}));
     auto second = pager.takePage({at(kEnd - 3 * kSecond, "B"), at(kEnd - 4 * kSecond, "C")});
     EXPECT_EQ(second.newResults, (std::vector<std::size_t>{1}));
-    QStringList ids = pager.transactionIDs();
-    ids.sort();
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // In the order first seen, newest first: the details then update the records in the order stored.
+    EXPECT_EQ(pager.transactionIDs(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 TEST(QVTransactionSearchPager, CancellationInsideAPageDropsItsResults)
