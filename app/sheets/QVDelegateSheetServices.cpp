@@ -82,6 +82,7 @@ std::shared_ptr<QVPayPalConnection> QVDelegateSheetServices::connectionForAccoun
     connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
     connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
     connector->setAdditionalTrustedCertificates(preferences.payPalAdditionalTrustedCertificates());
+    connector->setTimeoutIntervalForRequest(preferences.payPalRequestTimeout());
     return std::make_shared<QVPayPalConnectorConnection>(connector);
 }
 
