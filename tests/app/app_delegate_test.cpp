@@ -6,6 +6,7 @@
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "store/credentials/QVKeychainAccess.h"
 #include "tests/support/platform/FakeKeychain.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,39 @@ TEST(KeychainAvailability, AMissingSecretServiceIsShownOnceAtLaunch)
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("No Secret Service is available"));
     EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("GNOME Keyring")));
     platform::AlertRunner::install(previous);
+}
+
+TEST(KeychainAvailability, StoredCredentialsThatStayLockedAreShownAtLaunch)
+{
+    struct Case {
+        const char* name;
+        bool hasItem;
+        std::optional<int> listFailure;
+        bool warned;
+    } cases[] = {
+        {"no credentials stored", false, std::nullopt, false},
+        {"credentials readable", true, std::nullopt, false},
+        {"the keyring stays locked", true, platform::KeychainStatus::Locked, true},
+        {"another failure of the reading", true, platform::KeychainStatus::Failure, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFakeKeychain keychain;
+        auto alerts = std::make_shared<platform::ScriptedAlertRunner>();
+        const auto previous = platform::AlertRunner::install(alerts);
+        if (c.hasItem)
+            keychain->addItem({{QStringLiteral("A"), kQVPayPalCredentialsDescription}, QStringLiteral("A"),
+                               kQVPayPalCredentialsDescription, QByteArray("<plist/>")});
+        if (c.listFailure)
+            keychain->failNext(testsupport::FakeKeychain::Call::List, platform::KeychainStatus::make(*c.listFailure));
+        EXPECT_EQ(app::warnIfKeychainUnavailable(), c.warned);
+        ASSERT_EQ(alerts->shown().size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("The keyring is locked"));
+            EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("Nothing stored is lost")));
+        }
+        platform::AlertRunner::install(previous);
+    }
 }
 
 TEST(AppDelegateClass, RegistersTheDefaultsAndTheCsvTransformerOnce)
