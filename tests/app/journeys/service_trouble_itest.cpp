@@ -72,3 +72,54 @@ TEST_F(ServiceTroubleJourney, AServiceSlowerThanTheTimeOutLosesNothingAndTheNext
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
+
+TEST_F(ServiceTroubleJourney, AServiceAnsweringAnotherAccountsHistoryLosesNothingStoredAndTheRightAnswersCompleteIt)
+{
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    const QString username = m_journey->paypal().account(0).username;
+    const fakepaypal::FakePayPalAccount own = *m_journey->paypal().service().account(username);
+    const fakepaypal::FakePayPalAccount other = m_journey->paypal().account(1);
+    const QList<testsupport::FakeTransaction> otherHistory = m_journey->paypal().transactions(1);
+    const Ledger otherLedger = ledgerOf(otherHistory);
+
+    // The service mixes up its accounts: the first account's credentials get the second's PayPal ID,
+    // balances and whole history.
+    m_journey->paypal().service().updateAccount(username, [&](fakepaypal::FakePayPalAccount& account) {
+        account.palID = other.palID;
+        account.balances = other.balances;
+        account.transactions = otherHistory;
+    });
+    const int callsBefore = m_journey->paypal().service().callCount();
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeAll));
+    ASSERT_TRUE(downloadEnded(callsBefore));
+
+    // Every transaction stored before is still there, unchanged and once; nothing but the two
+    // histories came in. (The answers carry nothing the program could tell another account by.)
+    const Ledger mixed = storedLedger(m_journey->storePath());
+    for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
+        EXPECT_EQ(mixed.value(stored.key()), stored.value()) << stored.key().toStdString();
+    for (auto stored = mixed.cbegin(); stored != mixed.cend(); ++stored)
+        EXPECT_TRUE(served.contains(stored.key()) || otherLedger.value(stored.key()) == stored.value())
+            << stored.key().toStdString();
+    EXPECT_EQ(listedRows(), mixed.size());
+    EXPECT_TRUE(m_journey->action(QStringLiteral("updateTransactions"))->isEnabled());
+
+    // The service answers the account's own history again, with new payments: they come in, and
+    // what was stored stays as it was.
+    m_journey->paypal().service().updateAccount(username, [&](fakepaypal::FakePayPalAccount& account) {
+        account.palID = own.palID;
+        account.balances = own.balances;
+        account.transactions = own.transactions;
+    });
+    const QList<testsupport::FakeTransaction> added = m_journey->paypal().addNewTransactions(0, 4);
+    ASSERT_FALSE(added.isEmpty());
+    Ledger expected = mixed;
+    expected.insert(ledgerOf(added));
+    m_callsBefore = m_journey->paypal().service().callCount();
+    ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
+    ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs));
+    EXPECT_EQ(m_journey->quit(), 0);
+    EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
