@@ -149,7 +149,17 @@ void DownloadJourneyTest::firstRunWithDownload(Ledger* served)
     ASSERT_FALSE(served->isEmpty());
     ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
     EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
-    EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
+    // The list fills from the search while the details still come; the store is saved when all have ended.
+    Ledger stored;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!everyOperationEnded())
+                return false;
+            stored = storedLedger(m_journey->storePath());
+            return stored == *served;
+        },
+        kJourneyPatienceMs));
+    EXPECT_EQ(stored, *served);
     saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-list-after-first-download"));
 }
 
