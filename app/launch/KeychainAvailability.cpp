@@ -50,6 +50,9 @@ bool warnIfKeychainUnavailable()
              status);
         return true;
     }
+    // Read only when the keyring is locked: the reading asks the desktop to unlock it.
+    if (platform::Keychain::current().checkUnlocked().code != platform::KeychainStatus::Locked)
+        return false;
     status = readStoredCredentials();
     if (status.code != platform::KeychainStatus::Locked)
         return false;

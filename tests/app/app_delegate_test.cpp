@@ -112,13 +112,15 @@ TEST(KeychainAvailability, StoredCredentialsThatStayLockedAreShownAtLaunch)
     struct Case {
         const char* name;
         bool hasItem;
+        bool locked;
         std::optional<int> listFailure;
         bool warned;
     } cases[] = {
-        {"no credentials stored", false, std::nullopt, false},
-        {"credentials readable", true, std::nullopt, false},
-        {"the keyring stays locked", true, platform::KeychainStatus::Locked, true},
-        {"another failure of the reading", true, platform::KeychainStatus::Failure, false},
+        {"no credentials stored", false, false, std::nullopt, false},
+        {"credentials readable", true, false, std::nullopt, false},
+        {"the keyring stays locked", true, true, std::nullopt, true},
+        {"locked, nothing stored in it", false, true, std::nullopt, false},
+        {"locked, the reading fails otherwise", true, true, platform::KeychainStatus::Failure, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +130,7 @@ TEST(KeychainAvailability, StoredCredentialsThatStayLockedAreShownAtLaunch)
         if (c.hasItem)
             keychain->addItem({{QStringLiteral("A"), kQVPayPalCredentialsDescription}, QStringLiteral("A"),
                                kQVPayPalCredentialsDescription, QByteArray("<plist/>")});
+        keychain->setLocked(c.locked);
         if (c.listFailure)
             keychain->failNext(testsupport::FakeKeychain::Call::List, platform::KeychainStatus::make(*c.listFailure));
         EXPECT_EQ(app::warnIfKeychainUnavailable(), c.warned);
