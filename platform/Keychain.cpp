@@ -250,6 +250,22 @@ KeychainStatus SecretServiceKeychain::checkAvailable()
     return connect(&service);
 }
 
+KeychainStatus SecretServiceKeychain::checkUnlocked()
+{
+    ServiceRef service;
+    const KeychainStatus status = connect(&service);
+    if (!status.ok())
+        return status;
+    GErrorHolder error;
+    SecretCollection* collection = secret_collection_for_alias_sync(service.service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &error.error);
+    if (!collection) // no default keyring yet: nothing stored in it is locked
+        return error.error ? statusFromError(error.error) : KeychainStatus::success();
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    return locked ? KeychainStatus::make(KeychainStatus::Locked) : KeychainStatus::success();
+}
+
 KeychainStatus SecretServiceKeychain::list(const QString& description, std::vector<KeychainListedSecret>* secrets)
 {
     secrets->clear();

@@ -58,6 +58,9 @@ public:
     virtual KeychainStatus list(const QString& description, std::vector<KeychainListedSecret>* secrets) = 0;
     // Success when the keychain can be reached; it neither unlocks nor reads anything.
     virtual KeychainStatus checkAvailable() = 0;
+    // Locked when the keyring that holds the items is locked now, else as checkAvailable(); it
+    // neither unlocks nor reads anything.
+    virtual KeychainStatus checkUnlocked() { return checkAvailable(); }
 
     // The process-wide keychain: the Secret Service unless a test installed another one.
     static Keychain& current();
@@ -75,6 +78,7 @@ public:
     KeychainStatus remove(const KeychainItemKey& key) override;
     KeychainStatus list(const QString& description, std::vector<KeychainListedSecret>* secrets) override;
     KeychainStatus checkAvailable() override;
+    KeychainStatus checkUnlocked() override;
 };
 
 } // namespace platform

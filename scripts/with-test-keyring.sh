@@ -15,9 +15,12 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 # --unlock reads a password from standard input and creates the login keyring with it, unlocked,
 # so libsecret stores and reads without a prompt. An empty password does not work (the daemon then
-# asks through a prompter that cannot show), so the keyring gets a random one that nobody needs.
+# asks through a prompter that cannot show), so the keyring gets a random one.
 password=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
 printf '%s' "$password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# Tests that lock the keyring unlock it again with this password, kept only for the run.
+(umask 077 && printf '%s' "$password" >"$keyring_home/password")
 unset password
 export QUORVEL_SECRET_SERVICE_AVAILABLE=1
+export QUORVEL_TEST_KEYRING_PASSWORD_FILE="$keyring_home/password"
 "$@"

@@ -39,6 +39,7 @@ std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForCredentials(
     connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
     connector->setLoggingEnabled(m_env.defaults->boolForKey(QStringLiteral("isXmlLoggingEnabled")));
     connector->setAdditionalTrustedCertificates(m_env.preferences->payPalAdditionalTrustedCertificates());
+    connector->setTimeoutIntervalForRequest(m_env.preferences->payPalRequestTimeout());
     return connector;
 }
 

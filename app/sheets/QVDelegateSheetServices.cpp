@@ -53,6 +53,10 @@ void QVDelegateSheetServices::downloadTransactionsForRange(const QVDownloadRange
     QVDownloadScheduler* scheduler = m_delegate.downloadScheduler();
     if (!scheduler || answer.returnCode != 1)
         return;
+    // Read the credentials afresh, as the start-up and timed downloads do: an account whose keyring
+    // was locked at launch is listed and downloaded once it is unlocked.
+    m_delegate.updateActiveAccounts();
+    m_delegate.reloadOutlineView();
     const QStringList selected =
         m_delegate.mainWindowController() ? m_delegate.mainWindowController()->selectedAccountIDs() : QStringList();
     for (const auto& account : accountsForRange(m_delegate.activeAccounts(), selected, answer.selectedAccountsOnly)) {
@@ -82,6 +86,7 @@ std::shared_ptr<QVPayPalConnection> QVDelegateSheetServices::connectionForAccoun
     connector->setPassword(credentials.value(kQVAccountPasswordKey).toString());
     connector->setSignature(credentials.value(kQVAccountSignatureKey).toString());
     connector->setAdditionalTrustedCertificates(preferences.payPalAdditionalTrustedCertificates());
+    connector->setTimeoutIntervalForRequest(preferences.payPalRequestTimeout());
     return std::make_shared<QVPayPalConnectorConnection>(connector);
 }
 

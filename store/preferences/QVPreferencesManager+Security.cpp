@@ -6,6 +6,7 @@
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "soap/BWURLSession.h"
 #include "soap/URLRequest.h"
 #include "store/preferences/QVEndpointKey.h"
 
@@ -95,4 +96,15 @@ QByteArray QVPreferencesManager::payPalAdditionalTrustedCertificates()
                               .arg(path, QLatin1String(kQVPayPalCAFileVariable)));
     }
     return pem;
+}
+
+double QVPreferencesManager::payPalRequestTimeout() const
+{
+    const double shortened = m_requestTimeoutForTests.load();
+    return shortened > 0 ? shortened : kBWURLSessionDefaultTimeoutIntervalForRequest;
+}
+
+void QVPreferencesManager::setPayPalRequestTimeoutForTests(double seconds)
+{
+    m_requestTimeoutForTests = seconds;
 }

@@ -106,6 +106,11 @@ public:
     // unset (the default) or the file cannot be read. For running against a local test service.
     QByteArray payPalAdditionalTrustedCertificates();
 
+    // How long a PayPal call waits for further data: the transport's default (60 seconds) unless a
+    // test shortened it to meet a stalled service in seconds; 0 or less puts the default back.
+    double payPalRequestTimeout() const;
+    void setPayPalRequestTimeoutForTests(double seconds);
+
 private:
     std::atomic<platform::UserDefaults*> m_defaults;
     std::atomic<bool> m_usesExampleDatabase{false};
@@ -114,4 +119,5 @@ private:
     QMutex m_securityMutex;
     std::optional<QVariantMap> m_decryptedQuorvelDictionary;
     QString m_announcedCAFile;
+    std::atomic<double> m_requestTimeoutForTests{0};
 };

@@ -6,6 +6,7 @@
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "store/credentials/QVKeychainAccess.h"
 #include "tests/support/platform/FakeKeychain.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,42 @@ TEST(KeychainAvailability, AMissingSecretServiceIsShownOnceAtLaunch)
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("No Secret Service is available"));
     EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("GNOME Keyring")));
     platform::AlertRunner::install(previous);
+}
+
+TEST(KeychainAvailability, StoredCredentialsThatStayLockedAreShownAtLaunch)
+{
+    struct Case {
+        const char* name;
+        bool hasItem;
+        bool locked;
+        std::optional<int> listFailure;
+        bool warned;
+    } cases[] = {
+        {"no credentials stored", false, false, std::nullopt, false},
+        {"credentials readable", true, false, std::nullopt, false},
+        {"the keyring stays locked", true, true, std::nullopt, true},
+        {"locked, nothing stored in it", false, true, std::nullopt, false},
+        {"locked, the reading fails otherwise", true, true, platform::KeychainStatus::Failure, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFakeKeychain keychain;
+        auto alerts = std::make_shared<platform::ScriptedAlertRunner>();
+        const auto previous = platform::AlertRunner::install(alerts);
+        if (c.hasItem)
+            keychain->addItem({{QStringLiteral("A"), kQVPayPalCredentialsDescription}, QStringLiteral("A"),
+                               kQVPayPalCredentialsDescription, QByteArray("<plist/>")});
+        keychain->setLocked(c.locked);
+        if (c.listFailure)
+            keychain->failNext(testsupport::FakeKeychain::Call::List, platform::KeychainStatus::make(*c.listFailure));
+        EXPECT_EQ(app::warnIfKeychainUnavailable(), c.warned);
+        ASSERT_EQ(alerts->shown().size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("The keyring is locked"));
+            EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("Nothing stored is lost")));
+        }
+        platform::AlertRunner::install(previous);
+    }
 }
 
 TEST(AppDelegateClass, RegistersTheDefaultsAndTheCsvTransformerOnce)

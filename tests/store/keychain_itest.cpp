@@ -3,6 +3,7 @@
 #include "platform/Keychain.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/credentials/QVKeychainAccess.h"
+#include "tests/support/platform/TestKeyring.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,27 @@ TEST_F(SecretService, KeepsItemsApartByDescriptionAndRefusesDuplicates)
 
 // Without a Secret Service the keychain says so; the check runs in a child process whose D-Bus
 // session address leads nowhere.
+TEST_F(SecretService, ALockedKeyringIsToldWithoutAPromptAndItsItemsStayUnread)
+{
+    platform::Keychain& keychain = platform::Keychain::current();
+    const QString id = freshID();
+    ASSERT_TRUE(keychain.create({id, QStringLiteral("Quorvel Test Lock")}, id, QStringLiteral("Quorvel Test Lock"), "s").ok());
+    EXPECT_TRUE(keychain.checkUnlocked().ok());
+
+    ASSERT_EQ(testsupport::lockTestKeyring(), QString());
+    EXPECT_EQ(keychain.checkUnlocked().code, platform::KeychainStatus::Locked);
+    QByteArray secret;
+    // No prompt can show in the test session, so the reading is refused as when a user dismisses it.
+    EXPECT_EQ(keychain.find({id, QStringLiteral("Quorvel Test Lock")}, &secret).code, platform::KeychainStatus::Locked);
+    EXPECT_TRUE(secret.isEmpty());
+
+    ASSERT_EQ(testsupport::unlockTestKeyring(), QString());
+    EXPECT_TRUE(keychain.checkUnlocked().ok());
+    ASSERT_TRUE(keychain.find({id, QStringLiteral("Quorvel Test Lock")}, &secret).ok());
+    EXPECT_EQ(secret, QByteArray("s"));
+    EXPECT_TRUE(keychain.remove({id, QStringLiteral("Quorvel Test Lock")}).ok());
+}
+
 TEST(NoSecretService, EveryCallFailsWithAClearMessage)
 {
     if (qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_CHILD")) {

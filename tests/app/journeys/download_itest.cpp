@@ -9,41 +9,28 @@
 #include "app/accounts/CredentialFields.h"
 #include "app/accounts/QVAccountsEditor.h"
 #include "app/preferences/QVPreferencesWindowController.h"
-#include "app/help/QVAgreementPanelController.h"
 #include "app/mainwindow/MainWindowController.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sheets/QVDownloadRange.h"
-#include "app/sheets/QVRangeChooserWindowController.h"
 #include "app/sendmoney/QVSendPaymentWindowController.h"
 #include "app/sheets/QVRefundWindowController.h"
 #include "app/transactions/TransactionListModel.h"
 #include "app/sourcelist/SourceListModel.h"
-#include "app/welcome/QVWelcomeWindowController.h"
-#include "app/welcome/ZLVLinkedView.h"
-#include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalAccount.h"
-#include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
-#include "store/entities/QuorvelModel.h"
-#include "store/persistence/PersistentStore.h"
 #include "store/userdata/QVUserDataBackup.h"
-#include "sync/QVOperationManager.h"
-#include "tests/support/app/ProgramJourney.h"
+#include "tests/support/app/DownloadJourneyTest.h"
 #include "tests/support/platform/Screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QMap>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -53,167 +40,15 @@
 #include <QtWidgets/QToolButton>
 
 using testsupport::FakeTransaction;
+using testsupport::Ledger;
+using testsupport::ledgerOf;
+using testsupport::storedLedger;
 
 namespace {
 
-constexpr int kPatienceMs = 120000; // guards against a hang only
+constexpr int kPatienceMs = testsupport::kJourneyPatienceMs;
 
-// Transaction ID -> "gross amount|currency", as the fake holds them and as the store keeps them.
-using Ledger = QMap<QString, QString>;
-
-QString entry(double gross, const QString& currency)
-{
-    return QString::number(gross, 'f', 2) + u'|' + currency;
-}
-
-Ledger ledgerOf(const QList<FakeTransaction>& transactions)
-{
-    Ledger ledger;
-    for (const FakeTransaction& t : transactions)
-        ledger.insert(t.transactionID, entry(QString(t.grossAmount.value).remove(u',').toDouble(),
-                                             t.grossAmount.currencyID));
-    return ledger;
-}
-
-Ledger storedLedger(const QString& storePath)
-{
-    auto opened = store::PersistentStore::open(storePath, qv::quorvelModel());
-    if (!opened)
-        return {{QStringLiteral("error"), opened.error().message}};
-    store::ManagedObjectContext context(opened.value());
-    auto all = context.fetch<QVPayPalTransaction>(store::FetchRequest(QString::fromLatin1(QVPayPalTransaction::entityName)));
-    Ledger ledger;
-    for (const auto& t : all ? all.value() : std::vector<std::shared_ptr<QVPayPalTransaction>>{}) {
-        const auto gross = t->grossAmount();
-        // A record stored twice shows as a key of its own.
-        const QString key = ledger.contains(t->transactionID()) ? t->transactionID() + QStringLiteral(" again")
-                                                                : t->transactionID();
-        ledger.insert(key, entry(gross ? gross->amount().value_or(0.0) : 0.0, gross ? gross->currencyID() : QString()));
-    }
-    return ledger;
-}
-
-class DownloadJourney : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        if (!qEnvironmentVariableIsSet("QUORVEL_SECRET_SERVICE_AVAILABLE"))
-            GTEST_SKIP() << "needs the throw-away keyring of scripts/with-test-keyring.sh";
-        platform::Keychain::install(nullptr);
-        testsupport::FakeHistoryOptions history;
-        history.seed = 7;
-        history.accounts = 2; // the second for the preferences
-        history.transactionsPerAccount = 40;
-        history.days = 10; // within the first download's reach
-        m_journey = std::make_unique<testsupport::ProgramJourney>(history);
-        // Every record listed, the internal ones too, so that the list can be counted against the fake.
-        platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("doShowInternalTransactions"), true);
-    }
-    void TearDown() override
-    {
-        if (!m_accountID.isEmpty())
-            QVAccountManager::sharedQVAccountManager().removePaypalAPICredentialsForUniqueID(m_accountID);
-        m_journey.reset();
-    }
-
-    int listedRows() { return m_journey->mainWindow().transactionsTableView()->model()->rowCount(); }
-    // The download asked for has reached the service, has ended, and the list shows that many rows.
-    bool downloadDone(int expectedRows)
-    {
-        const bool done = QTest::qWaitFor(
-            [&] {
-                return m_journey->paypal().service().callCount() > m_callsBefore
-                    && !m_journey->delegate().isDownloadingTransaction() && listedRows() == expectedRows;
-            },
-            kPatienceMs);
-        m_callsBefore = m_journey->paypal().service().callCount();
-        return done;
-    }
-
-    // No operation queued or running, the progress gone and "Update Transactions…" enabled again.
-    bool everyOperationEnded()
-    {
-        QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
-        return QVOperationManager::sharedQVOperationManager().operationQueue()->operationCount() == 0
-            && !m_journey->delegate().isDownloadingTransaction() && update && update->isEnabled();
-    }
-
-    // The wizard after the agreement: the fake's first account typed in, the download left on.
-    void enterFirstAccount()
-    {
-        const testsupport::FakePayPalAccount& account = m_journey->paypal().account(0);
-        auto* wizard = QVWelcomeWindowController::existingController();
-        ASSERT_TRUE(wizard && wizard->isVisible());
-        while (wizard->currentView()->nextView())
-            QTest::mouseClick(wizard->currentView()->nextButton(), Qt::LeftButton);
-        CredentialFields* fields = wizard->fields();
-        testsupport::typeInto(fields->accountNameField(), QStringLiteral("shop@example.com"));
-        testsupport::typeInto(fields->usernameField(), account.username);
-        testsupport::typeInto(fields->passwordField(), account.password);
-        testsupport::typeInto(fields->signatureField(), account.signature);
-        ASSERT_TRUE(wizard->downloadBox()->isChecked());
-        QTest::mouseClick(wizard->doneButton(), Qt::LeftButton);
-        ASSERT_FALSE(wizard->isVisible());
-        auto reopened = store::PersistentStore::open(m_journey->storePath(), qv::quorvelModel());
-        ASSERT_TRUE(reopened);
-        store::ManagedObjectContext check(reopened.value());
-        auto accounts = check.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest());
-        ASSERT_TRUE(accounts && accounts.value().size() == 1u);
-        m_accountID = accounts.value().front()->uniqueID();
-    }
-
-    // Agreement, wizard, first download of the fake's whole history: listed and stored.
-    void firstRunWithDownload(Ledger* served)
-    {
-        testsupport::whenModalShowsUp<QVAgreementPanelController>(
-            [](QVAgreementPanelController* panel) { QTest::mouseClick(panel->agreeButton(), Qt::LeftButton); });
-        ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
-        ASSERT_NO_FATAL_FAILURE(enterFirstAccount());
-        *served = ledgerOf(m_journey->paypal().transactions(0));
-        ASSERT_FALSE(served->isEmpty());
-        ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
-        EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
-        EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
-        testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-list-after-first-download"));
-    }
-
-    // What the source list shows under the account's name.
-    QString accountSubtitle()
-    {
-        auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
-        return sources.indexOfAccount(m_accountID).data(app::sourcelist::DateRole).toString();
-    }
-
-    // "Update Transactions…" with the range chosen in its sheet.
-    void downloadRange(int tag)
-    {
-        QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
-        ASSERT_TRUE(update);
-        // Enabled again once every operation of the last download has ended.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return update->isEnabled(); }, kPatienceMs));
-        update->trigger();
-        QVRangeChooserWindowController* sheet = nullptr;
-        for (auto* shown : m_journey->mainWindow().findChildren<QVRangeChooserWindowController*>())
-            sheet = shown->isVisible() ? shown : sheet;
-        ASSERT_TRUE(sheet);
-        QComboBox* popup = sheet->timeIntervalPopup();
-        const int index = popup->findData(tag);
-        ASSERT_GE(index, 0);
-        popup->setFocus();
-        // Stepped to with the keyboard, as a user would.
-        QTest::keyClick(popup, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        ASSERT_EQ(sheet->currentTag(), tag);
-        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
-    }
-
-    std::unique_ptr<testsupport::ProgramJourney> m_journey;
-    QString m_accountID;
-    int m_callsBefore = 0;
-};
+class DownloadJourney : public testsupport::DownloadJourneyTest {};
 
 } // namespace
 
@@ -504,11 +339,7 @@ TEST_F(DownloadJourney, AccountsAddedReorderedAndDeletedInThePreferencesShowInTh
     ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
 
     // "Preferences…", the Accounts pane, a second account with the fake's second credentials.
-    m_journey->action(QStringLiteral("preferencesAction"))->trigger();
-    QVPreferencesWindowController* preferences = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* shown = qobject_cast<QVPreferencesWindowController*>(widget); shown && shown->isVisible())
-            preferences = shown;
+    QVPreferencesWindowController* preferences = openPreferences();
     ASSERT_TRUE(preferences);
     preferences->paneAction(QVPreferencesWindowController::Accounts)->trigger();
     QTest::mouseClick(preferences->addAccountButton(), Qt::LeftButton);

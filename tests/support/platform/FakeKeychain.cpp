@@ -38,6 +38,8 @@ KeychainStatus FakeKeychain::find(const KeychainItemKey& key, QByteArray* secret
     const auto item = locate(key);
     if (item == m_items.end())
         return KeychainStatus::make(KeychainStatus::ItemNotFound);
+    if (m_locked)
+        return KeychainStatus::make(KeychainStatus::Locked);
     *secret = item->secret;
     return status;
 }
@@ -92,7 +94,9 @@ KeychainStatus FakeKeychain::list(const QString& description, std::vector<platfo
         if (item.key.description != description)
             continue;
         platform::KeychainListedSecret entry;
-        if (item.unreadable)
+        if (m_locked)
+            entry.status = KeychainStatus::make(KeychainStatus::Locked);
+        else if (item.unreadable)
             entry.status = KeychainStatus::make(KeychainStatus::Failure, QStringLiteral("unreadable item"));
         else
             entry.secret = item.secret;
@@ -107,6 +111,20 @@ KeychainStatus FakeKeychain::checkAvailable()
 {
     QMutexLocker lock(&m_mutex);
     return m_available ? KeychainStatus::success() : KeychainStatus::make(KeychainStatus::NotAvailable);
+}
+
+KeychainStatus FakeKeychain::checkUnlocked()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_available)
+        return KeychainStatus::make(KeychainStatus::NotAvailable);
+    return m_locked ? KeychainStatus::make(KeychainStatus::Locked) : KeychainStatus::success();
+}
+
+void FakeKeychain::setLocked(bool locked)
+{
+    QMutexLocker lock(&m_mutex);
+    m_locked = locked;
 }
 
 void FakeKeychain::setAvailable(bool available)

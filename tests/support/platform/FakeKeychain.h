@@ -30,9 +30,12 @@ public:
     platform::KeychainStatus list(const QString& description,
                                   std::vector<platform::KeychainListedSecret>* secrets) override;
     platform::KeychainStatus checkAvailable() override;
+    platform::KeychainStatus checkUnlocked() override;
 
     // Every call fails with NotAvailable, as without a Secret Service.
     void setAvailable(bool available);
+    // The keyring locked, as when no unlock prompt was answered: reads report Locked.
+    void setLocked(bool locked);
     // The next call of that kind fails with the status.
     void failNext(Call call, platform::KeychainStatus status);
     void addItem(Item item);
@@ -47,6 +50,7 @@ private:
     std::vector<Item> m_items;
     std::map<Call, platform::KeychainStatus> m_failures;
     bool m_available = true;
+    bool m_locked = false;
     int m_calls = 0;
 };
 
