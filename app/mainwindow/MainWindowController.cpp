@@ -262,12 +262,12 @@ bool MainWindowController::ensureSearchBase()
     auto ids = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
     if (!ids)
         return false;
-    auto entries = m_searchIndex->entries(ids.value());
-    if (!entries)
+    auto rows = m_searchIndex->rows(ids.value());
+    if (!rows)
         return false;
     m_searchBase.index = m_searchIndex;
     m_searchBase.key = key;
-    m_searchBase.entries = std::move(*entries);
+    m_searchBase.rows = std::move(*rows);
     return true;
 }
 
@@ -281,15 +281,16 @@ std::optional<std::vector<qint64>> MainWindowController::searchWithIndex()
     bool narrowing = !lastWords.isEmpty() && words.size() >= lastWords.size();
     for (qsizetype i = 0; narrowing && i < lastWords.size(); ++i)
         narrowing = words[i].contains(lastWords[i]);
-    auto found = transactions::TransactionSearchIndex::filter(narrowing ? m_searchBase.lastFound : m_searchBase.entries, words);
+    const auto& index = *m_searchBase.index;
+    auto found = index.filter(narrowing ? m_searchBase.lastFound : m_searchBase.rows, words);
     if (!found)
         return std::nullopt;
-    m_searchBase.lastWords = words;
-    m_searchBase.lastFound = *found;
     std::vector<qint64> ids;
     ids.reserve(found->size());
-    for (const auto& e : *found)
-        ids.push_back(e.id);
+    for (const transactions::FoldedTexts::Row row : *found)
+        ids.push_back(index.id(row));
+    m_searchBase.lastWords = words;
+    m_searchBase.lastFound = std::move(*found);
     return ids;
 }
 
@@ -513,8 +514,7 @@ void MainWindowController::fetchTransactionsForArrayController()
         if (auto r = m_context->fetchObjectIDs(request); r && !r.value().empty()) {
             QItemSelection selection;
             int firstRow = -1;
-            for (qint64 id : r.value()) {
-                const int row = m_transactions->rowOfObjectID(id);
+            for (const int row : m_transactions->rowsOfObjectIDs(r.value())) {
                 if (row < 0)
                     continue;
                 selection.select(m_transactions->index(row, 0), m_transactions->index(row, transactions::kColumnCount - 1));

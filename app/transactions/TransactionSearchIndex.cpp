@@ -2,19 +2,12 @@
 
 #include "app/transactions/QVFilterViewController.h"
 #include "store/predicate/PredicateEvaluator.h"
-#include "store/predicate/StringMatching.h"
-
-#include <cstring>
 
 #include <sqlite3.h>
 
 namespace app::transactions {
 
 namespace {
-
-constexpr unsigned kFold = store::CaseInsensitive | store::DiacriticInsensitive;
-// Search words never hold a line break, so no match can run across two values.
-constexpr QChar kSeparator = QLatin1Char('\n');
 
 QString quoted(const QString& identifier)
 {
@@ -49,7 +42,8 @@ std::optional<QString> selectStatement(const store::Model& model, const QStringL
         }
         columns += QStringLiteral(", %1.%2").arg(alias, quoted(resolved->attribute->name));
     }
-    return QStringLiteral("SELECT %1 FROM %2 t0%3").arg(columns, quoted(entity->name()), joins);
+    // In ID order, the order the rows are looked up in.
+    return QStringLiteral("SELECT %1 FROM %2 t0%3 ORDER BY t0.id").arg(columns, quoted(entity->name()), joins);
 }
 
 } // namespace
@@ -73,93 +67,43 @@ std::shared_ptr<const TransactionSearchIndex> TransactionSearchIndex::build(cons
     sqlite3_stmt* st = nullptr;
     const QByteArray text = sql->toUtf8();
     bool ok = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK;
-    QString folded;
-    QByteArray joined;
-    std::vector<std::pair<qint64, std::pair<qsizetype, qsizetype>>> spans;
     while (ok) {
         const int step = sqlite3_step(st);
         if (step == SQLITE_DONE)
             break;
-        if (step != SQLITE_ROW || (cancel && cancel->load())) {
+        if (step != SQLITE_ROW || (cancel && cancel->load()) || !index->m_texts.beginRow(sqlite3_column_int64(st, 0))) {
             ok = false;
             break;
         }
-        joined.clear();
         for (int column = 1; column <= int(keyPaths.size()); ++column) {
-            if (sqlite3_column_type(st, column) == SQLITE_NULL)
-                continue;
+            // Text first, then its size: the order SQLite documents for a converted value.
             const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-            const int bytes = sqlite3_column_bytes(st, column);
-            if (!store::foldUtf8ByUnits(utf8, bytes, kFold, folded))
-                folded = store::foldForComparison(QString::fromUtf8(utf8, bytes), kFold);
-            joined += folded.toUtf8();
-            joined += '\n';
+            if (utf8)
+                index->m_texts.appendValue(utf8, sqlite3_column_bytes(st, column));
         }
-        spans.push_back({sqlite3_column_int64(st, 0), {index->m_block.size(), joined.size()}});
-        index->m_block += joined;
     }
-    index->m_texts.reserve(qsizetype(spans.size()));
-    for (const auto& [id, span] : spans)
-        index->m_texts.insert(id, span);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return ok ? index : nullptr;
+    return ok && index->m_texts.finish() ? index : nullptr;
 }
 
-std::optional<std::vector<TransactionSearchIndex::Entry>> TransactionSearchIndex::entries(const std::vector<qint64>& ids) const
+std::optional<std::vector<FoldedTexts::Row>> TransactionSearchIndex::rows(const std::vector<qint64>& ids) const
 {
-    std::vector<Entry> out;
+    std::vector<FoldedTexts::Row> out;
     out.reserve(ids.size());
     for (qint64 id : ids) {
-        const auto it = m_texts.constFind(id);
-        if (it == m_texts.constEnd())
+        const auto row = m_texts.rowOf(id);
+        if (!row)
             return std::nullopt;
-        out.push_back({id, m_block.constData() + it->first, it->second});
+        out.push_back(*row);
     }
     return out;
 }
 
-std::optional<std::vector<TransactionSearchIndex::Entry>> TransactionSearchIndex::filter(const std::vector<Entry>& entries,
-                                                                                        const QStringList& words)
+std::optional<std::vector<FoldedTexts::Row>> TransactionSearchIndex::filter(const std::vector<FoldedTexts::Row>& rows,
+                                                                          const QStringList& words) const
 {
-    // UTF-8 is self-synchronising: a byte match of a whole folded word is a match of its characters.
-    std::vector<QByteArray> needles;
-    for (const QString& word : words) {
-        if (word.contains(kSeparator))
-            return std::nullopt;
-        const QString folded = store::foldForComparison(word, kFold);
-        if (folded.isEmpty())
-            return std::nullopt;
-        needles.push_back(folded.toUtf8());
-    }
-    std::vector<Entry> out;
-    for (const Entry& e : entries) {
-        bool all = true;
-        for (const QByteArray& n : needles)
-            if (!memmem(e.text, size_t(e.size), n.constData(), size_t(n.size()))) {
-                all = false;
-                break;
-            }
-        if (all)
-            out.push_back(e);
-    }
-    return out;
-}
-
-std::optional<std::vector<qint64>> TransactionSearchIndex::filter(const std::vector<qint64>& ids,
-                                                                  const QStringList& words) const
-{
-    auto all = entries(ids);
-    if (!all)
-        return std::nullopt;
-    auto found = filter(*all, words);
-    if (!found)
-        return std::nullopt;
-    std::vector<qint64> out;
-    out.reserve(found->size());
-    for (const Entry& e : *found)
-        out.push_back(e.id);
-    return out;
+    return m_texts.rowsContaining(rows, words);
 }
 
 } // namespace app::transactions

@@ -1,0 +1,176 @@
+#include "app/transactions/FoldedTexts.h"
+
+#include "store/predicate/Predicate.h"
+#include "store/predicate/StringMatching.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace app::transactions {
+
+namespace {
+
+constexpr unsigned kFold = store::CaseInsensitive | store::DiacriticInsensitive;
+// Search words never hold a line break, so no match can run across two values.
+constexpr char kSeparator = '\n';
+// Below this many candidates a scan is quicker than starting threads for it.
+constexpr size_t kRowsPerThread = 65536;
+constexpr unsigned kMostThreads = 4;
+
+// Folded UTF-8 of the words; UTF-8 is self-synchronising, so a byte match of a whole folded word is
+// a match of its characters.
+std::optional<std::vector<QByteArray>> foldedWords(const QStringList& words)
+{
+    std::vector<QByteArray> needles;
+    for (const QString& word : words) {
+        if (word.contains(QLatin1Char(kSeparator)))
+            return std::nullopt;
+        const QString folded = store::foldForComparison(word, kFold);
+        if (folded.isEmpty())
+            return std::nullopt;
+        needles.push_back(folded.toUtf8());
+    }
+    return needles;
+}
+
+bool containsAll(QByteArrayView text, const std::vector<QByteArray>& needles)
+{
+    for (const QByteArray& n : needles)
+        if (!containsBytes(text, n))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool containsBytes(QByteArrayView text, QByteArrayView needle)
+{
+    const char* s = text.data();
+    const size_t n = size_t(text.size());
+    const size_t k = size_t(needle.size());
+    if (k == 0)
+        return true;
+    if (k > n)
+        return false;
+    if (k == 1)
+        return std::memchr(s, needle[0], n) != nullptr;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: those where the first and the last byte of the needle both fit are
+    // compared in full.
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[qsizetype(k - 1)]);
+    for (; i + k + 15 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit + 1, needle.data() + 1, k - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return std::string_view(s + i, n - i).find(std::string_view(needle.data(), k)) != std::string_view::npos;
+}
+
+bool FoldedTexts::beginRow(qint64 id)
+{
+    if (!m_ids.empty() && (id <= m_ids.back() || !offsetFits()))
+        return false;
+    m_ids.push_back(id);
+    m_offsets.push_back(quint32(m_block.size()));
+    return true;
+}
+
+void FoldedTexts::appendValue(const char* utf8, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    if (std::all_of(bytes, bytes + size, [](unsigned char b) { return b < 0x80; })) {
+        // ASCII folds to its lower case and nothing else.
+        const qsizetype at = m_block.size();
+        m_block.resize(at + size);
+        char* out = m_block.data() + at;
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = bytes[i] >= 'A' && bytes[i] <= 'Z' ? char(bytes[i] + 32) : char(bytes[i]);
+    } else {
+        thread_local QString folded;
+        if (!store::foldUtf8ByUnits(utf8, size, kFold, folded))
+            folded = store::foldForComparison(QString::fromUtf8(utf8, size), kFold);
+        m_block += folded.toUtf8();
+    }
+    m_block += kSeparator;
+}
+
+bool FoldedTexts::offsetFits() const
+{
+    return quint64(m_block.size()) <= std::numeric_limits<quint32>::max();
+}
+
+bool FoldedTexts::finish()
+{
+    if (!offsetFits())
+        return false;
+    m_offsets.push_back(quint32(m_block.size()));
+    m_block.squeeze();
+    m_ids.shrink_to_fit();
+    m_offsets.shrink_to_fit();
+    return true;
+}
+
+QByteArrayView FoldedTexts::text(Row row) const
+{
+    return QByteArrayView(m_block.constData() + m_offsets[row], qsizetype(m_offsets[row + 1] - m_offsets[row]));
+}
+
+std::optional<FoldedTexts::Row> FoldedTexts::rowOf(qint64 id) const
+{
+    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end() || *it != id)
+        return std::nullopt;
+    return Row(it - m_ids.begin());
+}
+
+std::optional<std::vector<FoldedTexts::Row>> FoldedTexts::rowsContaining(const std::vector<Row>& candidates,
+                                                                         const QStringList& words) const
+{
+    const auto needles = foldedWords(words);
+    if (!needles)
+        return std::nullopt;
+    auto scan = [&](size_t from, size_t to, std::vector<Row>& out) {
+        for (size_t i = from; i < to; ++i)
+            if (containsAll(text(candidates[i]), *needles))
+                out.push_back(candidates[i]);
+    };
+    // A first letter matches most of a million rows: the scan is shared out in slices, joined in order.
+    const size_t threads = std::clamp<size_t>(candidates.size() / kRowsPerThread, 1,
+                                              std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads));
+    std::vector<std::vector<Row>> found(threads);
+    std::vector<std::thread> workers;
+    const size_t slice = (candidates.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(scan, t * slice, std::min(candidates.size(), (t + 1) * slice), std::ref(found[t]));
+    scan(0, std::min(candidates.size(), slice), found[0]);
+    for (std::thread& w : workers)
+        w.join();
+    if (threads == 1)
+        return std::move(found[0]);
+    size_t total = 0;
+    for (const auto& f : found)
+        total += f.size();
+    std::vector<Row> out;
+    out.reserve(total);
+    for (const auto& f : found)
+        out.insert(out.end(), f.begin(), f.end());
+    return out;
+}
+
+} // namespace app::transactions
