@@ -93,15 +93,19 @@ bool FoldedTexts::beginRow(qint64 id)
 
 void FoldedTexts::appendValue(const char* utf8, qsizetype size)
 {
+    // ASCII folds to its lower case and nothing else: written straight in, taken back if it was not.
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
-    if (std::all_of(bytes, bytes + size, [](unsigned char b) { return b < 0x80; })) {
-        // ASCII folds to its lower case and nothing else.
-        const qsizetype at = m_block.size();
-        m_block.resize(at + size);
-        char* out = m_block.data() + at;
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = bytes[i] >= 'A' && bytes[i] <= 'Z' ? char(bytes[i] + 32) : char(bytes[i]);
-    } else {
+    const qsizetype at = m_block.size();
+    m_block.resize(at + size);
+    auto* out = reinterpret_cast<unsigned char*>(m_block.data() + at);
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = bytes[i];
+        seen |= b;
+        out[i] = static_cast<unsigned char>(unsigned(b - 'A') < 26u ? b + 32 : b);
+    }
+    if (seen & 0x80) {
+        m_block.truncate(at);
         thread_local QString folded;
         if (!store::foldUtf8ByUnits(utf8, size, kFold, folded))
             folded = store::foldForComparison(QString::fromUtf8(utf8, size), kFold);
