@@ -149,6 +149,8 @@ int runChild(int argc, char** argv)
         while (!controller.searchIndexReady() && ready.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double indexMs = processClock.nsecsElapsed() / 1e6 - launched;
+        if (qEnvironmentVariable("QUORVEL_BENCH_VERBOSE") == QLatin1String("1"))
+            std::fprintf(stderr, "search texts ready after %.0f ms\n", indexMs);
         if (controller.context()->hasChanges())
             std::fprintf(stderr, "the context has unsaved changes: searches go to the store\n");
         std::vector<double> times;

@@ -128,11 +128,11 @@ TEST(FoldedTexts, ScanInSlicesAsInOne)
     // Enough rows for several threads; each slice's matches join in the candidates' order.
     std::vector<QStringList> rows;
     for (int i = 0; i < 300000; ++i)
-        rows.push_back({QStringLiteral("row %1 %2").arg(i).arg(i % 7 == 0 ? QStringLiteral("Łódź") : QStringLiteral("x"))});
+        rows.push_back({QStringLiteral("row %1 %2").arg(i).arg(i % 7 == 0 ? QStringLiteral("Kraków") : QStringLiteral("x"))});
     const FoldedTexts texts = textsOf(rows);
     std::vector<FoldedTexts::Row> candidates = allRows(texts);
     std::reverse(candidates.begin(), candidates.end());
-    const auto found = texts.rowsContaining(candidates, {QStringLiteral("lodz"), QStringLiteral("9")});
+    const auto found = texts.rowsContaining(candidates, {QStringLiteral("KRAKOW"), QStringLiteral("9")});
     ASSERT_TRUE(found);
     std::vector<FoldedTexts::Row> expected;
     for (FoldedTexts::Row r : candidates)
