@@ -259,7 +259,14 @@ bool MainWindowController::ensureSearchBase()
     if (key == m_searchBase.key && m_searchBase.index == m_searchIndex)
         return true;
     m_searchBase = {};
-    auto ids = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
+    // The list shown without words is the base already: a million IDs are not fetched twice.
+    const auto& listed = m_transactions->sortDescriptors();
+    const bool listShowsBase = m_transactions->predicate() == base && listed.size() == m_sorts.size() &&
+                               std::equal(listed.begin(), listed.end(), m_sorts.begin(), [](const auto& a, const auto& b) {
+                                   return a.keyPath == b.keyPath && a.ascending == b.ascending;
+                               });
+    auto ids = listShowsBase ? store::Result<std::vector<qint64>>(m_transactions->objectIDs())
+                             : m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
     if (!ids)
         return false;
     auto rows = m_searchIndex->rows(ids.value());
@@ -505,16 +512,10 @@ void MainWindowController::fetchTransactionsForArrayController()
         platform::logDebug(QStringLiteral("The transaction list could not be fetched."));
     const QStringList stored = QVPreferencesManager::sharedQVPreferencesManager().selectedTransactionIDs();
     if (!stored.isEmpty() && m_transactions->rowCount() > 0) {
-        store::ValueList ids;
-        for (const QString& id : stored)
-            ids << store::Value(id);
-        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName),
-                                    store::Predicate::andPredicate({m_fetchPredicate,
-                                                                    store::Predicate::fromFormat(u"transactionID IN %@", {store::Value(ids)}).value()}));
-        if (auto r = m_context->fetchObjectIDs(request); r && !r.value().empty()) {
+        if (const auto objectIDs = storedSelectionObjectIDs(stored); !objectIDs.empty()) {
             QItemSelection selection;
             int firstRow = -1;
-            for (const int row : m_transactions->rowsOfObjectIDs(r.value())) {
+            for (const int row : m_transactions->rowsOfObjectIDs(objectIDs)) {
                 if (row < 0)
                     continue;
                 selection.select(m_transactions->index(row, 0), m_transactions->index(row, transactions::kColumnCount - 1));
@@ -530,6 +531,29 @@ void MainWindowController::fetchTransactionsForArrayController()
     m_delegate.setIgnoreSelectedTransactionsChanged(false);
     updateQuickInfo();
     updateMainWindowTitle();
+}
+
+std::vector<qint64> MainWindowController::storedSelectionObjectIDs(const QStringList& transactionIDs)
+{
+    // Only listed rows are selected, so the list's predicate is not evaluated again. A few IDs are
+    // sought as equalities, which the store answers from its index of transaction IDs (its form of
+    // IN reads every transaction, at each keystroke).
+    constexpr qsizetype kSoughtOneByOne = 64;
+    const QString key = QStringLiteral("transactionID");
+    std::vector<store::Predicate> equalities;
+    store::ValueList ids;
+    for (const QString& id : transactionIDs) {
+        ids << store::Value(id);
+        if (transactionIDs.size() <= kSoughtOneByOne)
+            equalities.push_back(store::Predicate::comparison(store::Expression::keyPath(key), store::ComparisonOperator::Equal,
+                                                              store::Expression::constant(store::Value(id))));
+    }
+    const store::Predicate predicate =
+        equalities.empty() ? store::Predicate::comparison(store::Expression::keyPath(key), store::ComparisonOperator::In,
+                                                          store::Expression::constant(store::Value(ids)))
+                           : store::Predicate::orPredicate(std::move(equalities));
+    auto r = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), predicate));
+    return r ? std::move(r.value()) : std::vector<qint64>{};
 }
 
 void MainWindowController::updateMainWindowTitle()

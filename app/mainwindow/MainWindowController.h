@@ -130,6 +130,8 @@ private:
     // The IDs and texts of the list without the search words, for the current selection and order.
     bool ensureSearchBase();
     void invalidateSearchIndex();
+    // The records of the transactions with these IDs, for the selection kept while the list changes.
+    std::vector<qint64> storedSelectionObjectIDs(const QStringList& transactionIDs);
 
     QVAppDelegate& m_delegate;
     std::shared_ptr<const transactions::TransactionSearchIndex> m_searchIndex;
