@@ -9,11 +9,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace app::transactions {
 
 namespace {
 constexpr int kCacheLimit = 1024;
-constexpr size_t kFewIDs = 16;
+constexpr size_t kFewIDs = 8;
 }
 
 TransactionListModel::TransactionListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -99,13 +101,11 @@ std::vector<int> TransactionListModel::rowsOfObjectIDs(const std::vector<qint64>
             rows[k] = rowOfObjectID(ids[k]);
         return rows;
     }
-    // A few IDs (the selection kept while typing) are found in one pass, without indexing every row.
-    QHash<qint64, size_t> wanted;
+    // A few IDs (the selection kept while typing) are sought through the list, without indexing
+    // every row of it.
     for (size_t k = 0; k < ids.size(); ++k)
-        wanted.insert(ids[k], k);
-    for (size_t row = 0; row < m_ids.size(); ++row)
-        if (const auto it = wanted.constFind(m_ids[row]); it != wanted.constEnd())
-            rows[*it] = int(row);
+        if (const auto it = std::find(m_ids.begin(), m_ids.end(), ids[k]); it != m_ids.end())
+            rows[k] = int(it - m_ids.begin());
     return rows;
 }
 
