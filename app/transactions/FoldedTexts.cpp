@@ -23,6 +23,7 @@ constexpr char kSeparator = '\n';
 // Below this many candidates a scan is quicker than starting threads for it.
 constexpr size_t kRowsPerThread = 65536;
 constexpr unsigned kMostThreads = 4;
+constexpr size_t kPrefetchAhead = 8;
 
 // Folded UTF-8 of the words; UTF-8 is self-synchronising, so a byte match of a whole folded word is
 // a match of its characters.
@@ -150,9 +151,18 @@ std::optional<std::vector<FoldedTexts::Row>> FoldedTexts::rowsContaining(const s
     if (!needles)
         return std::nullopt;
     auto scan = [&](size_t from, size_t to, std::vector<Row>& out) {
-        for (size_t i = from; i < to; ++i)
+        for (size_t i = from; i < to; ++i) {
+            // Candidates a narrowed search keeps lie apart in the buffer: their texts are asked for
+            // ahead, so that waiting for memory overlaps the search.
+            if (i + kPrefetchAhead < to) {
+                const char* ahead = m_block.constData() + m_offsets[candidates[i + kPrefetchAhead]];
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
             if (containsAll(text(candidates[i]), *needles))
                 out.push_back(candidates[i]);
+        }
     };
     // A first letter matches most of a million rows: the scan is shared out in slices, joined in order.
     const size_t threads = std::clamp<size_t>(candidates.size() / kRowsPerThread, 1,
