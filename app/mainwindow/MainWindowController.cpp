@@ -259,9 +259,11 @@ bool MainWindowController::ensureSearchBase()
     if (key == m_searchBase.key && m_searchBase.index == m_searchIndex)
         return true;
     m_searchBase = {};
-    // The list shown without words is the base already: a million IDs are not fetched twice.
+    // The list shown without words is the base already: a million IDs are not fetched twice. (An
+    // empty list may be a failed fetch; it is asked again.)
     const auto& listed = m_transactions->sortDescriptors();
-    const bool listShowsBase = m_transactions->predicate() == base && listed.size() == m_sorts.size() &&
+    const bool listShowsBase = m_transactions->rowCount() > 0 && m_transactions->predicate() == base &&
+                               listed.size() == m_sorts.size() &&
                                std::equal(listed.begin(), listed.end(), m_sorts.begin(), [](const auto& a, const auto& b) {
                                    return a.keyPath == b.keyPath && a.ascending == b.ascending;
                                });
