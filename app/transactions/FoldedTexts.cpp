@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -170,8 +171,15 @@ std::optional<std::vector<FoldedTexts::Row>> FoldedTexts::rowsContaining(const s
     std::vector<std::vector<Row>> found(threads);
     std::vector<std::thread> workers;
     const size_t slice = (candidates.size() + threads - 1) / threads;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(scan, t * slice, std::min(candidates.size(), (t + 1) * slice), std::ref(found[t]));
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t from = t * slice, to = std::min(candidates.size(), (t + 1) * slice);
+        try {
+            workers.emplace_back(scan, from, to, std::ref(found[t]));
+        } catch (const std::system_error&) {
+            // No thread to be had: this one scans the slice.
+            scan(from, to, found[t]);
+        }
+    }
     scan(0, std::min(candidates.size(), slice), found[0]);
     for (std::thread& w : workers)
         w.join();
