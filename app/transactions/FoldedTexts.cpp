@@ -84,9 +84,16 @@ bool containsBytes(QByteArrayView text, QByteArrayView needle)
     return std::string_view(s + i, n - i).find(std::string_view(needle.data(), k)) != std::string_view::npos;
 }
 
+void FoldedTexts::reserve(qsizetype rows, qsizetype bytes)
+{
+    m_ids.reserve(size_t(rows));
+    m_offsets.reserve(size_t(rows) + 1);
+    m_block.reserve(bytes);
+}
+
 bool FoldedTexts::beginRow(qint64 id)
 {
-    if (!m_ids.empty() && (id <= m_ids.back() || !offsetFits()))
+    if (finished() || (!m_ids.empty() && (id <= m_ids.back() || !offsetFits())))
         return false;
     m_ids.push_back(id);
     m_offsets.push_back(quint32(m_block.size()));
@@ -123,18 +130,47 @@ bool FoldedTexts::offsetFits() const
 
 bool FoldedTexts::finish()
 {
-    if (!offsetFits())
+    if (finished() || !offsetFits())
         return false;
     m_offsets.push_back(quint32(m_block.size()));
     m_block.squeeze();
+    m_blocks.push_back(std::move(m_block));
+    m_block = {};
+    m_firstRows.push_back(0);
     m_ids.shrink_to_fit();
     m_offsets.shrink_to_fit();
     return true;
 }
 
+bool FoldedTexts::append(FoldedTexts&& next)
+{
+    if (!finished() || !next.finished() || (!m_ids.empty() && !next.m_ids.empty() && next.m_ids.front() <= m_ids.back()))
+        return false;
+    if (next.m_ids.empty())
+        return true;
+    if (m_ids.empty()) {
+        *this = std::move(next);
+        return true;
+    }
+    const Row first = Row(m_ids.size());
+    for (size_t b = 0; b < next.m_blocks.size(); ++b) {
+        m_blocks.push_back(std::move(next.m_blocks[b]));
+        m_firstRows.push_back(first + next.m_firstRows[b]);
+    }
+    m_offsets.insert(m_offsets.end(), next.m_offsets.begin(), next.m_offsets.end());
+    m_ids.insert(m_ids.end(), next.m_ids.begin(), next.m_ids.end());
+    next = {};
+    return true;
+}
+
 QByteArrayView FoldedTexts::text(Row row) const
 {
-    return QByteArrayView(m_block.constData() + m_offsets[row], qsizetype(m_offsets[row + 1] - m_offsets[row]));
+    // Each buffer before the row's adds the offset of its end.
+    size_t b = m_firstRows.size() - 1;
+    while (row < m_firstRows[b])
+        --b;
+    const quint32* at = m_offsets.data() + row + b;
+    return QByteArrayView(m_blocks[b].constData() + at[0], qsizetype(at[1] - at[0]));
 }
 
 std::optional<FoldedTexts::Row> FoldedTexts::rowOf(qint64 id) const
@@ -156,7 +192,7 @@ std::optional<std::vector<FoldedTexts::Row>> FoldedTexts::rowsContaining(const s
             // Candidates a narrowed search keeps lie apart in the buffer: their texts are asked for
             // ahead, so that waiting for memory overlaps the search.
             if (i + kPrefetchAhead < to) {
-                const char* ahead = m_block.constData() + m_offsets[candidates[i + kPrefetchAhead]];
+                const char* ahead = text(candidates[i + kPrefetchAhead]).data();
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
                 __builtin_prefetch(ahead + 128);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <thread>
 
@@ -28,10 +29,11 @@ bool plainMatch(const QStringList& values, const QStringList& words)
     return true;
 }
 
-FoldedTexts textsOf(const std::vector<QStringList>& rows)
+// Rows from..to of these, with IDs 3r + 1.
+FoldedTexts textsOf(const std::vector<QStringList>& rows, size_t from = 0, size_t to = size_t(-1))
 {
     FoldedTexts texts;
-    for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t r = from; r < std::min(to, rows.size()); ++r) {
         EXPECT_TRUE(texts.beginRow(qint64(r) * 3 + 1));
         for (const QString& value : rows[r]) {
             const QByteArray utf8 = value.toUtf8();
@@ -121,6 +123,35 @@ TEST(FoldedTexts, RefuseIDsOutOfOrder)
     EXPECT_TRUE(texts.beginRow(5));
     EXPECT_FALSE(texts.beginRow(5));
     EXPECT_FALSE(texts.beginRow(4));
+    ASSERT_TRUE(texts.finish());
+    FoldedTexts earlier;
+    ASSERT_TRUE(earlier.beginRow(2));
+    ASSERT_TRUE(earlier.finish());
+    EXPECT_FALSE(texts.append(std::move(earlier)));
+    EXPECT_FALSE(texts.append(FoldedTexts())) << "unfinished";
+}
+
+TEST(FoldedTexts, ReadInPartsAnswerAsReadInOne)
+{
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({QStringLiteral("Row %1").arg(i), i % 3 ? QStringLiteral("Kraków") : QStringLiteral("Łódź")});
+    const FoldedTexts whole = textsOf(rows);
+    // Parts of every size, an empty one among them.
+    FoldedTexts parts = textsOf(rows, 0, 7);
+    for (const auto& [from, to] : std::vector<std::pair<size_t, size_t>>{{7, 7}, {7, 8}, {8, 30}, {30, 40}})
+        ASSERT_TRUE(parts.append(textsOf(rows, from, to))) << from;
+    ASSERT_EQ(parts.size(), whole.size());
+    for (FoldedTexts::Row r = 0; r < FoldedTexts::Row(whole.size()); ++r) {
+        EXPECT_EQ(parts.text(r), whole.text(r)) << r;
+        EXPECT_EQ(parts.id(r), whole.id(r)) << r;
+        EXPECT_EQ(parts.rowOf(whole.id(r)), r);
+    }
+    std::vector<FoldedTexts::Row> candidates = allRows(whole);
+    std::reverse(candidates.begin(), candidates.end());
+    for (const QStringList& words : {QStringList{QStringLiteral("krakow")}, QStringList{QStringLiteral("row 3")},
+                                     QStringList{QStringLiteral("łodz"), QStringLiteral("1")}})
+        EXPECT_EQ(parts.rowsContaining(candidates, words), whole.rowsContaining(candidates, words)) << words.join(u' ').toStdString();
 }
 
 TEST(FoldedTexts, ScanInSlicesAsInOne)
