@@ -7,7 +7,8 @@
 //                       "peak_MB": the most it was resident during it (700 MB at 1,000,000)
 //   Keystroke           a letter typed into the search field to the list painted again, after the
 //                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100; 150 at 1,000,000);
-//                       "peak_MB": the process's most resident memory, search texts included
+//                       "peak_MB": the process's most resident memory, search texts included;
+//                       QUORVEL_BENCH_SELECTED=1 selects the first row before typing
 //   SelectAccount       selecting an account of half the transactions to the list painted (<= 200 ms;
 //                       500 ms at 1,000,000); "peak_MB" as above
 //   BaselineProcess     the same process start that opens the store file and reads every ID with raw
@@ -149,8 +150,13 @@ int runChild(int argc, char** argv)
         while (!controller.searchIndexReady() && ready.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double indexMs = processClock.nsecsElapsed() / 1e6 - launched;
+        if (qEnvironmentVariable("QUORVEL_BENCH_VERBOSE") == QLatin1String("1"))
+            std::fprintf(stderr, "search texts ready after %.0f ms\n", indexMs);
         if (controller.context()->hasChanges())
             std::fprintf(stderr, "the context has unsaved changes: searches go to the store\n");
+        // As a user who had a transaction selected: the selection is sought again after each keystroke.
+        if (qEnvironmentVariable("QUORVEL_BENCH_SELECTED") == QLatin1String("1"))
+            table->selectRow(0);
         std::vector<double> times;
         const QString typed = QStringLiteral("kowalski");
         QString text;

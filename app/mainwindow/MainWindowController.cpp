@@ -259,15 +259,24 @@ bool MainWindowController::ensureSearchBase()
     if (key == m_searchBase.key && m_searchBase.index == m_searchIndex)
         return true;
     m_searchBase = {};
-    auto ids = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
+    // The list shown without words is the base already: a million IDs are not fetched twice. (An
+    // empty list may be a failed fetch; it is asked again.)
+    const auto& listed = m_transactions->sortDescriptors();
+    const bool listShowsBase = m_transactions->rowCount() > 0 && m_transactions->predicate() == base &&
+                               listed.size() == m_sorts.size() &&
+                               std::equal(listed.begin(), listed.end(), m_sorts.begin(), [](const auto& a, const auto& b) {
+                                   return a.keyPath == b.keyPath && a.ascending == b.ascending;
+                               });
+    auto ids = listShowsBase ? store::Result<std::vector<qint64>>(m_transactions->objectIDs())
+                             : m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), base, m_sorts));
     if (!ids)
         return false;
-    auto entries = m_searchIndex->entries(ids.value());
-    if (!entries)
+    auto rows = m_searchIndex->rows(ids.value());
+    if (!rows)
         return false;
     m_searchBase.index = m_searchIndex;
     m_searchBase.key = key;
-    m_searchBase.entries = std::move(*entries);
+    m_searchBase.rows = std::move(*rows);
     return true;
 }
 
@@ -281,15 +290,16 @@ std::optional<std::vector<qint64>> MainWindowController::searchWithIndex()
     bool narrowing = !lastWords.isEmpty() && words.size() >= lastWords.size();
     for (qsizetype i = 0; narrowing && i < lastWords.size(); ++i)
         narrowing = words[i].contains(lastWords[i]);
-    auto found = transactions::TransactionSearchIndex::filter(narrowing ? m_searchBase.lastFound : m_searchBase.entries, words);
+    const auto& index = *m_searchBase.index;
+    auto found = index.filter(narrowing ? m_searchBase.lastFound : m_searchBase.rows, words);
     if (!found)
         return std::nullopt;
-    m_searchBase.lastWords = words;
-    m_searchBase.lastFound = *found;
     std::vector<qint64> ids;
     ids.reserve(found->size());
-    for (const auto& e : *found)
-        ids.push_back(e.id);
+    for (const transactions::FoldedTexts::Row row : *found)
+        ids.push_back(index.id(row));
+    m_searchBase.lastWords = words;
+    m_searchBase.lastFound = std::move(*found);
     return ids;
 }
 
@@ -504,17 +514,10 @@ void MainWindowController::fetchTransactionsForArrayController()
         platform::logDebug(QStringLiteral("The transaction list could not be fetched."));
     const QStringList stored = QVPreferencesManager::sharedQVPreferencesManager().selectedTransactionIDs();
     if (!stored.isEmpty() && m_transactions->rowCount() > 0) {
-        store::ValueList ids;
-        for (const QString& id : stored)
-            ids << store::Value(id);
-        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName),
-                                    store::Predicate::andPredicate({m_fetchPredicate,
-                                                                    store::Predicate::fromFormat(u"transactionID IN %@", {store::Value(ids)}).value()}));
-        if (auto r = m_context->fetchObjectIDs(request); r && !r.value().empty()) {
+        if (const auto objectIDs = storedSelectionObjectIDs(stored); !objectIDs.empty()) {
             QItemSelection selection;
             int firstRow = -1;
-            for (qint64 id : r.value()) {
-                const int row = m_transactions->rowOfObjectID(id);
+            for (const int row : m_transactions->rowsOfObjectIDs(objectIDs)) {
                 if (row < 0)
                     continue;
                 selection.select(m_transactions->index(row, 0), m_transactions->index(row, transactions::kColumnCount - 1));
@@ -530,6 +533,29 @@ void MainWindowController::fetchTransactionsForArrayController()
     m_delegate.setIgnoreSelectedTransactionsChanged(false);
     updateQuickInfo();
     updateMainWindowTitle();
+}
+
+std::vector<qint64> MainWindowController::storedSelectionObjectIDs(const QStringList& transactionIDs)
+{
+    // Only listed rows are selected, so the list's predicate is not evaluated again. A few IDs are
+    // sought as equalities, which the store answers from its index of transaction IDs (its form of
+    // IN reads every transaction, at each keystroke).
+    constexpr qsizetype kSoughtOneByOne = 64;
+    const QString key = QStringLiteral("transactionID");
+    std::vector<store::Predicate> equalities;
+    store::ValueList ids;
+    for (const QString& id : transactionIDs) {
+        ids << store::Value(id);
+        if (transactionIDs.size() <= kSoughtOneByOne)
+            equalities.push_back(store::Predicate::comparison(store::Expression::keyPath(key), store::ComparisonOperator::Equal,
+                                                              store::Expression::constant(store::Value(id))));
+    }
+    const store::Predicate predicate =
+        equalities.empty() ? store::Predicate::comparison(store::Expression::keyPath(key), store::ComparisonOperator::In,
+                                                          store::Expression::constant(store::Value(ids)))
+                           : store::Predicate::orPredicate(std::move(equalities));
+    auto r = m_context->fetchObjectIDs(store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), predicate));
+    return r ? std::move(r.value()) : std::vector<qint64>{};
 }
 
 void MainWindowController::updateMainWindowTitle()

@@ -130,20 +130,23 @@ private:
     // The IDs and texts of the list without the search words, for the current selection and order.
     bool ensureSearchBase();
     void invalidateSearchIndex();
+    // The records of the transactions with these IDs, for the selection kept while the list changes.
+    std::vector<qint64> storedSelectionObjectIDs(const QStringList& transactionIDs);
 
     QVAppDelegate& m_delegate;
     std::shared_ptr<const transactions::TransactionSearchIndex> m_searchIndex;
     std::shared_ptr<std::atomic<bool>> m_cancelSearchIndex;
     bool m_buildingSearchIndex = false;
-    // The texts of the list without the search words, kept while only the words change. The entries
-    // point into the index held here, so they never outlive it when the category or the store changes.
+    // The rows of the list without the search words, kept while only the words change. They are rows
+    // of the index held here, so they are never read in another one when the category or the store
+    // changes.
     struct SearchBase {
         std::shared_ptr<const transactions::TransactionSearchIndex> index;
         QString key; // category, predicate and order
-        std::vector<transactions::TransactionSearchIndex::Entry> entries;
+        std::vector<transactions::FoldedTexts::Row> rows;
         // The last search over the base: typing more of the same words only narrows it.
         QStringList lastWords;
-        std::vector<transactions::TransactionSearchIndex::Entry> lastFound;
+        std::vector<transactions::FoldedTexts::Row> lastFound;
     };
     SearchBase m_searchBase;
     std::unique_ptr<QVMainWindow> m_window;

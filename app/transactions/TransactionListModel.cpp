@@ -9,10 +9,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace app::transactions {
 
 namespace {
 constexpr int kCacheLimit = 1024;
+constexpr size_t kFewIDs = 8;
 }
 
 TransactionListModel::TransactionListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -27,7 +30,7 @@ void TransactionListModel::setContext(store::ManagedObjectContext* context)
     beginResetModel();
     m_context = context;
     m_ids.clear();
-    m_rowOfID.clear();
+    forgetRowIndex();
     m_cache.clear();
     endResetModel();
     if (m_context)
@@ -54,7 +57,7 @@ bool TransactionListModel::fetch(const std::optional<store::Predicate>& predicat
     beginResetModel();
     m_ids = std::move(ids);
     m_cache.clear();
-    rebuildRowIndex();
+    forgetRowIndex();
     endResetModel();
     emit contentChanged();
     return ok;
@@ -68,22 +71,42 @@ void TransactionListModel::setObjectIDs(std::vector<qint64> ids, const std::opti
     beginResetModel();
     m_ids = std::move(ids);
     m_cache.clear();
-    rebuildRowIndex();
+    forgetRowIndex();
     endResetModel();
     emit contentChanged();
 }
 
-void TransactionListModel::rebuildRowIndex()
+void TransactionListModel::forgetRowIndex()
 {
-    m_rowOfID.clear();
-    m_rowOfID.reserve(qsizetype(m_ids.size()));
-    for (size_t i = 0; i < m_ids.size(); ++i)
-        m_rowOfID.insert(m_ids[i], int(i));
+    m_rowOfID = {};
+    m_rowIndexBuilt = false;
 }
 
 int TransactionListModel::rowOfObjectID(qint64 id) const
 {
+    if (!m_rowIndexBuilt) {
+        m_rowOfID.reserve(qsizetype(m_ids.size()));
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            m_rowOfID.insert(m_ids[i], int(i));
+        m_rowIndexBuilt = true;
+    }
     return m_rowOfID.value(id, -1);
+}
+
+std::vector<int> TransactionListModel::rowsOfObjectIDs(const std::vector<qint64>& ids) const
+{
+    std::vector<int> rows(ids.size(), -1);
+    if (m_rowIndexBuilt || ids.size() > kFewIDs) {
+        for (size_t k = 0; k < ids.size(); ++k)
+            rows[k] = rowOfObjectID(ids[k]);
+        return rows;
+    }
+    // A few IDs (the selection kept while typing) are sought through the list, without indexing
+    // every row of it.
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (const auto it = std::find(m_ids.begin(), m_ids.end(), ids[k]); it != m_ids.end())
+            rows[k] = int(it - m_ids.begin());
+    return rows;
 }
 
 std::shared_ptr<QVPayPalTransaction> TransactionListModel::transactionAtRow(int row) const
@@ -244,7 +267,7 @@ void TransactionListModel::applyObjectIDs(std::vector<qint64> ids, const QSet<qi
         for (const QModelIndex& index : before)
             idsBefore.push_back(index.row() < int(m_ids.size()) ? m_ids[size_t(index.row())] : 0);
         m_ids = keptInNewOrder;
-        rebuildRowIndex();
+        forgetRowIndex();
         QModelIndexList after;
         for (size_t k = 0; k < idsBefore.size(); ++k) {
             const int row = rowOfObjectID(idsBefore[k]);
@@ -264,7 +287,7 @@ void TransactionListModel::applyObjectIDs(std::vector<qint64> ids, const QSet<qi
         endInsertRows();
         i = j - 1;
     }
-    rebuildRowIndex();
+    forgetRowIndex();
     for (qint64 id : updated) {
         const int row = rowOfObjectID(id);
         if (row >= 0)

@@ -48,6 +48,8 @@ public:
 
     const std::vector<qint64>& objectIDs() const { return m_ids; }
     int rowOfObjectID(qint64 id) const;
+    // The rows of these IDs (-1 for one not listed), in their order.
+    std::vector<int> rowsOfObjectIDs(const std::vector<qint64>& ids) const;
     std::shared_ptr<QVPayPalTransaction> transactionAtRow(int row) const;
     // Every listed transaction (builds them all; used for summaries and exports).
     std::vector<std::shared_ptr<QVPayPalTransaction>> allTransactions() const;
@@ -64,14 +66,16 @@ signals:
 private:
     void handleObjectsDidChange(const store::ChangedObjects& changes);
     void applyObjectIDs(std::vector<qint64> ids, const QSet<qint64>& updated);
-    void rebuildRowIndex();
+    void forgetRowIndex();
 
     store::ManagedObjectContext* m_context = nullptr;
     QMetaObject::Connection m_connection;
     std::optional<store::Predicate> m_predicate;
     std::vector<store::SortDescriptor> m_sorts;
     std::vector<qint64> m_ids;
-    QHash<qint64, int> m_rowOfID;
+    // Built when first asked for: a list of a million rows is shown without it.
+    mutable QHash<qint64, int> m_rowOfID;
+    mutable bool m_rowIndexBuilt = false;
     // Objects of recently painted rows; bounded so a scroll through 100,000 rows does not keep them all.
     mutable QHash<qint64, std::shared_ptr<QVPayPalTransaction>> m_cache;
 };

@@ -371,6 +371,37 @@ TEST_F(MainWindow, TypingAfterEveryCategoryChangeListsThatCategorysMatches)
     listsTheCategorysMatches("a new word after a hundred changes");
 }
 
+TEST_F(MainWindow, TypingKeepsTheSelectedTransactionsThatStayListed)
+{
+    launch();
+    auto* bar = controller().window()->filterBar();
+    auto* table = controller().window()->transactionsTableView();
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    // One selected transaction, and more than are sought one by one.
+    for (const int count : {1, 100}) {
+        ASSERT_GT(list().rowCount(), count);
+        table->selectionModel()->select(QItemSelection(list().index(0, 0), list().index(count - 1, 0)),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        QSet<qint64> selected;
+        for (const auto& t : controller().selectedTransactions())
+            selected << t->objectID();
+        ASSERT_EQ(selected.size(), count);
+        const QString firstID = list().transactionAtRow(0)->transactionID();
+        for (const QString& words : {firstID, firstID.left(3), QStringLiteral("no such words"), QString()}) {
+            bar->searchField()->setText(words);
+            bar->flushSearch();
+            QApplication::processEvents();
+            QSet<qint64> kept;
+            for (const auto& t : controller().selectedTransactions())
+                kept << t->objectID();
+            const std::string when = std::to_string(count) + " selected, words \"" + words.toStdString() + '"';
+            EXPECT_EQ(kept, QSet<qint64>(selected).intersect(listedIDs())) << when;
+            EXPECT_EQ(kept.isEmpty(), words == QStringLiteral("no such words")) << when;
+        }
+    }
+}
+
 TEST_F(MainWindow, ClickingAColumnSortsAndKeepsTheOrder)
 {
     launch();
