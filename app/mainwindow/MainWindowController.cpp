@@ -58,6 +58,7 @@ const QString kSelectedOutlineRowsKey = QStringLiteral("selected outline rows");
 const QString kAccountPrefix = QStringLiteral("account:");
 const QString kFolderPrefix = QStringLiteral("smartFolder:");
 constexpr int kNotesDebounceMilliseconds = 600;
+constexpr int kSearchIndexSettleMilliseconds = 1000;
 
 QString bundleName()
 {
@@ -128,6 +129,10 @@ MainWindowController::MainWindowController(QVAppDelegate& delegate, QObject* par
     m_textDidChangeTimer->setSingleShot(true);
     m_textDidChangeTimer->setInterval(kNotesDebounceMilliseconds);
     connect(m_textDidChangeTimer, &QTimer::timeout, this, &MainWindowController::handleTextDidChangeTimer);
+    m_searchIndexTimer = new QTimer(this);
+    m_searchIndexTimer->setSingleShot(true);
+    m_searchIndexTimer->setInterval(kSearchIndexSettleMilliseconds);
+    connect(m_searchIndexTimer, &QTimer::timeout, this, &MainWindowController::prepareSearchIndex);
     connect(m_window->userNotesTextView(), &QTextEdit::textChanged, this, &MainWindowController::textDidChange);
 
     // Undo and redo.
@@ -153,7 +158,7 @@ void MainWindowController::setContext(store::ManagedObjectContext* context)
     disconnect(m_undoStateConnection);
     if (m_context) {
         connect(&m_context->notifier(), &store::ContextNotifier::objectsDidChange, this,
-                [this] { invalidateSearchIndex(); prepareSearchIndex(); });
+                [this] { invalidateSearchIndex(); m_searchIndexTimer->start(); });
         m_undoStateConnection = connect(&m_context->undoManager(), &store::UndoManager::stateChanged, this,
                                         &MainWindowController::updateUndoActions);
     }

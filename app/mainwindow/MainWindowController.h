@@ -157,6 +157,8 @@ private:
     quickinfo::QuickInfoModel* m_quickInfo = nullptr;
     cells::QVQuickInfoOblongDelegate* m_bubbleDelegate = nullptr;
     QTimer* m_textDidChangeTimer = nullptr;
+    // Saves come in bursts while a download arrives; the search texts are read again once they pause.
+    QTimer* m_searchIndexTimer = nullptr;
     QMetaObject::Connection m_undoStateConnection;
 
     std::optional<store::Predicate> m_accountPredicate;

@@ -327,6 +327,27 @@ TEST_F(MainWindow, TypingInTheSearchFieldFiltersTheList)
     EXPECT_EQ(list().rowCount(), withText);
 }
 
+TEST_F(MainWindow, SavesInABurstAreSearchedOnceTheBurstPauses)
+{
+    launch();
+    auto* bar = controller().window()->filterBar();
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    // Saves as a download makes them: the texts are not read again while they keep coming.
+    for (int i = 0; i < 5; ++i) {
+        list().transactionAtRow(i)->setTransactionID(QStringLiteral("BURST%1ZQ").arg(i));
+        ASSERT_TRUE(context().save());
+        QApplication::processEvents();
+        EXPECT_FALSE(controller().searchIndexReady()) << "save " << i;
+    }
+    // Once they pause, the texts hold every saved change.
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    QTest::keyClicks(bar->searchField(), QStringLiteral("burst4zq"));
+    bar->flushSearch();
+    QApplication::processEvents();
+    ASSERT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(list().transactionAtRow(0)->transactionID(), QStringLiteral("BURST4ZQ"));
+}
+
 TEST_F(MainWindow, TypingAfterEveryCategoryChangeListsThatCategorysMatches)
 {
     // Thousands of transactions, so that a freed search text is reused memory, not a lucky leftover.
