@@ -164,11 +164,15 @@ public:
     }
 
     // (SELECT lN.column FROM entity lN WHERE lN.id = link): nil where the link is nil or dangles.
+    // A link column is tested first, so that rows without the link open no cursor.
     QString lookUp(const EntityDescription& entity, const QString& column, const QString& link)
     {
         const QString alias = QStringLiteral("l%1").arg(++lookups_);
-        return QStringLiteral("(SELECT %1.%2 FROM %3 %1 WHERE %1.id = %4)")
-            .arg(alias, column, quoteIdentifier(entity.name()), link);
+        const QString select = QStringLiteral("(SELECT %1.%2 FROM %3 %1 WHERE %1.id = %4)")
+                                   .arg(alias, column, quoteIdentifier(entity.name()), link);
+        if (link.startsWith(QLatin1Char('(')))
+            return select;
+        return QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 END)").arg(link, select);
     }
 
     Result<Operand> operand(const Expression& e)
@@ -284,6 +288,18 @@ public:
         bindings.append(Value(in->elements));
         return QStringLiteral("(%1 IS NOT NULL AND %1 IN (SELECT s1.id FROM %2 s1 WHERE %3))")
             .arg(link, quoteIdentifier(hops[0]->destination->name()), inner);
+    }
+
+    // SELECT <aggregate or alias>.id of the records a one-hop LinkIn's values match, under alias.
+    QString matchingTargets(const LinkIn& in, unsigned options, const QString& alias, const QString& what)
+    {
+        const AttributeDescription& attribute = *in.resolved.attribute;
+        QString column = alias + QLatin1Char('.') + quoteIdentifier(attribute.name);
+        if (classOfAttribute(attribute.type) == Cls::Text && options)
+            column = QStringLiteral("qv_fold(%1, %2)").arg(column).arg(options);
+        bindings.append(Value(in.elements));
+        return QStringLiteral("SELECT %1 FROM %2 %3 WHERE %4 IN (SELECT value FROM json_each(?))")
+            .arg(what, quoteIdentifier(in.resolved.hops[0]->destination->name()), alias, column);
     }
 
     // Plans, before compiling, which to-one hops the filter looks up where a comparison needs them
@@ -498,10 +514,86 @@ static bool anIndexCoversTheSort(const EntityDescription& entity, const std::vec
     return false;
 }
 
+// The IDs of an account selection (an IN over one link's value, in an AND) sorted by columns of
+// the row. SQLite reads an IN's matches through the link's index one value at a time and then sorts
+// them all; here the rows of the first matching record come from an index that holds them in the
+// sort's order, merged with the other records' rows (sorted, and usually none): one account's list
+// comes out of its index without a sort. The rows are those of the plain form, as is the order
+// (ties by ID). None where the shape or the indexes do not allow it.
+static std::optional<SqlQuery> compileLinkSelectionInIndexOrder(const EntityDescription& entity, const Predicate& predicate,
+                                                                const std::vector<SortDescriptor>& sorts)
+{
+    if (predicate.kind() != Predicate::Kind::And || sorts.empty())
+        return std::nullopt;
+    for (const SortDescriptor& d : sorts)
+        if (!entity.attribute(d.keyPath))
+            return std::nullopt;
+    const auto& parts = predicate.subpredicates();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Compiler c(entity);
+        auto in = c.linkIn(parts[i]);
+        if (!in || in->elements.isEmpty() || in->resolved.hops.size() != 1)
+            continue;
+        std::vector<Predicate> others(parts.begin(), parts.end());
+        others.erase(others.begin() + qsizetype(i));
+        const Predicate rest = Predicate::andPredicate(others);
+        c.plan(rest, sorts);
+        c.setInFilter(true);
+        auto restSql = others.empty() ? Result<Compiler::Term>(Compiler::Term{QStringLiteral("1")}) : c.predicate(rest);
+        if (!restSql || !c.joins.isEmpty())
+            return std::nullopt;
+        const ValueList restBindings = c.bindings;
+        c.bindings.clear();
+        const QString link = in->resolved.hops[0]->name;
+        QSet<QString> read = c.readColumns();
+        read.insert(link);
+        QStringList columns{QStringLiteral("t0.id")};
+        QStringList order;
+        for (qsizetype k = 0; k < qsizetype(sorts.size()); ++k) {
+            read.insert(sorts[size_t(k)].keyPath);
+            columns << QStringLiteral("t0.") + quoteIdentifier(sorts[size_t(k)].keyPath);
+            order << QStringLiteral("%1 %2").arg(k + 2).arg(sorts[size_t(k)].ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        }
+        order << QStringLiteral("1 ASC");
+        bool inOrder = false;
+        for (const IndexDescription& index : entity.indexes()) {
+            QSet<QString> held;
+            for (const IndexColumn& column : index.columns)
+                held.insert(column.name);
+            inOrder = inOrder
+                      || (index.columns.size() > 1 && index.columns[0].name == link
+                          && index.columns[1].name == sorts.front().keyPath && held.contains(read));
+        }
+        if (!inOrder)
+            return std::nullopt;
+        const unsigned options = parts[i].options();
+        const QString t0link = QStringLiteral("t0.") + quoteIdentifier(link);
+        const QString first =
+            QStringLiteral("%1 = (%2)").arg(t0link, c.matchingTargets(*in, options, QStringLiteral("m1"), QStringLiteral("min(m1.id)")));
+        c.bindings.append(restBindings);
+        const QString otherTargets = c.matchingTargets(*in, options, QStringLiteral("m2"), QStringLiteral("m2.id"));
+        const QString firstTarget = c.matchingTargets(*in, options, QStringLiteral("m3"), QStringLiteral("min(m3.id)"));
+        const QString otherRecords = QStringLiteral("%1 IN (%2 AND m2.id > (%3))").arg(t0link, otherTargets, firstTarget);
+        c.bindings.append(restBindings);
+        const QString arm = QStringLiteral("SELECT %1 FROM %2 t0 WHERE (%3 AND %4)")
+                                .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(entity.name()));
+        SqlQuery q;
+        q.sql = arm.arg(first, restSql->sql) + QStringLiteral(" UNION ALL ") + arm.arg(otherRecords, restSql->sql)
+                + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        q.bindings = c.bindings;
+        return q;
+    }
+    return std::nullopt;
+}
+
 Result<SqlQuery> compileSelect(const EntityDescription& entity, const QString& selectList,
                                const std::optional<Predicate>& predicate,
                                const std::vector<SortDescriptor>& sortDescriptors, int limit)
 {
+    const bool idsOnly = selectList == QLatin1String("t0.id");
+    if (idsOnly && limit <= 0 && predicate)
+        if (auto merged = compileLinkSelectionInIndexOrder(entity, *predicate, sortDescriptors))
+            return *merged;
     Compiler c(entity);
     c.plan(predicate, sortDescriptors);
     QString where;
@@ -526,7 +618,6 @@ Result<SqlQuery> compileSelect(const EntityDescription& entity, const QString& s
     // SQLite walks it in order and never touches a row), the unary + keeps SQLite from walking a sort
     // index and looking up (and joining) each row on the way, so it filters in one pass (in table
     // order, or through an index of the filter) and sorts the matches.
-    const bool idsOnly = selectList == QLatin1String("t0.id");
     if (filtered && limit <= 0 && !(idsOnly && anIndexCoversTheSort(entity, sortDescriptors, c.readColumns())))
         for (qsizetype i = 0; i + 1 < order.size(); ++i)
             order[i].prepend(QLatin1Char('+'));

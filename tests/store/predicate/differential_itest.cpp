@@ -53,6 +53,7 @@ const Row rows[] = {
     {"T13", "Tie", "Paid", 9.0, nullptr, "", -1714564800, "A"},
     {"T14", "Tie", "Pending", 9.0, "Ann", "tie@example.com", -1714564800, "B"},
     {"T15", "Tie", "Paid", 9.0, "", nullptr, -1714564800, "A"},
+    {"T16", "Tie", "Created", 3.0, "Ann", "", -1714564800, "A2"},
 };
 
 class Differential : public ::testing::Test {
@@ -63,9 +64,10 @@ protected:
     {
         auto& c = *s.context;
         std::map<QString, std::shared_ptr<ManagedObject>> accounts;
-        for (const char* a : {"A", "B", "C", "-"}) {
+        // "A2" has the same uniqueID as "A".
+        for (const char* a : {"A", "B", "C", "-", "A2"}) {
             auto account = c.insertNewObject(u"Account");
-            account->setValue(u"uniqueID", strcmp(a, "-") ? Value(a) : Value());
+            account->setValue(u"uniqueID", strcmp(a, "-") ? Value(QString::fromLatin1(a).left(1)) : Value());
             accounts[QString::fromLatin1(a)] = account;
         }
         int n = 0;
@@ -258,7 +260,9 @@ protected:
         const std::optional<Predicate> filters[] = {
             std::nullopt, Predicate::parse(u"account.uniqueID IN {'A', 'B'} OR status == nil").value(),
             Predicate::parse(u"NOT ((payer.payerEmail == nil OR payer.payerEmail == '') AND status == 'Pending') AND subject != 'x'").value(),
-            Predicate::parse(u"account.uniqueID IN {'A'} AND status != 'Pending'").value()};
+            Predicate::parse(u"account.uniqueID IN {'A'} AND status != 'Pending'").value(),
+            Predicate::parse(u"account.uniqueID IN {'B', 'A'} AND status != 'Pending'").value(),
+            Predicate::parse(u"account.uniqueID IN {'C'}").value()};
         auto all = fetchAll();
         for (const auto& filter : filters)
             for (const auto& sorts : orders) {
@@ -352,17 +356,19 @@ TEST_F(Differential, AnAccountSelectionReadsThroughTheAccountIndex)
                              "account.uniqueID IN[c] {'a'} AND (subject CONTAINS 'a' OR payer == nil)"})
         for (int limit : {0, 5}) {
             const QStringList steps = planSteps(s, text, QStringLiteral("t0.id"), limit);
-            // A search by account value, not a scan of the whole index.
+            // Searches by account value, not a scan of the whole index.
             static const QRegularExpression search(
                 QStringLiteral("^SEARCH t0 USING (COVERING )?INDEX Transaction_(account|listByAccount) \\(account=\\?\\)"));
-            EXPECT_EQ(steps.filter(search).size(), 1)
-                << text << " limit " << limit << ": " << steps.join(QStringLiteral(" | ")).toStdString();
+            const std::string plan = steps.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_GE(steps.filter(search).size(), 1) << text << " limit " << limit << ": " << plan;
+            EXPECT_TRUE(steps.filter(QRegularExpression(QStringLiteral("^SCAN t0"))).isEmpty()) << text << ": " << plan;
         }
 }
 
 // A list of IDs whose filter and sort an index holds is read from that index alone, in its order:
-// no row, no join, no sort. Values of related records are looked up only where a comparison needs
-// them. A fetch of whole objects reads the rows, filters them in one pass and sorts the matches.
+// no row, no join, no sort; an account's list too, merged with the rows of other accounts of the
+// same ID (sorted). Values of related records are looked up only where a comparison needs them. A
+// fetch of whole objects reads the rows, filters them in one pass and sorts the matches.
 TEST_F(Differential, AListThatAnIndexHoldsIsReadFromTheIndexInItsOrder)
 {
     const char* hiddenLike =
@@ -375,8 +381,7 @@ TEST_F(Differential, AListThatAnIndexHoldsIsReadFromTheIndexInItsOrder)
     };
     const Case cases[] = {
         {hiddenLike, QStringLiteral("t0.id"), "SCAN t0 USING COVERING INDEX Transaction_listByDate", false},
-        {"account.uniqueID IN {'A'} AND status != 'Paid'", QStringLiteral("t0.id"),
-         "SEARCH t0 USING COVERING INDEX Transaction_listByAccount (account=?)", true},
+        {"account.uniqueID IN {'A'} AND status != 'Paid'", QStringLiteral("t0.id"), "MERGE (UNION ALL)", true},
         {hiddenLike, QStringLiteral("t0.*"), "SCAN t0", true},
     };
     for (const Case& c : cases) {
@@ -385,6 +390,8 @@ TEST_F(Differential, AListThatAnIndexHoldsIsReadFromTheIndexInItsOrder)
         ASSERT_FALSE(steps.isEmpty()) << c.filter;
         EXPECT_EQ(steps.front(), QString::fromLatin1(c.firstStep)) << plan;
         EXPECT_EQ(steps.filter(QStringLiteral("TEMP B-TREE")).size(), c.sorted ? 1 : 0) << plan;
+        if (steps.front() == QLatin1String("MERGE (UNION ALL)")) // both parts read the account index alone
+            EXPECT_EQ(steps.filter(QStringLiteral("SEARCH t0 USING COVERING INDEX Transaction_listByAccount (account=?)")).size(), 2) << plan;
         EXPECT_TRUE(steps.filter(QStringLiteral("LEFT-JOIN")).isEmpty()) << plan;
     }
 }
@@ -498,7 +505,7 @@ TEST(HiddenTransactions, TheListsFetchAgreesWithTheEvaluatorAndReadsOnlyTheListI
     const EntityDescription& entity = *c.model().entity(u"QVPayPalTransaction");
     const std::pair<const Predicate*, const char*> plans[] = {
         {&hidden, "SCAN t0 USING COVERING INDEX QVPayPalTransaction_listByDate"},
-        {&ofAccountA, "SEARCH t0 USING COVERING INDEX QVPayPalTransaction_listByAccount (account=?)"},
+        {&ofAccountA, "MERGE (UNION ALL)"},
     };
     for (const auto& [p, firstStep] : plans) {
         const QStringList steps = planSteps(path, entity, *p, QStringLiteral("t0.id"), 0);
@@ -507,5 +514,8 @@ TEST(HiddenTransactions, TheListsFetchAgreesWithTheEvaluatorAndReadsOnlyTheListI
         EXPECT_EQ(steps.front(), QString::fromLatin1(firstStep)) << plan;
         EXPECT_TRUE(steps.filter(QStringLiteral("LEFT-JOIN")).isEmpty()) << plan;
         EXPECT_EQ(steps.filter(QStringLiteral("TEMP B-TREE")).size(), p == &hidden ? 0 : 1) << plan;
+        if (p == &ofAccountA)
+            EXPECT_EQ(steps.filter(QStringLiteral("SEARCH t0 USING COVERING INDEX QVPayPalTransaction_listByAccount (account=?)")).size(), 2)
+                << plan;
     }
 }
