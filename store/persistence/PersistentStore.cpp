@@ -104,6 +104,9 @@ static void addMissingIndexes(sqlite::Database& db, const Model& model, const QS
                 missing << index.sql;
     if (missing.isEmpty())
         return;
+    // The rows are sorted for each index: a larger cache while it is made keeps that in memory.
+    auto cacheSize = db.queryInt(QStringLiteral("PRAGMA cache_size"));
+    (void)db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
     sqlite::Transaction t(db);
     Result<void> r = t.began();
     for (const QString& sql : missing)
@@ -111,6 +114,7 @@ static void addMissingIndexes(sqlite::Database& db, const Model& model, const QS
             r = db.exec(sql);
     if (r)
         r = t.commit();
+    (void)db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize ? cacheSize.value() : -2000));
     if (!r)
         platform::logError(QStringLiteral("The store %1 stays without a new index: %2").arg(path, r.error().message));
 }
