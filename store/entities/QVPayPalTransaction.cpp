@@ -63,6 +63,16 @@ void QVPayPalTransaction::describe(store::EntityBuilder& e)
                QStringLiteral("transaction"), DeleteRule::Cascade);
     for (const char* name : {"grossAmount", "feeAmount", "netAmount", "taxAmount", "settleAmount"})
         e.toOne(QString::fromLatin1(name), QStringLiteral("QVPayPalCurrencyAmount"), QString(), DeleteRule::Cascade);
+    // The list's fetches (all or one account's transactions, newest first, the hidden ones and a
+    // direction left out) read these instead of the rows, already in the list's order.
+    using C = store::IndexColumn;
+    const std::vector<C> listColumns = {{QStringLiteral("paymentDate"), true}, {QStringLiteral("id")},
+                                        {QStringLiteral("transactionType")},   {QStringLiteral("parentTransactionID")},
+                                        {QStringLiteral("direction")},         {QStringLiteral("additionalInfo")},
+                                        {QStringLiteral("receiver")}};
+    std::vector<C> accountColumns = {{QStringLiteral("account")}};
+    accountColumns.insert(accountColumns.end(), listColumns.begin(), listColumns.end());
+    e.index(QStringLiteral("listByDate"), listColumns).index(QStringLiteral("listByAccount"), accountColumns);
 }
 
 store::Result<std::shared_ptr<QVPayPalTransaction>> QVPayPalTransaction::transactionWithPaypalTransactionID(

@@ -71,6 +71,12 @@ EntityBuilder& EntityBuilder::toMany(const QString& name, const QString& destina
     return *this;
 }
 
+EntityBuilder& EntityBuilder::index(const QString& name, std::vector<IndexColumn> columns)
+{
+    e_->indexes_.push_back(IndexDescription{name, std::move(columns)});
+    return *this;
+}
+
 EntityBuilder& EntityBuilder::factory(ObjectFactory factory)
 {
     e_->factory_ = std::move(factory);
@@ -131,6 +137,19 @@ Result<std::shared_ptr<const Model>> ModelBuilder::build()
             if (!isPlainIdentifier(n) || e.attributeByName_.count(n) || e.relationshipByName_.count(n))
                 return StoreError{QStringLiteral("Invalid or repeated relationship \"%1.%2\".").arg(e.name_, n)};
             e.relationshipByName_.emplace(QStringView(n), int(r));
+        }
+    }
+    for (auto& ep : m.entities_) {
+        const EntityDescription& e = *ep;
+        for (const IndexDescription& index : e.indexes_) {
+            if (!isPlainIdentifier(index.name) || index.columns.empty())
+                return StoreError{QStringLiteral("Invalid index \"%1.%2\".").arg(e.name_, index.name)};
+            for (const IndexColumn& c : index.columns) {
+                const RelationshipDescription* r = e.relationship(c.name);
+                if (c.name != QLatin1String("id") && !e.attribute(c.name) && (!r || r->toMany))
+                    return StoreError{QStringLiteral("Index \"%1.%2\" names \"%3\", neither an attribute nor a to-one relationship.")
+                                          .arg(e.name_, index.name, c.name)};
+            }
         }
     }
     for (auto& ep : m.entities_) {

@@ -68,6 +68,19 @@ struct AttributeDescription {
 
 class EntityDescription;
 
+// A column of a compound index: an attribute, a to-one relationship's link, or "id".
+struct IndexColumn {
+    QString name;
+    bool descending = false;
+};
+
+// An index over several columns, made as "<Entity>_<name>". Reads that need only its columns (a
+// fetch of IDs whose filter and sort keys it holds) never touch the rows, and walk it in its order.
+struct IndexDescription {
+    QString name;
+    std::vector<IndexColumn> columns;
+};
+
 struct RelationshipDescription {
     QString name;
     QString destinationName;
@@ -99,6 +112,7 @@ public:
     // Pointers into relationships(), in slot order.
     const std::vector<const RelationshipDescription*>& toOneRelationships() const { return toOnes_; }
     const std::vector<const RelationshipDescription*>& toManyRelationships() const { return toManys_; }
+    const std::vector<IndexDescription>& indexes() const { return indexes_; }
 
     const AttributeDescription* attribute(QStringView name) const;
     const RelationshipDescription* relationship(QStringView name) const;
@@ -116,6 +130,7 @@ private:
     std::vector<RelationshipDescription> relationships_;
     std::vector<const RelationshipDescription*> toOnes_;
     std::vector<const RelationshipDescription*> toManys_;
+    std::vector<IndexDescription> indexes_;
 public:
     struct ViewHash {
         size_t operator()(QStringView v) const { return qHash(v); }
@@ -151,6 +166,7 @@ public:
                          DeleteRule rule = DeleteRule::Nullify);
     EntityBuilder& toMany(const QString& name, const QString& destination, const QString& inverse,
                           DeleteRule rule = DeleteRule::Nullify);
+    EntityBuilder& index(const QString& name, std::vector<IndexColumn> columns);
     // The class made for records of this entity (default: plain ManagedObject).
     EntityBuilder& factory(ObjectFactory factory);
 

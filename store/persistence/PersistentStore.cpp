@@ -7,6 +7,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 #include <sqlite3.h>
 
@@ -28,27 +29,51 @@ static QString columnType(AttributeType t)
     return QString();
 }
 
+namespace {
+
+struct SchemaIndex {
+    QString name;
+    QString sql;
+};
+
+// The entity's indexes: one per indexed attribute and per to-one link, then the compound ones.
+std::vector<SchemaIndex> indexesOf(const EntityDescription& e)
+{
+    std::vector<SchemaIndex> out;
+    auto add = [&](const QString& name, const QString& columns) {
+        const QString indexName = e.name() + QLatin1Char('_') + name;
+        out.push_back({indexName, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                      .arg(quoteIdentifier(indexName), quoteIdentifier(e.name()), columns)});
+    };
+    for (const AttributeDescription& a : e.attributes())
+        if (a.options.indexed)
+            add(a.name, quoteIdentifier(a.name));
+    for (const RelationshipDescription* r : e.toOneRelationships())
+        add(r->name, quoteIdentifier(r->name));
+    for (const IndexDescription& index : e.indexes()) {
+        QStringList columns;
+        for (const IndexColumn& c : index.columns)
+            columns << quoteIdentifier(c.name) + (c.descending ? QStringLiteral(" DESC") : QString());
+        add(index.name, columns.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+} // namespace
+
 QStringList PersistentStore::schemaStatements(const Model& model)
 {
     QStringList out;
     for (const auto& ep : model.entities()) {
         const EntityDescription& e = *ep;
         QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")};
-        QStringList indexes;
-        for (const AttributeDescription& a : e.attributes()) {
+        for (const AttributeDescription& a : e.attributes())
             columns << (quoteIdentifier(a.name) + QLatin1Char(' ') + columnType(a.type)).trimmed();
-            if (a.options.indexed)
-                indexes << a.name;
-        }
-        for (const RelationshipDescription* r : e.toOneRelationships()) {
+        for (const RelationshipDescription* r : e.toOneRelationships())
             columns << quoteIdentifier(r->name) + QStringLiteral(" INTEGER");
-            indexes << r->name;
-        }
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(e.name()), columns.join(QStringLiteral(", ")));
-        for (const QString& column : indexes)
-            out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                       .arg(quoteIdentifier(e.name() + QLatin1Char('_') + column), quoteIdentifier(e.name()),
-                            quoteIdentifier(column));
+        for (const SchemaIndex& index : indexesOf(e))
+            out << index.sql;
         for (const RelationshipDescription* r : e.toManyRelationships()) {
             if (r->storedInDestination())
                 continue;
@@ -59,6 +84,39 @@ QStringList PersistentStore::schemaStatements(const Model& model)
         }
     }
     return out;
+}
+
+// A file of the current version written before an index was added to the model gets it now. The
+// index only speeds reads up: where it cannot be made (a read-only file, a full disk), the store
+// works without it and the next open tries again.
+static void addMissingIndexes(sqlite::Database& db, const Model& model, const QString& path)
+{
+    auto existing = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    if (!existing)
+        return;
+    QSet<QString> names;
+    if (!existing->forEachRow([&] { names.insert(existing->columnText(0)); }))
+        return;
+    QStringList missing;
+    for (const auto& e : model.entities())
+        for (const SchemaIndex& index : indexesOf(*e))
+            if (!names.contains(index.name))
+                missing << index.sql;
+    if (missing.isEmpty())
+        return;
+    // The rows are sorted for each index: a larger cache while it is made keeps that in memory.
+    auto cacheSize = db.queryInt(QStringLiteral("PRAGMA cache_size"));
+    (void)db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    sqlite::Transaction t(db);
+    Result<void> r = t.began();
+    for (const QString& sql : missing)
+        if (r)
+            r = db.exec(sql);
+    if (r)
+        r = t.commit();
+    (void)db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize ? cacheSize.value() : -2000));
+    if (!r)
+        platform::logError(QStringLiteral("The store %1 stays without a new index: %2").arg(path, r.error().message));
 }
 
 static StoreError notAStore(const QString& path, const QString& why)
@@ -254,6 +312,9 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
         if (auto r = t.commit(); !r)
             return r.error();
     }
+
+    if (exists && version == current)
+        addMissingIndexes(*db, *model, path);
 
     std::shared_ptr<PersistentStore> store(new PersistentStore);
     store->path_ = path;

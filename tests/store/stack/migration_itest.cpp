@@ -27,6 +27,9 @@ namespace {
 
 using store::sqlite::Database;
 
+// The indexes the transaction list reads, which files written before them lack.
+const char* const kListIndexes[] = {"QVPayPalTransaction_listByAccount", "QVPayPalTransaction_listByDate"};
+
 // The derived columns that version 1 lacks.
 const std::pair<const char*, const char*> kDerivedColumns[] = {
     {"QVPayPalTransaction", "year"},          {"QVPayPalTransaction", "quarter"},
@@ -56,12 +59,30 @@ protected:
         }
         auto db = Database::open(path(), Database::OpenMode::ReadWrite);
         EXPECT_TRUE(db.ok());
+        // Version 1 had none of the indexes the transaction list reads since.
+        dropListIndexes(*db.value());
         for (const auto& [table, column] : kDerivedColumns) {
             exec(*db.value(), QStringLiteral("DROP INDEX IF EXISTS \"%1_%2\"").arg(QLatin1String(table), QLatin1String(column)));
             exec(*db.value(), QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(QLatin1String(table), QLatin1String(column)));
         }
         exec(*db.value(), QStringLiteral("PRAGMA user_version = 1"));
         return std::move(db.value());
+    }
+
+    static void dropListIndexes(Database& db)
+    {
+        for (const char* name : kListIndexes)
+            exec(db, QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(name)));
+    }
+
+    static QStringList listIndexesOf(Database& db)
+    {
+        QStringList names;
+        auto st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '%list%' ORDER BY name"));
+        EXPECT_TRUE(st.ok());
+        if (st.ok())
+            EXPECT_TRUE(st->forEachRow([&] { names << st->columnText(0); }).ok());
+        return names;
     }
 
     static void exec(Database& db, const QString& sql)
@@ -182,6 +203,7 @@ TEST_F(MigrationTest, Version1GainsItsDerivedValuesThroughThePolicyWithNotificat
     }
     auto version = store::PersistentStore::schemaVersionOfFile(path());
     EXPECT_EQ(version.value(), qv::kQuorvelModelVersion);
+    EXPECT_EQ(listIndexesOf(opened.value()->database()), (QStringList{kListIndexes[0], kListIndexes[1]}));
 
     store::ManagedObjectContext context(opened.value());
     struct Expected {
@@ -236,6 +258,29 @@ TEST_F(MigrationTest, TheCurrentVersionOpensWithoutMigrating)
     auto opened = store::PersistentStore::open(path(), qv::quorvelModel(), qv::migration::quorvelMigrationSteps());
     ASSERT_TRUE(opened.ok());
     EXPECT_TRUE(m_seen.isEmpty());
+}
+
+// A file of the current version written before the list's indexes gains them at its next opening,
+// once, and reads the same.
+TEST_F(MigrationTest, AFileWithoutTheListIndexesGainsThemAtOpen)
+{
+    {
+        auto created = store::PersistentStore::open(path(), qv::quorvelModel());
+        ASSERT_TRUE(created.ok());
+        exec(created.value()->database(), QStringLiteral("INSERT INTO QVPayPalTransaction (transactionID, paymentDate, "
+                                                         "transactionType) VALUES ('T1', 5, 'cart'), ('T2', 7, 'Payment')"));
+        dropListIndexes(created.value()->database());
+        ASSERT_TRUE(listIndexesOf(created.value()->database()).isEmpty());
+    }
+    auto opened = store::PersistentStore::open(path(), qv::quorvelModel(), qv::migration::quorvelMigrationSteps());
+    ASSERT_TRUE(opened.ok()) << opened.error().message.toStdString();
+    EXPECT_EQ(listIndexesOf(opened.value()->database()), (QStringList{kListIndexes[0], kListIndexes[1]}));
+    EXPECT_EQ(store::PersistentStore::schemaVersionOfFile(path()).value(), qv::kQuorvelModelVersion);
+    auto ids = store::ManagedObjectContext(opened.value())
+                   .fetchObjectIDs(store::FetchRequest(QStringLiteral("QVPayPalTransaction"), std::nullopt,
+                                                       {{QStringLiteral("paymentDate"), false}}));
+    ASSERT_TRUE(ids.ok());
+    EXPECT_EQ(ids.value(), (std::vector<qint64>{2, 1}));
 }
 
 TEST_F(MigrationTest, AFailedMigrationLeavesTheFileByteIdenticalAndSaysWhy)

@@ -27,7 +27,14 @@ void TestTransaction::describe(EntityBuilder& e)
         .attribute(QStringLiteral("xml"), AttributeType::String, {.lazy = true})
         .toOne(QStringLiteral("account"), QStringLiteral("Account"), QStringLiteral("transactions"))
         .toOne(QStringLiteral("payer"), QStringLiteral("Payer"), QStringLiteral("transaction"), DeleteRule::Cascade)
-        .toOne(QStringLiteral("grossAmount"), QStringLiteral("Amount"), QString(), DeleteRule::Cascade);
+        .toOne(QStringLiteral("grossAmount"), QStringLiteral("Amount"), QString(), DeleteRule::Cascade)
+        .index(QStringLiteral("listByDate"), {{QStringLiteral("paymentDate"), true},
+                                              {QStringLiteral("id")},
+                                              {QStringLiteral("status")},
+                                              {QStringLiteral("subject")},
+                                              {QStringLiteral("payer")}})
+        .index(QStringLiteral("listByAccount"),
+               {{QStringLiteral("account")}, {QStringLiteral("paymentDate"), true}, {QStringLiteral("id")}, {QStringLiteral("status")}});
 }
 
 void TestTransaction::didChangeValue(const AttributeDescription& a)
