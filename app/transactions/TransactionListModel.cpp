@@ -78,19 +78,17 @@ void TransactionListModel::setObjectIDs(std::vector<qint64> ids, const std::opti
 
 void TransactionListModel::forgetRowIndex()
 {
-    m_rowOfID = {};
+    m_rowOfID.clear();
     m_rowIndexBuilt = false;
 }
 
 int TransactionListModel::rowOfObjectID(qint64 id) const
 {
     if (!m_rowIndexBuilt) {
-        m_rowOfID.reserve(qsizetype(m_ids.size()));
-        for (size_t i = 0; i < m_ids.size(); ++i)
-            m_rowOfID.insert(m_ids[i], int(i));
+        m_rowOfID.build(m_ids);
         m_rowIndexBuilt = true;
     }
-    return m_rowOfID.value(id, -1);
+    return m_rowOfID.rowOf(id);
 }
 
 std::vector<int> TransactionListModel::rowsOfObjectIDs(const std::vector<qint64>& ids) const

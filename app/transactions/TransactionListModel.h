@@ -3,6 +3,7 @@
 // objects and cell values are built only for the rows a view asks for. After a save it updates the
 // rows concerned (removes deleted ones, refreshes changed ones, places new ones) instead of resetting.
 
+#include "app/transactions/ObjectRowIndex.h"
 #include "store/persistence/ContextNotifier.h"
 #include "store/persistence/FetchRequest.h"
 
@@ -74,7 +75,7 @@ private:
     std::vector<store::SortDescriptor> m_sorts;
     std::vector<qint64> m_ids;
     // Built when first asked for: a list of a million rows is shown without it.
-    mutable QHash<qint64, int> m_rowOfID;
+    mutable ObjectRowIndex m_rowOfID;
     mutable bool m_rowIndexBuilt = false;
     // Objects of recently painted rows; bounded so a scroll through 100,000 rows does not keep them all.
     mutable QHash<qint64, std::shared_ptr<QVPayPalTransaction>> m_cache;
