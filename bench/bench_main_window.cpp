@@ -4,7 +4,8 @@
 //   Launch              process start to the first rows painted (target <= 1 s; 2 s at 1,000,000),
 //                       the first launch over the store and a second one; counters "rss_MB": resident
 //                       memory after the first launch (target <= 300 MB; 500 MB at 1,000,000),
-//                       "peak_MB": the most it was resident during it (700 MB at 1,000,000)
+//                       "peak_MB": the most it was resident during it (700 MB at 1,000,000); the
+//                       same of the second launch as "second_rows_ms", "second_rss_MB", "second_peak_MB"
 //   Keystroke           a letter typed into the search field to the list painted again, after the
 //                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100; 150 at 1,000,000);
 //                       "peak_MB": the process's most resident memory, search texts included;
@@ -283,8 +284,11 @@ void Launch(benchmark::State& state)
         state.counters["rss_MB"] = r[2];
         state.counters["peak_MB"] = r[3];
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
-        if (!second.empty())
+        if (second.size() >= 4) {
             state.counters["second_rows_ms"] = second[0];
+            state.counters["second_rss_MB"] = second[2];
+            state.counters["second_peak_MB"] = second[3];
+        }
     }
 }
 
