@@ -76,8 +76,24 @@ void TransactionListModel::setObjectIDs(std::vector<qint64> ids, const std::opti
     emit contentChanged();
 }
 
+bool TransactionListModel::continueObjectIDs(std::vector<qint64> ids)
+{
+    if (ids.size() < m_ids.size() || !std::equal(m_ids.begin(), m_ids.end(), ids.begin()))
+        return false;
+    if (ids.size() > m_ids.size()) {
+        beginInsertRows({}, int(m_ids.size()), int(ids.size()) - 1);
+        m_ids = std::move(ids);
+        forgetRowIndex();
+        endInsertRows();
+    }
+    ++m_generation;
+    emit contentChanged();
+    return true;
+}
+
 void TransactionListModel::forgetRowIndex()
 {
+    ++m_generation;
     m_rowOfID.clear();
     m_rowIndexBuilt = false;
 }
