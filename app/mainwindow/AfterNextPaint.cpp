@@ -15,7 +15,10 @@ AfterNextPaint::AfterNextPaint(QWidget* widget, QObject* context, std::function<
 void AfterNextPaint::run(QWidget* widget, int longestWaitMs, QObject* context, std::function<void()> call)
 {
     auto* waiter = new AfterNextPaint(widget, context, std::move(call));
-    QTimer::singleShot(longestWaitMs, waiter, [waiter] { waiter->fire(); });
+    // The wait counts from the event loop's next turn, not from work still running before it.
+    QTimer::singleShot(0, waiter, [waiter, longestWaitMs] {
+        QTimer::singleShot(longestWaitMs, waiter, [waiter] { waiter->fire(); });
+    });
 }
 
 bool AfterNextPaint::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a call once, just after a widget's next paint (so the screen shows what is ready before
-// work a user need not wait for), or after a longest wait when no paint comes (a hidden window).
+// work a user need not wait for), or when no paint has come a longest wait after the event loop
+// took over (a hidden window).
 // Nothing runs when the widget or the call's context object is gone first.
 
 #include <QtCore/QObject>

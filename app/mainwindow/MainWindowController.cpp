@@ -63,7 +63,7 @@ const QString kFolderPrefix = QStringLiteral("smartFolder:");
 constexpr int kNotesDebounceMilliseconds = 600;
 constexpr int kSearchIndexSettleMilliseconds = 1000;
 // A window not shown, or shown late, gets the rest of its list after this wait all the same.
-constexpr int kLongestWaitForFirstPaintMs = 250;
+constexpr int kLongestWaitForFirstPaintMs = 500;
 
 QString bundleName()
 {
