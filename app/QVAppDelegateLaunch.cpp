@@ -140,7 +140,9 @@ void QVAppDelegate::executeLastStepsAfterApplicationDidFinishLaunchingCleanDatab
     updateActiveAccounts();
     m_mainWindowController->reloadOutlineView();
     m_mainWindowController->restoreSourceListSelection();
+    m_mainWindowController->setListsFirstScreenFirst(true);
     m_mainWindowController->outlineViewSelectionDidChange();
+    m_mainWindowController->setListsFirstScreenFirst(false);
     if (m_window) {
         m_window->show();
         m_window->raise();

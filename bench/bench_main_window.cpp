@@ -1,10 +1,12 @@
 // The main window over generated stores of 100,000 (with QUORVEL_BENCH_LARGE=1 also 300,000, with
 // QUORVEL_BENCH_HUGE=1 also 1,000,000) transactions, each figure measured in a fresh process (this
 // executable started again with --child), since the first fetch of a process is what a user waits for:
-//   Launch              process start to the first rows painted (target <= 1 s; 2 s at 1,000,000),
+//   Launch              process start to the first rows painted (target <= 1 s; 2 s at 1,000,000;
+//                       "all_rows_ms": to the whole list, whose rest follows the first screen's paint),
 //                       the first launch over the store and a second one; counters "rss_MB": resident
 //                       memory after the first launch (target <= 300 MB; 500 MB at 1,000,000),
-//                       "peak_MB": the most it was resident during it (700 MB at 1,000,000)
+//                       "peak_MB": the most it was resident during it (700 MB at 1,000,000); the
+//                       same of the second launch as "second_rows_ms", "second_rss_MB", "second_peak_MB"
 //   Keystroke           a letter typed into the search field to the list painted again, after the
 //                       debounce (counters "median_ms" <= 50, "worst_ms" <= 100; 150 at 1,000,000);
 //                       "peak_MB": the process's most resident memory, search texts included;
@@ -74,14 +76,19 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_viewport && event->type() == QEvent::Paint)
+        if (watched == m_viewport && event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
+            m_paintedAtMs = processClock.nsecsElapsed() / 1e6;
+        }
         return false;
     }
+    // Process time of the last paint waited for.
+    double paintedAtMs() const { return m_paintedAtMs; }
 
 private:
     QWidget* m_viewport;
     bool m_painted = false;
+    double m_paintedAtMs = 0;
 };
 
 void useStoreFolder(const QString& folder)
@@ -138,10 +145,14 @@ int runChild(int argc, char** argv)
     PaintWatcher watcher(table->viewport());
     controller.window()->show();
     watcher.waitForPaint();
-    const double launched = processClock.nsecsElapsed() / 1e6;
+    const double launched = watcher.paintedAtMs();
+    // The rest of a long list is added once its first screen is painted.
+    while (!controller.listComplete())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double listed = processClock.nsecsElapsed() / 1e6;
     if (what == "launch") {
-        std::printf("result %.3f rows %d rss %.1f peak %.1f\n", launched, controller.transactionModel().rowCount(),
-                    statusMegabytes("VmRSS:"), statusMegabytes("VmHWM:"));
+        std::printf("result %.3f rows %d rss %.1f peak %.1f all_rows %.3f\n", launched,
+                    controller.transactionModel().rowCount(), statusMegabytes("VmRSS:"), statusMegabytes("VmHWM:"), listed);
     } else if (what == "keystroke") {
         QLineEdit* field = controller.window()->filterBar()->searchField();
         // The search texts are prepared in the background after launch, while the user looks.
@@ -283,8 +294,13 @@ void Launch(benchmark::State& state)
         state.counters["rss_MB"] = r[2];
         state.counters["peak_MB"] = r[3];
         state.counters["ratio"] = baselineMs[n] > 0 ? r[0] / baselineMs[n] : 0;
-        if (!second.empty())
+        if (r.size() >= 5)
+            state.counters["all_rows_ms"] = r[4];
+        if (second.size() >= 4) {
             state.counters["second_rows_ms"] = second[0];
+            state.counters["second_rss_MB"] = second[2];
+            state.counters["second_peak_MB"] = second[3];
+        }
     }
 }
 

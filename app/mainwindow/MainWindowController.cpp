@@ -4,6 +4,7 @@
 #include "app/cells/QVAccountCellDelegate.h"
 #include "app/cells/QVQuickInfoOblongDelegate.h"
 #include "app/cells/QVTwoLinesCellDelegate.h"
+#include "app/mainwindow/AfterNextPaint.h"
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/quickinfo/QuickInfoCalculator.h"
 #include "app/quickinfo/QuickInfoModel.h"
@@ -46,6 +47,8 @@
 #include <QtWidgets/QTextEdit>
 
 #include <cmath>
+#include <unordered_set>
+#include <utility>
 
 namespace app::mainwindow {
 
@@ -59,6 +62,8 @@ const QString kAccountPrefix = QStringLiteral("account:");
 const QString kFolderPrefix = QStringLiteral("smartFolder:");
 constexpr int kNotesDebounceMilliseconds = 600;
 constexpr int kSearchIndexSettleMilliseconds = 1000;
+// A window not shown, or shown late, gets the rest of its list after this wait all the same.
+constexpr int kLongestWaitForFirstPaintMs = 500;
 
 QString bundleName()
 {
@@ -513,9 +518,11 @@ void MainWindowController::fetchTransactionsForArrayController()
         return;
     auto* table = m_window->transactionsTableView();
     m_delegate.setIgnoreSelectedTransactionsChanged(true);
+    const bool firstScreenFirst = std::exchange(m_firstScreenFirst, false);
+    m_restOfList.reset(); // this fetch replaces any list still waiting for its rest
     if (auto found = searchWithIndex())
         m_transactions->setObjectIDs(std::move(*found), m_fetchPredicate, m_sorts);
-    else if (!m_transactions->fetch(m_fetchPredicate, m_sorts))
+    else if (!(firstScreenFirst && listFirstScreen()) && !m_transactions->fetch(m_fetchPredicate, m_sorts))
         platform::logDebug(QStringLiteral("The transaction list could not be fetched."));
     const QStringList stored = QVPreferencesManager::sharedQVPreferencesManager().selectedTransactionIDs();
     if (!stored.isEmpty() && m_transactions->rowCount() > 0) {
@@ -563,8 +570,63 @@ std::vector<qint64> MainWindowController::storedSelectionObjectIDs(const QString
     return r ? std::move(r.value()) : std::vector<qint64>{};
 }
 
+bool MainWindowController::listFirstScreen()
+{
+    // More rows than any screen shows; the date index yields them at once. Other orders and
+    // filters read every row for the first few too, so they are fetched whole.
+    constexpr int kFirstScreenRows = 500;
+    if (!m_context || m_context->hasChanges() || m_accountPredicate || m_smartFolderPredicate || m_filterPredicate
+        || m_sorts.empty() || m_sorts.front().keyPath != QLatin1String("paymentDate"))
+        return false;
+    store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName), m_fetchPredicate, m_sorts);
+    request.limit = kFirstScreenRows;
+    auto first = m_context->fetchObjectIDs(request);
+    if (!first)
+        return false;
+    const bool whole = first.value().size() < size_t(kFirstScreenRows);
+    if (!whole) {
+        // A selected row further down must be selected (and scrolled to) as the whole list would.
+        const std::unordered_set<qint64> shown(first.value().begin(), first.value().end());
+        const QStringList stored = QVPreferencesManager::sharedQVPreferencesManager().selectedTransactionIDs();
+        for (qint64 id : stored.isEmpty() ? std::vector<qint64>{} : storedSelectionObjectIDs(stored))
+            if (!shown.count(id))
+                return false;
+    }
+    m_transactions->setObjectIDs(std::move(first.value()), m_fetchPredicate, m_sorts);
+    if (!whole) {
+        m_restOfList = m_transactions->generation();
+        m_delegate.adjustMainWindowTitle(bundleName()); // no count until it is known
+        AfterNextPaint::run(m_window->transactionsTableView()->viewport(), kLongestWaitForFirstPaintMs, this,
+                            [this] { listRestOfTransactions(); });
+    }
+    return true;
+}
+
+void MainWindowController::listRestOfTransactions()
+{
+    if (!m_restOfList)
+        return;
+    const quint64 generation = *std::exchange(m_restOfList, std::nullopt);
+    // A fetch or an update since has listed the whole list already.
+    if (m_context && m_transactions->generation() == generation) {
+        m_delegate.setIgnoreSelectedTransactionsChanged(true);
+        auto all = m_context->fetchObjectIDs(
+            store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), m_fetchPredicate, m_sorts));
+        const bool continued = all && m_transactions->continueObjectIDs(std::move(all.value()));
+        m_delegate.setIgnoreSelectedTransactionsChanged(false);
+        if (!continued) {
+            fetchTransactionsForArrayController(); // the store changed meanwhile: listed anew
+            return;
+        }
+    }
+    updateQuickInfo();
+    updateMainWindowTitle();
+}
+
 void MainWindowController::updateMainWindowTitle()
 {
+    if (m_restOfList)
+        return; // the count is known once the rest is listed
     m_delegate.adjustMainWindowTitle(transactions::mainWindowTitle(bundleName(), m_transactions->rowCount()));
 }
 

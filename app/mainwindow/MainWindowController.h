@@ -85,6 +85,12 @@ public:
 
     void handleArrayControllerPredicateDidUpdate();
     void fetchTransactionsForArrayController();
+    // The launch's first fetch, when it lists the whole history in date order: the rows of the first
+    // screen are listed first, the rest are added once they are painted (the window title's count
+    // then). Falls back to one fetch of all when the stored row selection lies beyond that screen.
+    void setListsFirstScreenFirst(bool first) { m_firstScreenFirst = first; }
+    // False while the rest of the list waits for the first screen to be painted.
+    bool listComplete() const { return !m_restOfList; }
     void updateMainWindowTitle();
     void updateQuickInfo();
     std::vector<std::shared_ptr<QVPayPalTransaction>> selectedTransactions() const;
@@ -124,6 +130,10 @@ private:
     void loadNoteOfTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction);
     void updateUndoActions();
     void showUndoneChanges();
+
+    // Lists the first screen's rows and schedules the rest; false (nothing listed) when that does not apply.
+    bool listFirstScreen();
+    void listRestOfTransactions();
 
     // IDs for a search typed in the filter field, from the prepared texts; nullopt: ask the store.
     std::optional<std::vector<qint64>> searchWithIndex();
@@ -171,6 +181,9 @@ private:
     bool m_noteEdited = false;
     int m_clickedQuickInfoRow = -1;
     bool m_reloadingOutline = false;
+    bool m_firstScreenFirst = false;
+    // The list's generation whose rest is still to be added.
+    std::optional<quint64> m_restOfList;
 };
 
 } // namespace app::mainwindow

@@ -76,21 +76,35 @@ void TransactionListModel::setObjectIDs(std::vector<qint64> ids, const std::opti
     emit contentChanged();
 }
 
+bool TransactionListModel::continueObjectIDs(std::vector<qint64> ids)
+{
+    if (ids.size() < m_ids.size() || !std::equal(m_ids.begin(), m_ids.end(), ids.begin()))
+        return false;
+    if (ids.size() > m_ids.size()) {
+        beginInsertRows({}, int(m_ids.size()), int(ids.size()) - 1);
+        m_ids = std::move(ids);
+        forgetRowIndex();
+        endInsertRows();
+    }
+    ++m_generation;
+    emit contentChanged();
+    return true;
+}
+
 void TransactionListModel::forgetRowIndex()
 {
-    m_rowOfID = {};
+    ++m_generation;
+    m_rowOfID.clear();
     m_rowIndexBuilt = false;
 }
 
 int TransactionListModel::rowOfObjectID(qint64 id) const
 {
     if (!m_rowIndexBuilt) {
-        m_rowOfID.reserve(qsizetype(m_ids.size()));
-        for (size_t i = 0; i < m_ids.size(); ++i)
-            m_rowOfID.insert(m_ids[i], int(i));
+        m_rowOfID.build(m_ids);
         m_rowIndexBuilt = true;
     }
-    return m_rowOfID.value(id, -1);
+    return m_rowOfID.rowOf(id);
 }
 
 std::vector<int> TransactionListModel::rowsOfObjectIDs(const std::vector<qint64>& ids) const

@@ -3,6 +3,7 @@
 // objects and cell values are built only for the rows a view asks for. After a save it updates the
 // rows concerned (removes deleted ones, refreshes changed ones, places new ones) instead of resetting.
 
+#include "app/transactions/ObjectRowIndex.h"
 #include "store/persistence/ContextNotifier.h"
 #include "store/persistence/FetchRequest.h"
 
@@ -46,6 +47,13 @@ public:
     const std::optional<store::Predicate>& predicate() const { return m_predicate; }
     const std::vector<store::SortDescriptor>& sortDescriptors() const { return m_sorts; }
 
+    // The list's rows continued: ids begins with the listed IDs and its other rows are added at the end
+    // (selection and scroll position stay). False, changing nothing, when it does not begin so.
+    bool continueObjectIDs(std::vector<qint64> ids);
+    // Changes whenever the listed IDs are replaced or updated, so that a continuation can tell that
+    // its start is still what is listed.
+    quint64 generation() const { return m_generation; }
+
     const std::vector<qint64>& objectIDs() const { return m_ids; }
     int rowOfObjectID(qint64 id) const;
     // The rows of these IDs (-1 for one not listed), in their order.
@@ -73,8 +81,9 @@ private:
     std::optional<store::Predicate> m_predicate;
     std::vector<store::SortDescriptor> m_sorts;
     std::vector<qint64> m_ids;
+    quint64 m_generation = 0;
     // Built when first asked for: a list of a million rows is shown without it.
-    mutable QHash<qint64, int> m_rowOfID;
+    mutable ObjectRowIndex m_rowOfID;
     mutable bool m_rowIndexBuilt = false;
     // Objects of recently painted rows; bounded so a scroll through 100,000 rows does not keep them all.
     mutable QHash<qint64, std::shared_ptr<QVPayPalTransaction>> m_cache;

@@ -11,6 +11,7 @@
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/stack/QVExampleDatabase.h"
 #include "store/stack/QVSecureCodingModelMigrator.h"
+#include "store/persistence/Sqlite.h"
 #include "store/persistence/UndoManager.h"
 #include "store/userdata/QVUserDataBackup.h"
 
@@ -49,6 +50,35 @@ QString closedFileState(const QString& path)
         .arg(qint64(info.st_size))
         .arg(qint64(info.st_mtim.tv_sec))
         .arg(qint64(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+// Whether the saved store may hold a transaction without an account: one whose link is empty or
+// names an account that no longer exists (read as none, as by the fetch "account == NULL"). The
+// distinct links are walked through the link's index, a look-up per account instead of a join of
+// every transaction. Unsaved changes or an error answer yes, leaving the answer to the fetch.
+bool mayHaveTransactionsWithoutAccount(store::ManagedObjectContext& context)
+{
+    if (context.hasChanges())
+        return true;
+    auto found = context.persistentStore().database().queryInt(QStringLiteral(
+        "WITH RECURSIVE link(id) AS ("
+        " SELECT (SELECT MIN(account) FROM \"QVPayPalTransaction\")"
+        " UNION ALL SELECT (SELECT MIN(account) FROM \"QVPayPalTransaction\" WHERE account > link.id)"
+        " FROM link WHERE link.id IS NOT NULL)"
+        " SELECT EXISTS (SELECT 1 FROM \"QVPayPalTransaction\" WHERE account IS NULL)"
+        " OR EXISTS (SELECT 1 FROM link WHERE id IS NOT NULL AND id NOT IN (SELECT id FROM \"QVPayPalAccount\"))"));
+    return !found || found.value() != 0;
+}
+
+// Only the additional information holds the change dates: when none is newer than the date, no
+// transaction's is, and the pass over every transaction is not needed. An error answers yes.
+bool mayHaveUserDataNewerThan(store::ManagedObjectContext& context, const store::Timestamp& date)
+{
+    auto predicate = store::Predicate::fromFormat(u"noteChangeDate > %@ OR stageChangeDate > %@", {date, date});
+    if (!predicate)
+        return true;
+    auto newer = context.count(store::FetchRequest(QString::fromLatin1(QVAdditionalTransactionInfo::entityName), predicate.value(), {}));
+    return !newer || newer.value() > 0;
 }
 
 const QString kDeletedLostCurrencyAmountsKey = QStringLiteral("deletedLostCurrencyAmounts");
@@ -184,6 +214,11 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
             platform::logError(QStringLiteral("Cannot copy the example database to %1").arg(m_openedPath));
     }
 
+    // The user-data backup is read on a thread of its own while the store file is copied and opened;
+    // the launch's save waits for it.
+    if (m_env.userDataBackup)
+        m_env.userDataBackup();
+
     if (QFileInfo::exists(m_openedPath)) {
         if (m_env.backupCurrentDatabase && QV_ASSERT_MSG(!m_store, QStringLiteral("the database must not be opened for the backup")))
             m_env.backupCurrentDatabase(m_openedPath);
@@ -247,7 +282,7 @@ store::Result<void> QVStoreStack::save()
         const store::Timestamp newest{backup.dateOfNewestInformation()};
         auto predicate = store::Predicate::fromFormat(
             u"additionalInfo.noteChangeDate > %@ OR additionalInfo.stageChangeDate > %@", {newest, newest});
-        if (predicate) {
+        if (predicate && (!m_undoneUserData.empty() || mayHaveUserDataNewerThan(context, newest))) {
             auto changed = QVPayPalTransaction::transactionsWithPredicate(predicate.value(), context);
             if (changed) {
                 for (const auto& o : m_undoneUserData)
@@ -283,7 +318,7 @@ store::Result<void> QVStoreStack::cleanDatabase()
     }
 
     auto predicate = store::Predicate::parse(u"account == NULL");
-    if (predicate) {
+    if (predicate && mayHaveTransactionsWithoutAccount(context)) {
         auto orphans = QVPayPalTransaction::transactionsWithPredicate(predicate.value(), context);
         if (orphans)
             for (const auto& transaction : orphans.value())

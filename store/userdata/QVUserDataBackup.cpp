@@ -26,10 +26,12 @@ QVUserDataBackup::PathProvider& sharedPathProvider()
 
 QVUserDataBackup& QVUserDataBackup::sharedQVUserDataBackup()
 {
-    static QVUserDataBackup instance([] {
-        const PathProvider& provider = sharedPathProvider();
-        return provider ? provider() : defaultPathToUserDataBackup();
-    });
+    static QVUserDataBackup instance(
+        [] {
+            const PathProvider& provider = sharedPathProvider();
+            return provider ? provider() : defaultPathToUserDataBackup();
+        },
+        Reading::InBackground);
     return instance;
 }
 
@@ -49,9 +51,19 @@ QString QVUserDataBackup::defaultPathToUserDataBackup()
     return QDir(platform::Bundle::applicationSupportFolder()).filePath(name);
 }
 
-QVUserDataBackup::QVUserDataBackup(PathProvider provider) : m_pathProvider(std::move(provider))
+QVUserDataBackup::QVUserDataBackup(PathProvider provider, Reading reading) : m_pathProvider(std::move(provider))
 {
-    read();
+    const QString path = pathToUserDataBackup();
+    if (reading == Reading::Now)
+        take(readFile(path));
+    else
+        m_reading = std::async(std::launch::async, [path] { return readFile(path); });
+}
+
+QVUserDataBackup::~QVUserDataBackup()
+{
+    if (m_reading.valid())
+        m_reading.wait();
 }
 
 QString QVUserDataBackup::pathToUserDataBackup() const
@@ -59,32 +71,64 @@ QString QVUserDataBackup::pathToUserDataBackup() const
     return m_pathProvider ? m_pathProvider() : QString();
 }
 
-void QVUserDataBackup::read()
+QVUserDataBackup::ReadResult QVUserDataBackup::readFile(const QString& path)
 {
-    const QString path = pathToUserDataBackup();
+    ReadResult result;
     QFile file(path);
     if (path.isEmpty() || !file.exists())
-        return;
-    QString error;
+        return result;
     if (!QFileInfo(path).isFile()) {
-        m_readError = QStringLiteral("%1 is not a file").arg(path);
-        platform::logError(QStringLiteral("error reading the user data backup: %1").arg(m_readError));
-        return;
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+        result.error = QStringLiteral("%1 is not a file").arg(path);
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
     } else {
         qv::userdata::DecodeResult decoded = qv::userdata::decode(file.readAll());
         if (decoded.data)
-            m_userData = std::move(*decoded.data);
+            result.userData = std::move(*decoded.data);
         else
-            error = decoded.error;
+            result.error = decoded.error;
     }
-    if (!error.isEmpty()) {
-        m_readError = error;
-        m_rejectedPath = path;
-        m_userData = UserData();
-        platform::logError(QStringLiteral("error reading the user data backup: %1").arg(error));
+    if (!result.error.isEmpty())
+        result.rejectedPath = path;
+    return result;
+}
+
+void QVUserDataBackup::finishReading() const
+{
+    if (m_reading.valid())
+        take(m_reading.get());
+}
+
+void QVUserDataBackup::take(ReadResult result) const
+{
+    if (result.error.isEmpty()) {
+        m_userData = std::move(result.userData);
+        return;
     }
+    m_readError = result.error;
+    m_rejectedPath = result.rejectedPath;
+    m_userData = UserData();
+    platform::logError(QStringLiteral("error reading the user data backup: %1").arg(m_readError));
+}
+
+const QVUserDataBackup::UserData& QVUserDataBackup::userData() const
+{
+    finishReading();
+    return m_userData;
+}
+
+void QVUserDataBackup::setUserData(UserData userData)
+{
+    finishReading();
+    m_userData = std::move(userData);
+}
+
+const QString& QVUserDataBackup::readError() const
+{
+    finishReading();
+    return m_readError;
 }
 
 // For each transaction, in the order given, with N the newest date copied in so far:
@@ -94,6 +138,7 @@ void QVUserDataBackup::read()
 // A cleared note is not copied: the record keeps the last text and its date.
 void QVUserDataBackup::addUserDataForTransactions(const QList<QVUserDataSource>& transactions)
 {
+    finishReading();
     std::int64_t newest = m_userData.dateOfNewestInformation;
     for (const QVUserDataSource& transaction : transactions) {
         // A record without an ID could never be found again.
@@ -146,6 +191,7 @@ void QVUserDataBackup::addUserDataForTransactions(const std::vector<std::shared_
 std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTransactionID(
     const QString& transactionID) const
 {
+    finishReading();
     const auto it = m_userData.transactionDicts.constFind(transactionID);
     if (it == m_userData.transactionDicts.constEnd())
         return std::nullopt;
@@ -174,6 +220,7 @@ bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error
 
 bool QVUserDataBackup::save(QString* error)
 {
+    finishReading();
     const QString path = pathToUserDataBackup();
     if (path.isEmpty()) {
         if (error)

@@ -5,7 +5,8 @@
 //
 // A file that cannot be read (damaged, of a newer format, wrongly typed) is rejected whole and the
 // backup starts empty; the rejected file is kept: the first write moves it aside under a name with
-// ".damaged-" and a time stamp instead of overwriting it. Main thread only.
+// ".damaged-" and a time stamp instead of overwriting it. Main thread only (the shared instance reads
+// its file on a thread of its own; the first use waits for it).
 
 #include "store/entities/QVStageValues.h"
 #include "store/userdata/UserDataFile.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,7 +42,8 @@ public:
     using UserData = qv::userdata::UserData;
     using PathProvider = std::function<QString()>;
 
-    // The process-wide instance, made at the first call; making it reads the file.
+    // The process-wide instance, made at the first call; making it starts reading the file, which the
+    // launch does early so that the read runs beside the store's opening.
     static QVUserDataBackup& sharedQVUserDataBackup();
     // Where the shared instance reads and writes (asked again at every write). Set before the first
     // use; the default is the file in the application's folder, in its "Mountpoint" sub-folder while
@@ -48,13 +51,16 @@ public:
     static void setSharedPathProvider(PathProvider provider);
     static QString defaultPathToUserDataBackup();
 
-    // Reads the file at provider() when it exists.
-    explicit QVUserDataBackup(PathProvider provider);
+    // Reads the file at provider() when it exists: at once, or on a thread of its own until the first
+    // use of what it holds.
+    enum class Reading { Now, InBackground };
+    explicit QVUserDataBackup(PathProvider provider, Reading reading = Reading::Now);
+    ~QVUserDataBackup();
     QVUserDataBackup(const QVUserDataBackup&) = delete;
     QVUserDataBackup& operator=(const QVUserDataBackup&) = delete;
 
     QString pathToUserDataBackup() const;
-    std::int64_t dateOfNewestInformation() const { return m_userData.dateOfNewestInformation; }
+    std::int64_t dateOfNewestInformation() const { return userData().dateOfNewestInformation; }
 
     // Copies the notes and stages of these transactions in; see the rules in the source.
     void addUserDataForTransactions(const QList<QVUserDataSource>& transactions);
@@ -68,17 +74,26 @@ public:
     // Writes the whole backup atomically. False with a message when it could not be written.
     bool save(QString* error = nullptr);
 
-    const UserData& userData() const { return m_userData; }
-    void setUserData(UserData userData) { m_userData = std::move(userData); }
+    const UserData& userData() const;
+    void setUserData(UserData userData);
     // Why the file read at start was rejected; empty when it was read or did not exist.
-    const QString& readError() const { return m_readError; }
+    const QString& readError() const;
 
 private:
-    void read();
+    struct ReadResult {
+        UserData userData;
+        QString error;        // why the file could not be read
+        QString rejectedPath; // a file to move aside at the first write
+    };
+    static ReadResult readFile(const QString& path);
+    // Takes over the file's content once it has been read (waits for the reading thread).
+    void finishReading() const;
+    void take(ReadResult result) const;
     bool moveRejectedFileAside(const QString& path, QString* error);
 
     PathProvider m_pathProvider;
-    UserData m_userData;
-    QString m_readError;
-    QString m_rejectedPath; // the file that was rejected, until it has been moved aside
+    mutable std::future<ReadResult> m_reading;
+    mutable UserData m_userData;
+    mutable QString m_readError;
+    mutable QString m_rejectedPath; // the file that was rejected, until it has been moved aside
 };

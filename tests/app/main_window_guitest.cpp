@@ -754,3 +754,93 @@ TEST_F(MainWindow, ExampleDatabase)
     QApplication::processEvents();
     testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-example-database"));
 }
+
+// A launch over more rows than a screen shows lists the first screen, then (once painted) the rest:
+// in the end the list, its order, the title's count and the restored row selection are those of one
+// fetch of everything.
+TEST_F(MainWindow, ALongListShowsItsFirstScreenFirstThenTheWholeListAsOneFetchWould)
+{
+    enum class Then { Shown, HiddenAtOnce, StoreChangedFirst };
+    const struct {
+        const char* what;
+        int selectedRow; // of the whole list, stored as the selected transaction; -1: none
+        Then then;
+        bool firstScreenFirst;
+    } cases[] = {
+        {"nothing selected", -1, Then::Shown, true},
+        {"a selected row on the first screen", 7, Then::Shown, true},
+        {"a selected row further down: everything at once", 900, Then::Shown, false},
+        {"a window hidden before it was painted", -1, Then::HiddenAtOnce, true},
+        {"a transaction saved before the rest is listed", -1, Then::StoreChangedFirst, true},
+    };
+    qv::testing::GeneratedStoreOptions options;
+    options.transactions = 1200;
+    ASSERT_EQ(qv::testing::writeGeneratedStore(storePath(), options), QString());
+    auto& preferences = QVPreferencesManager::sharedQVPreferencesManager();
+    std::vector<qint64> whole; // the list one fetch gives, in order
+    {
+        m_delegate = std::make_unique<QVAppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(controller().listComplete(), 10000);
+        auto all = context().fetchObjectIDs(store::FetchRequest(QStringLiteral("QVPayPalTransaction"),
+                                                                controller().transactionsFetchPredicate(),
+                                                                controller().transactionsSortDescriptors()));
+        ASSERT_TRUE(all);
+        whole = all.value();
+        ASSERT_GT(whole.size(), 1000u);
+        ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+        m_delegate.reset();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString selectedID;
+        if (c.selectedRow >= 0) {
+            auto check = reopenedStore();
+            ASSERT_TRUE(check);
+            auto selected = check->existingObject(*check->model().entity(u"QVPayPalTransaction"), whole[size_t(c.selectedRow)]);
+            ASSERT_TRUE(selected && selected.value());
+            selectedID = std::static_pointer_cast<QVPayPalTransaction>(selected.value())->transactionID();
+        }
+        preferences.setSelectedTransactionIDs(selectedID.isEmpty() ? QStringList() : QStringList{selectedID});
+
+        m_delegate = std::make_unique<QVAppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        const std::vector<qint64>& listed = list().objectIDs();
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(controller().listComplete(), !c.firstScreenFirst);
+        if (c.firstScreenFirst) {
+            EXPECT_LT(listed.size(), whole.size());
+            EXPECT_TRUE(std::equal(listed.begin(), listed.end(), whole.begin())) << "the first rows of the whole list";
+            EXPECT_EQ(controller().window()->windowTitle(), QStringLiteral("Quorvel")) << "no count before the whole list";
+        }
+        if (c.then == Then::HiddenAtOnce)
+            controller().window()->hide();
+        std::vector<qint64> expected = whole;
+        std::shared_ptr<QVPayPalTransaction> added;
+        if (c.then == Then::StoreChangedFirst) {
+            added = context().insertNewObject<QVPayPalTransaction>();
+            added->setTransactionID(QStringLiteral("T-NEWEST"));
+            added->setPaymentDate(store::Timestamp::now());
+            ASSERT_TRUE(m_delegate->save().ok());
+            expected.insert(expected.begin(), added->objectID());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(controller().listComplete(), 10000);
+        EXPECT_EQ(list().objectIDs(), expected);
+        EXPECT_EQ(controller().window()->windowTitle(), QStringLiteral("Quorvel - %1 transactions").arg(expected.size()));
+        const auto selected = controller().selectedTransactions();
+        if (c.selectedRow >= 0) {
+            ASSERT_EQ(selected.size(), 1u);
+            EXPECT_EQ(selected.front()->transactionID(), selectedID);
+            auto* table = controller().window()->transactionsTableView();
+            EXPECT_EQ(table->currentIndex().row(), c.selectedRow);
+        } else {
+            EXPECT_TRUE(selected.empty());
+        }
+        if (added) {
+            ASSERT_TRUE(context().deleteObject(added).ok());
+            ASSERT_TRUE(m_delegate->save().ok());
+        }
+        ASSERT_TRUE(m_delegate->applicationShouldTerminate());
+        m_delegate.reset();
+    }
+}

@@ -38,6 +38,17 @@ protected:
         return source;
     }
 
+    // Every case paired with each way of reading the file.
+    template <typename Case, size_t N>
+    static std::vector<std::pair<Case, QVUserDataBackup::Reading>> casesWithEachReading(const Case (&cases)[N])
+    {
+        std::vector<std::pair<Case, QVUserDataBackup::Reading>> out;
+        for (auto reading : {QVUserDataBackup::Reading::Now, QVUserDataBackup::Reading::InBackground})
+            for (const Case& c : cases)
+                out.emplace_back(c, reading);
+        return out;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -58,6 +69,7 @@ TEST_F(UserDataBackupTest, FirstSaveWithANewNoteWritesItsRecordAndDate)
     ASSERT_TRUE(record);
     EXPECT_EQ(record->note->string, QStringLiteral("call back"));
     EXPECT_EQ(record->noteChangeDate, 1000);
+    EXPECT_EQ(QVUserDataBackup(provider(), QVUserDataBackup::Reading::InBackground).userData(), reread.userData());
     EXPECT_FALSE(record->stage);
     EXPECT_EQ(filesBeside(), QStringList{QStringLiteral("QuorvelUserData.data")});
 }
@@ -122,12 +134,14 @@ TEST_F(UserDataBackupTest, DamagedFileStartsEmptyAndIsKeptAside)
         {"doubly referenced dictionaries", corpusFile("keyed_archive_33_doubly_referenced_dictionaries")},
         {"key with U+0000", corpusFile("keyed_archive_key_with_nul")},
     };
-    for (const auto& c : cases) {
+    // Read at once, or on its own thread as the shared instance reads it.
+    for (const auto& [c, reading] : casesWithEachReading(cases)) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(reading == QVUserDataBackup::Reading::Now ? "read at once" : "read in the background");
         QDir(QFileInfo(path()).absolutePath()).removeRecursively();
         writeFile(c.bytes);
         platform::LogCapture log;
-        QVUserDataBackup backup(provider());
+        QVUserDataBackup backup(provider(), reading);
         EXPECT_FALSE(backup.readError().isEmpty());
         EXPECT_TRUE(backup.userData().transactionDicts.isEmpty());
         EXPECT_TRUE(log.contains(QStringLiteral("error reading the user data backup: ")));

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -466,5 +467,109 @@ TEST_F(StoreStackTest, PagesAreCheckedUnlessTheFileIsAsACleanCloseLeftIt)
         ASSERT_EQ(m_presented.size(), 1);
         EXPECT_TRUE(m_presented.front().contains(QLatin1String("is damaged"))) << m_presented.front().toStdString();
         EXPECT_EQ(bytesOf(path), bytes);
+    }
+}
+
+// The launch as it runs: the shared user-data backup is made (and starts reading its file) when the
+// store opens, before the clean-up looks for transactions without an account and saves.
+TEST_F(StoreStackTest, TheLaunchCleanUpDeletesTransactionsWithoutAccountAndSavesWhatTheBackupLacks)
+{
+    enum class Orphan { None, EmptyLink, LinkToADeletedAccount, Unsaved };
+    enum class Backup { UpToDate, Missing, OlderThanAStage };
+    const struct {
+        const char* what;
+        Orphan orphan;
+        Backup backup;
+    } cases[] = {
+        {"nothing to clean, the backup holds every note", Orphan::None, Backup::UpToDate},
+        {"a transaction without account, no backup file", Orphan::EmptyLink, Backup::Missing},
+        {"a link to an account no longer stored", Orphan::LinkToADeletedAccount, Backup::UpToDate},
+        {"an orphan not saved yet, a stage newer than the backup", Orphan::Unsaved, Backup::OlderThanAStage},
+    };
+    const QString path = file(QStringLiteral("Quorvel.data"));
+    const QString backupPath = file(QStringLiteral("QuorvelUserData.data"));
+    const std::int64_t noteDate = 1000, stageDate = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        makeStoreFile(path);
+        {
+            auto opened = store::PersistentStore::open(path, qv::quorvelModel());
+            ASSERT_TRUE(opened.ok());
+            store::ManagedObjectContext context(opened.value());
+            auto transaction = context.fetch<QVPayPalTransaction>(store::FetchRequest()).value().front();
+            auto info = context.insertNewObject<QVAdditionalTransactionInfo>();
+            transaction->setAdditionalInfo(info);
+            info->setNote(QVAttributedText{QStringLiteral("ask for the invoice"), QString()});
+            info->setNoteChangeDate(store::Timestamp{noteDate});
+            if (c.backup == Backup::OlderThanAStage) {
+                info->setStage(QStringLiteral("shipped"));
+                info->setStageChangeDate(store::Timestamp{stageDate});
+            }
+            if (c.orphan == Orphan::EmptyLink)
+                context.insertNewObject<QVPayPalTransaction>()->setTransactionID(QStringLiteral("T-ORPHAN"));
+            if (c.orphan == Orphan::LinkToADeletedAccount) {
+                auto gone = context.insertNewObject<QVPayPalAccount>();
+                gone->setUniqueID(QStringLiteral("acct-gone"));
+                auto linked = context.insertNewObject<QVPayPalTransaction>();
+                linked->setTransactionID(QStringLiteral("T-ORPHAN"));
+                linked->setAccount(gone);
+            }
+            ASSERT_TRUE(context.save().ok());
+            if (c.orphan == Orphan::LinkToADeletedAccount)
+                ASSERT_TRUE(opened.value()->database().exec(
+                    QStringLiteral("DELETE FROM \"QVPayPalAccount\" WHERE \"uniqueID\" = 'acct-gone'")).ok());
+        }
+        if (c.backup != Backup::Missing) {
+            QVUserDataBackup written([&] { return backupPath; });
+            QVUserDataSource source;
+            source.transactionID = QStringLiteral("T-1");
+            source.note = QVAttributedText{QStringLiteral("ask for the invoice"), QString()};
+            source.searchableNote = source.note.string;
+            source.noteChangeDate = noteDate;
+            written.addUserDataForTransactions(QList<QVUserDataSource>{source});
+            ASSERT_TRUE(written.save());
+        }
+        const QByteArray backupBefore = bytesOf(backupPath);
+
+        std::unique_ptr<QVUserDataBackup> shared;
+        auto env = environment();
+        env.userDataBackup = [&]() -> QVUserDataBackup& {
+            if (!shared)
+                shared = std::make_unique<QVUserDataBackup>([&] { return backupPath; }, QVUserDataBackup::Reading::InBackground);
+            return *shared;
+        };
+        {
+            QVStoreStack stack(env);
+            auto& context = stack.managedObjectContext();
+            ASSERT_TRUE(shared) << "the backup is made when the store opens";
+            if (c.orphan == Orphan::Unsaved)
+                context.insertNewObject<QVPayPalTransaction>()->setTransactionID(QStringLiteral("T-ORPHAN"));
+            ASSERT_TRUE(stack.cleanDatabase().ok());
+            EXPECT_FALSE(context.hasChanges());
+        }
+
+        auto reopened = store::PersistentStore::open(path, qv::quorvelModel());
+        ASSERT_TRUE(reopened.ok());
+        store::ManagedObjectContext context(reopened.value());
+        auto left = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+        ASSERT_TRUE(left.ok());
+        ASSERT_EQ(left.value().size(), 1u);
+        EXPECT_EQ(left.value().front()->transactionID(), QStringLiteral("T-1"));
+
+        if (c.backup == Backup::UpToDate) {
+            EXPECT_EQ(bytesOf(backupPath), backupBefore) << "nothing newer: not written again";
+            continue;
+        }
+        QVUserDataBackup reread([&] { return backupPath; });
+        const auto record = reread.transactionDictForTransactionID(QStringLiteral("T-1"));
+        ASSERT_TRUE(record.has_value());
+        ASSERT_TRUE(record->note.has_value());
+        EXPECT_EQ(record->note->string, QStringLiteral("ask for the invoice"));
+        EXPECT_EQ(record->noteChangeDate, noteDate);
+        if (c.backup == Backup::OlderThanAStage) {
+            EXPECT_EQ(record->stage, QStringLiteral("shipped"));
+            EXPECT_EQ(reread.dateOfNewestInformation(), stageDate);
+        }
     }
 }
