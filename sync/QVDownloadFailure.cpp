@@ -49,9 +49,10 @@ QString QVDownloadFailure::messageForAccount(const QString& accountName) const
         .arg(accountName, reason());
 }
 
-std::optional<QVDownloadFailure> downloadFailureOfCall(bool transportFailed, bool timedOut, int httpStatus)
+std::optional<QVDownloadFailure> downloadFailureOfCall(bool transportFailed, bool timedOut, int httpStatus,
+                                                       bool emptyBody)
 {
-    if (transportFailed)
+    if (transportFailed || (emptyBody && httpStatus >= 200 && httpStatus < 300))
         return QVDownloadFailure::ofKind(timedOut ? QVDownloadFailure::Kind::TimedOut : QVDownloadFailure::Kind::CannotConnect);
     if (httpStatus >= 200 && httpStatus < 300)
         return std::nullopt;

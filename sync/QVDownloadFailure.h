@@ -33,5 +33,7 @@ struct QVDownloadFailure {
     bool operator==(const QVDownloadFailure&) const = default;
 };
 
-// The failure of one call from how its transport went; none when an answer with a 2xx status came.
-std::optional<QVDownloadFailure> downloadFailureOfCall(bool transportFailed, bool timedOut, int httpStatus);
+// The failure of one call from how its transport went; none when an answer with a 2xx status and a
+// body came. An empty body is no answer, as when the service went away in mid-call.
+std::optional<QVDownloadFailure> downloadFailureOfCall(bool transportFailed, bool timedOut, int httpStatus,
+                                                       bool emptyBody);

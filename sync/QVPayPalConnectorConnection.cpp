@@ -30,6 +30,6 @@ QVPayPalConnection::Reply QVPayPalConnectorConnection::sendRequestWithFailure(co
     Reply reply{m_connector->sendRequest(request, &outcome).value_or(QByteArray()), std::nullopt};
     // Nothing sent at all (a refused endpoint or credentials) counts as no connection too.
     reply.failure = downloadFailureOfCall(outcome.error.has_value() || outcome.statusCode == 0, outcome.timedOut,
-                                          outcome.statusCode);
+                                          outcome.statusCode, reply.data.isEmpty());
     return reply;
 }

@@ -55,22 +55,26 @@ TEST(QVDownloadFailure, HowACallEndedGivesItsFailure)
     struct Case {
         bool transportFailed, timedOut;
         int status;
+        bool emptyBody;
         std::optional<QVDownloadFailure> failure;
     };
     const Case cases[] = {
-        {false, false, 200, std::nullopt},
-        {false, false, 299, std::nullopt},
-        {false, false, 500, QVDownloadFailure::ofKind(Kind::HttpStatus, 500)},
-        {false, false, 404, QVDownloadFailure::ofKind(Kind::HttpStatus, 404)},
-        {false, false, 302, QVDownloadFailure::ofKind(Kind::HttpStatus, 302)},
-        {true, false, 0, QVDownloadFailure::ofKind(Kind::CannotConnect)},
-        {true, true, 0, QVDownloadFailure::ofKind(Kind::TimedOut)},
+        {false, false, 200, false, std::nullopt},
+        {false, false, 299, false, std::nullopt},
+        {false, false, 500, false, QVDownloadFailure::ofKind(Kind::HttpStatus, 500)},
+        {false, false, 500, true, QVDownloadFailure::ofKind(Kind::HttpStatus, 500)},
+        {false, false, 404, false, QVDownloadFailure::ofKind(Kind::HttpStatus, 404)},
+        {false, false, 302, false, QVDownloadFailure::ofKind(Kind::HttpStatus, 302)},
+        // The service went away in mid-call.
+        {false, false, 200, true, QVDownloadFailure::ofKind(Kind::CannotConnect)},
+        {true, false, 0, true, QVDownloadFailure::ofKind(Kind::CannotConnect)},
+        {true, true, 0, true, QVDownloadFailure::ofKind(Kind::TimedOut)},
         // A time-out after the status line came is still a time-out.
-        {true, true, 200, QVDownloadFailure::ofKind(Kind::TimedOut)},
+        {true, true, 200, false, QVDownloadFailure::ofKind(Kind::TimedOut)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(downloadFailureOfCall(c.transportFailed, c.timedOut, c.status), c.failure)
-            << c.transportFailed << c.timedOut << c.status;
+        EXPECT_EQ(downloadFailureOfCall(c.transportFailed, c.timedOut, c.status, c.emptyBody), c.failure)
+            << c.transportFailed << c.timedOut << c.status << c.emptyBody;
 }
 
 TEST(QVDownloadFailureNotices, OneMessagePerAccountFromTheFirstFailureUntilItsNextDownload)

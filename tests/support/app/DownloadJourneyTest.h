@@ -39,6 +39,10 @@ protected:
     void firstRunWithDownload(Ledger* served);
     // What the source list shows under the account's name.
     QString accountSubtitle();
+    // What the main window's status area says of failed downloads; empty while it says nothing.
+    QString downloadFailureText();
+    // What it says when the account's last download failed for that reason.
+    QString downloadFailureMessage(const QString& reason);
     // "Update Transactions…" with the range chosen in its sheet.
     void downloadRange(int tag);
     // "Preferences…" from the menu: the window it opened, or null.
