@@ -114,9 +114,10 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
             testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-invalid-credentials"));
         }
         // Any other failure is said in the status area, in plain words, without the answer or a secret.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
+        EXPECT_TRUE(downloadFailureShown(failure.reason ? downloadFailureMessage(QString::fromUtf8(failure.reason))
+                                                        : QString()))
+            << downloadFailureText().toStdString();
         const QString told = downloadFailureText();
-        EXPECT_EQ(told, failure.reason ? downloadFailureMessage(QString::fromUtf8(failure.reason)) : QString());
         EXPECT_FALSE(told.contains(u'<') || told.contains(password)) << told.toStdString();
         if (failure.kind == testsupport::FakeFault::Http500)
             testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-download-failed"));
@@ -126,8 +127,7 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     // The download that succeeds takes the last failure's message away.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
-    EXPECT_EQ(downloadFailureText(), QString());
+    EXPECT_TRUE(downloadFailureShown(QString())) << downloadFailureText().toStdString();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
@@ -152,7 +152,7 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
 
     // The download ends, the window stays usable, and what was stored is all still there, once.
     ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
-    EXPECT_EQ(downloadFailureText(), downloadFailureMessage(QStringLiteral("PayPal could not be reached")))
+    EXPECT_TRUE(downloadFailureShown(downloadFailureMessage(QStringLiteral("PayPal could not be reached"))))
         << downloadFailureText().toStdString();
     // What the search brought may be kept without its details; nothing else changes.
     const Ledger afterFailure = storedLedger(m_journey->storePath());
@@ -182,7 +182,7 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
         << detailed.size() << " transactions detailed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
     EXPECT_EQ(listedRows(), expected.size());
-    EXPECT_EQ(downloadFailureText(), QString());
+    EXPECT_TRUE(downloadFailureShown(QString())) << downloadFailureText().toStdString();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }

@@ -176,6 +176,16 @@ QString DownloadJourneyTest::downloadFailureText()
     return field && !field->isHidden() ? field->text() : QString();
 }
 
+bool DownloadJourneyTest::downloadFailureShown(const QString& text)
+{
+    if (!text.isEmpty())
+        return QTest::qWaitFor([&] { return downloadFailureText() == text; }, kJourneyPatienceMs);
+    if (!QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs))
+        return false;
+    QApplication::processEvents();
+    return downloadFailureText().isEmpty();
+}
+
 QString DownloadJourneyTest::downloadFailureMessage(const QString& reason)
 {
     auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
