@@ -1,6 +1,8 @@
 // Download scheduling and the handlers of the operations' results.
 #include "app/QVAppDelegate.h"
 
+#include "app/mainwindow/MainWindowController.h"
+
 #include "platform/Log.h"
 #include "sync/QVDownloadScheduler.h"
 #include "sync/QVOperationManager.h"
@@ -29,6 +31,10 @@ void QVAppDelegate::setUpDownloads(QVDownloadEnvironment environment)
     m_progressManager =
         std::make_shared<QVProgressManager>(this, QVOperationManager::sharedQVOperationManager().monitor(), environment.now);
     m_downloadScheduler = std::make_unique<QVDownloadScheduler>(std::move(environment));
+    m_downloadScheduler->failureNotices().setChangeHandler([this] {
+        if (m_mainWindowController)
+            m_mainWindowController->showDownloadFailures(m_downloadScheduler->failureNotices().text());
+    });
     m_resultHandlers = std::make_unique<QVOperationResultHandlers>(*m_downloadScheduler);
     m_resultHandlers->registerForOperationNotifications();
 }

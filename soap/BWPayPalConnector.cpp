@@ -8,6 +8,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 
 namespace {
@@ -61,7 +63,8 @@ void BWPayPalConnector::setHeaderFieldsForRequest(URLRequest& request)
     request.setValue("text/xml; charset=\"utf-8\"", "Content-Type");
 }
 
-std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject& request) const
+std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject& request,
+                                                         BWPayPalCallOutcome* outcome) const
 {
     const Settings s = settings();
     if (s.username.isEmpty()) {
@@ -77,11 +80,12 @@ std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject
     credentials.setPassword(s.password);
     if (!s.signature.isEmpty())
         credentials.setSignature(s.signature);
-    return sendRequest(request, credentials);
+    return sendRequest(request, credentials, outcome);
 }
 
 std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject& request,
-                                                         const PayPalUserIdPasswordType& credentials) const
+                                                         const PayPalUserIdPasswordType& credentials,
+                                                         BWPayPalCallOutcome* outcome) const
 {
     const Settings s = settings();
     if (hasControlCharacters(credentials.username()) || hasControlCharacters(credentials.password()) ||
@@ -92,7 +96,7 @@ std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject
     const QString envelope = bw::paypal::soapRequestWithCredentials(request, credentials);
     const QString maskedEnvelope =
         s.loggingEnabled ? bw::paypal::maskedSoapRequestWithCredentials(request, credentials) : QString();
-    return send(s, envelope, maskedEnvelope);
+    return send(s, envelope, maskedEnvelope, outcome);
 }
 
 std::optional<QByteArray> BWPayPalConnector::sendRequestString(const QString& requestString) const
@@ -106,7 +110,7 @@ std::optional<QByteArray> BWPayPalConnector::sendRequestString(const QString& re
 }
 
 std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QString& envelope,
-                                                  const QString& maskedEnvelope) const
+                                                  const QString& maskedEnvelope, BWPayPalCallOutcome* outcome) const
 {
     if (hasControlCharacters(s.username) || hasControlCharacters(s.password) || hasControlCharacters(s.signature)) {
         logTransportError(tr("The API credentials contain control characters; nothing was sent."), 0);
@@ -138,6 +142,12 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
                                              kBWURLSessionDefaultTimeoutIntervalForResource, s.totalTimeoutInterval, true);
 
     const QByteArray received = result.receivedData().value_or(QByteArray());
+    if (outcome) {
+        outcome->error = result.receivedError();
+        outcome->statusCode = result.response() ? result.response()->statusCode : 0;
+        outcome->timedOut = outcome->error && outcome->error->domain == QLatin1String(kURLTransportErrorDomain) &&
+                            outcome->error->code == CURLE_OPERATION_TIMEDOUT;
+    }
     if (s.loggingEnabled)
         platform::logInfo(QString::fromUtf8(received));
     if (result.receivedError()) {

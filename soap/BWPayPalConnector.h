@@ -16,6 +16,13 @@
 // The longest a whole call may take, however steadily the answer trickles in.
 inline constexpr double kBWPayPalConnectorDefaultTotalTimeoutInterval = 300.0;
 
+// How one call went at the transport level, for telling the user why a download failed.
+struct BWPayPalCallOutcome {
+    std::optional<URLError> error; // none when an answer came, whatever its status
+    int statusCode = 0;            // of the answer; 0 when none came
+    bool timedOut = false;         // the error is one of the time-outs
+};
+
 class BWPayPalConnector {
 public:
     BWPayPalConnector(const QString& apiURL, qint64 apiVersion); // initWithAPIURL:apiVersion:
@@ -24,9 +31,10 @@ public:
     static void setHeaderFieldsForRequest(URLRequest& request);
 
     // Sends with the connector's credentials. User name and password must be set.
-    std::optional<QByteArray> sendRequest(const BWGeneratedObject& request) const;
     std::optional<QByteArray> sendRequest(const BWGeneratedObject& request,
-                                          const PayPalUserIdPasswordType& credentials) const;
+                                          BWPayPalCallOutcome* outcome = nullptr) const;
+    std::optional<QByteArray> sendRequest(const BWGeneratedObject& request, const PayPalUserIdPasswordType& credentials,
+                                          BWPayPalCallOutcome* outcome = nullptr) const;
     // Posts an envelope as it stands; the log gets it with the password and signature masked.
     std::optional<QByteArray> sendRequestString(const QString& requestString) const;
 
@@ -63,7 +71,8 @@ private:
         QByteArray additionalTrustedCertificates;
     };
     Settings settings() const;
-    std::optional<QByteArray> send(const Settings& settings, const QString& envelope, const QString& maskedEnvelope) const;
+    std::optional<QByteArray> send(const Settings& settings, const QString& envelope, const QString& maskedEnvelope,
+                                   BWPayPalCallOutcome* outcome = nullptr) const;
 
     mutable std::mutex m_mutex;
     Settings m_settings;

@@ -70,6 +70,7 @@ void QVDownloadScheduler::updateBalanceForAccount(const std::shared_ptr<QVPayPal
         return;
     QString accountID;
     auto connector = connectorForAccount(*account, &accountID);
+    m_failureNotices.clear(accountID);
     m_env.enqueue(QVGenericPayPalOperation::operationWithConnector<QVGetPayPalBalanceOperation>(connector, accountID));
 }
 
@@ -80,6 +81,7 @@ void QVDownloadScheduler::updateTransactionsForAccount(const std::shared_ptr<QVP
         return;
     QString accountID;
     auto connector = connectorForAccount(*account, &accountID);
+    m_failureNotices.clear(accountID);
     seedLastDownloadDateForAccount(*account);
     auto search = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(connector, accountID);
     search->setStartDate(BWDate{startDate.microseconds});

@@ -7,6 +7,7 @@
 
 #include "soap/BWPayPalConnector.h"
 #include "sync/QVDownloadEnvironment.h"
+#include "sync/QVDownloadFailureNotices.h"
 
 #include "platform/NotificationCenter.h"
 
@@ -76,9 +77,14 @@ public:
     // Stops every queued and running operation (at quit); what was applied stays in the context.
     void cancelAllDownloads();
 
+    // The failed downloads to tell the user of; an account's message goes when its next download
+    // is queued.
+    QVDownloadFailureNotices& failureNotices() { return m_failureNotices; }
+
 private:
     std::shared_ptr<BWPayPalConnector> connectorForAccount(const QVPayPalAccount& account, QString* accountID) const;
     std::unique_ptr<QObject> m_timerContext; // owns the queued timer callbacks
     QVDownloadEnvironment m_env;
+    QVDownloadFailureNotices m_failureNotices;
     platform::NotificationCenter::Observation m_firstTimeObservation;
 };

@@ -59,6 +59,34 @@ void QVGenericPayPalOperation::setErrorEnvelope(std::optional<QVErrorEnvelope> e
     m_errorEnvelope = std::move(envelope);
 }
 
+std::optional<QVDownloadFailure> QVGenericPayPalOperation::downloadFailure() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_downloadFailure;
+}
+
+void QVGenericPayPalOperation::noteDownloadFailure(const QVDownloadFailure& failure)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_downloadFailure)
+        m_downloadFailure = failure;
+}
+
+void QVGenericPayPalOperation::noteUnreadableAnswer()
+{
+    noteDownloadFailure(QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Unreadable));
+}
+
+void QVGenericPayPalOperation::noteRefusal(const QList<std::shared_ptr<PayPalErrorType>>& errors)
+{
+    QVDownloadFailure failure = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Refused);
+    if (!errors.isEmpty() && errors.first()) {
+        failure.errorCode = errors.first()->errorCode();
+        failure.shortMessage = errors.first()->shortMessage();
+    }
+    noteDownloadFailure(failure);
+}
+
 std::shared_ptr<QVPayPalConnection> QVGenericPayPalOperation::connector() const
 {
     QMutexLocker lock(&m_mutex);
@@ -132,10 +160,14 @@ bool QVGenericPayPalOperation::connectorHasCredentials() const
 QByteArray QVGenericPayPalOperation::send(const BWGeneratedObject& request, const QString& noAnswerFormat)
 {
     const std::shared_ptr<QVPayPalConnection> c = connector();
-    QByteArray data = c ? c->sendRequest(request) : QByteArray();
-    if (data.isEmpty())
+    QVPayPalConnection::Reply reply = c ? c->sendRequestWithFailure(request) : QVPayPalConnection::Reply{};
+    if (!c)
+        reply.failure = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::CannotConnect);
+    if (reply.failure)
+        noteDownloadFailure(*reply.failure);
+    if (reply.data.isEmpty())
         platform::logError(noAnswerFormat.arg(bw::xml::xmlRequest(request)));
-    return data;
+    return reply.data;
 }
 
 bool QVGenericPayPalOperation::logPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors) const

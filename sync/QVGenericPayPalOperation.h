@@ -65,6 +65,9 @@ public:
 
     std::optional<QVErrorEnvelope> errorEnvelope() const;
     void setErrorEnvelope(std::optional<QVErrorEnvelope> envelope);
+    // Why the operation failed, for the user: the first failure it met; none when it met none.
+    std::optional<QVDownloadFailure> downloadFailure() const;
+    void noteDownloadFailure(const QVDownloadFailure& failure);
     std::shared_ptr<QVPayPalConnection> connector() const;
     void setConnector(std::shared_ptr<QVPayPalConnection> connector);
     QString accountID() const;
@@ -88,6 +91,10 @@ protected:
     // request's plain XML (which holds no credentials) and returns the empty data.
     QByteArray send(const BWGeneratedObject& request,
                     const QString& noAnswerFormat = QStringLiteral("could not get a response for request: \n%1"));
+    // An answer that could not be parsed; after a failed call the call's failure stays the reason.
+    void noteUnreadableAnswer();
+    // A refused answer: PayPal's first error.
+    void noteRefusal(const QList<std::shared_ptr<PayPalErrorType>>& errors);
     // Logs each error of a refused answer, "Wrong credentials? " first for code 10002; returns whether
     // one of them had that code.
     bool logPayPalErrors(const QList<std::shared_ptr<PayPalErrorType>>& errors) const;
@@ -99,6 +106,7 @@ private:
     std::atomic<bool> m_indeterminate{true};
     std::atomic<double> m_progress{0.0};
     std::optional<QVErrorEnvelope> m_errorEnvelope;
+    std::optional<QVDownloadFailure> m_downloadFailure;
     std::shared_ptr<QVPayPalConnection> m_connector;
     QString m_accountID;
     std::weak_ptr<platform::OperationQueue> m_queue;

@@ -75,7 +75,11 @@ void QVGetPayPalBalanceOperation::mainWithNotifications()
     }
 
     bool accepted = true;
+    if (!answer)
+        noteUnreadableAnswer();
     if (!answer || answer->ack() != QLatin1String("Success")) {
+        if (answer && !answer->balance())
+            noteRefusal(answer->errorss());
         if (answer && logPayPalErrors(answer->errorss())) {
             post(kQVDetectedCredetialProblemsNotification, {}, true);
             accepted = false;

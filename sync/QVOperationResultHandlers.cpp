@@ -194,10 +194,27 @@ void QVOperationResultHandlers::credentialsProblemsDetected(const platform::Noti
     m_env.delegate->reloadOutlineView();
 }
 
+void QVOperationResultHandlers::reportDownloadFailure(const QVGenericPayPalOperation& operation)
+{
+    const bool partOfADownload = dynamic_cast<const QVPayPalTransactionSearchOperation*>(&operation) ||
+                                 dynamic_cast<const QVPayPalGetTransactionDetailOperation*>(&operation) ||
+                                 dynamic_cast<const QVGetPayPalBalanceOperation*>(&operation);
+    const std::optional<QVDownloadFailure> failure = operation.downloadFailure();
+    store::ManagedObjectContext* context = m_scheduler.context();
+    if (!partOfADownload || !failure || operation.isCancelled() || !context)
+        return;
+    const QString accountID = operation.accountID();
+    if (const auto account = accountForID(accountID, *context))
+        m_scheduler.failureNotices().report(accountID, account->name(), *failure);
+}
+
 void QVOperationResultHandlers::operationEnded(const platform::Notification& notification)
 {
-    const auto search = std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(
-        QVGenericPayPalOperation::fromNotificationObject(notification));
+    const auto operation = QVGenericPayPalOperation::fromNotificationObject(notification);
+    if (!operation)
+        return;
+    reportDownloadFailure(*operation);
+    const auto search = std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(operation);
     if (!search)
         return;
     const QStringList ids = search->transactionIDs().value_or(QStringList());

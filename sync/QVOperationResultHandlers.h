@@ -1,10 +1,10 @@
 #pragma once
 // Applies what the PayPal operations post to the store, on the main thread: search results and
-// detail records through the transaction factory, balances, credential trouble, and the detail
-// fetch queued when a search has ended. While results arrive the environment's save runs after every
-// kSaveBatchRecords applied records, between two records, so that each save stays short and a crash
-// keeps what was saved; when a download has finished (the progress manager's
-// kQVDatabaseDidChangeNotification) it runs once more for the rest.
+// detail records through the transaction factory, balances, credential trouble, the failure of a
+// download for the main window to show, and the detail fetch queued when a search has ended. While
+// results arrive the environment's save runs after every kSaveBatchRecords applied records, between
+// two records, so that each save stays short and a crash keeps what was saved; when a download has
+// finished (the progress manager's kQVDatabaseDidChangeNotification) it runs once more for the rest.
 
 #include "platform/NotificationCenter.h"
 #include "sync/QVDownloadScheduler.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QVGenericPayPalOperation;
 class QVPayPalAccount;
 class QVPayPalTransaction;
 class QTimer;
@@ -49,6 +50,8 @@ public:
     void setSaveBatchRecords(int records) { m_saveBatchRecords = records; }
 
 private:
+    // A download operation that failed: its account's message for the main window.
+    void reportDownloadFailure(const QVGenericPayPalOperation& operation);
     std::shared_ptr<QVPayPalAccount> accountForID(const QString& accountID, store::ManagedObjectContext& context);
     void recordApplied(qsizetype records);
 

@@ -21,3 +21,15 @@ QByteArray QVPayPalConnectorConnection::sendRequest(const BWGeneratedObject& req
         return QByteArray();
     return m_connector->sendRequest(request).value_or(QByteArray());
 }
+
+QVPayPalConnection::Reply QVPayPalConnectorConnection::sendRequestWithFailure(const BWGeneratedObject& request)
+{
+    if (!m_connector)
+        return {QByteArray(), QVDownloadFailure::ofKind(QVDownloadFailure::Kind::CannotConnect)};
+    BWPayPalCallOutcome outcome;
+    Reply reply{m_connector->sendRequest(request, &outcome).value_or(QByteArray()), std::nullopt};
+    // Nothing sent at all (a refused endpoint or credentials) counts as no connection too.
+    reply.failure = downloadFailureOfCall(outcome.error.has_value() || outcome.statusCode == 0, outcome.timedOut,
+                                          outcome.statusCode, reply.data.isEmpty());
+    return reply;
+}

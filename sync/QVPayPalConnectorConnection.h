@@ -14,6 +14,7 @@ public:
     QString password() const override;
     // A transport error gives empty data.
     QByteArray sendRequest(const BWGeneratedObject& request) override;
+    Reply sendRequestWithFailure(const BWGeneratedObject& request) override;
 
     const std::shared_ptr<BWPayPalConnector>& connector() const { return m_connector; }
 

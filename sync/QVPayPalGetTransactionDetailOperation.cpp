@@ -140,6 +140,7 @@ void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transact
         answer = tryToRepairDetailResponseFromData(data);
         if (!answer) {
             platform::logError(QStringLiteral("Failed to repair GetTransactionDetail response"));
+            noteUnreadableAnswer();
             return;
         }
     }
@@ -177,7 +178,9 @@ void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transact
         const QList<std::shared_ptr<PayPalErrorType>> errors = answer->errorss();
         const std::shared_ptr<PayPalErrorType> first = errors.isEmpty() ? nullptr : errors.first();
         const QString code = first ? first->errorCode() : QString();
+        // 10004 refuses a single record, which the download does without.
         if (code != QLatin1String("10004")) {
+            noteRefusal(errors);
             platform::logError(QStringLiteral("error: (%1) %2 [%3] %4")
                                    .arg(logText(code), logText(first ? first->shortMessage() : QString()),
                                         transactionID, logText(first ? first->longMessage() : QString())));

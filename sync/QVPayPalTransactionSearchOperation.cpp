@@ -123,8 +123,10 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
         // A Fault or another call's answer is an unreadable page, as is a document that does not parse.
         const BWParseResult parsed = bw::xml::parseSOAPResponse<PayPalTransactionSearchResponseType>(data);
         const auto answer = parsed.ok() ? parsed.objectAs<PayPalTransactionSearchResponseType>() : nullptr;
-        if (!answer)
+        if (!answer) {
             logFailedAnswer(request, data);
+            noteUnreadableAnswer();
+        }
 
         const QVSearchResultList results = answer ? answer->paymentTransactionss() : QVSearchResultList();
         bool done = false;
@@ -172,6 +174,8 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
             case QVTransactionSearchPager::EmptyPageEnd::Failed:
                 if (!errors.isEmpty())
                     setErrorEnvelope(QVErrorEnvelope::errorEnvelopeWithPayPalErrors(errors, name()));
+                if (answer)
+                    noteRefusal(errors);
                 break;
             }
             done = true;

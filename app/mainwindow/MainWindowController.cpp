@@ -834,6 +834,13 @@ void MainWindowController::showProgress(const QString& message, double progress)
     m_window->progressTextField()->show();
 }
 
+void MainWindowController::showDownloadFailures(const QString& text)
+{
+    QLabel* field = m_window->downloadFailureTextField();
+    field->setText(text);
+    field->setVisible(!text.isEmpty());
+}
+
 void MainWindowController::hideProgress()
 {
     m_window->progressIndicator()->hide();

@@ -108,6 +108,8 @@ public:
     // --- progress line ---
     void showProgress(const QString& message, double progress);
     void hideProgress();
+    // Why downloads failed, one account a line; empty hides it.
+    void showDownloadFailures(const QString& text);
 
     // --- quick info ---
     QString clickedQuickInfoValue() const;

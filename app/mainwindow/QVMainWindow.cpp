@@ -165,9 +165,15 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     statusBar()->addWidget(m_progressSpacer);
     statusBar()->addWidget(m_progress);
     statusBar()->addWidget(m_progressText, 1);
+    m_downloadFailureText = new QLabel(this);
+    m_downloadFailureText->setObjectName(QStringLiteral("downloadFailureTextField"));
+    m_downloadFailureText->setWordWrap(true);
+    m_downloadFailureText->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(m_downloadFailureText, 1);
     statusBar()->setSizeGripEnabled(true);
     m_progress->hide();
     m_progressText->hide();
+    m_downloadFailureText->hide();
 
     m_commands = new commands::CommandCatalogue(this);
 }

@@ -37,6 +37,8 @@ public:
     QTextEdit* userNotesTextView() const { return m_notes; }
     QProgressBar* progressIndicator() const { return m_progress; }
     QLabel* progressTextField() const { return m_progressText; }
+    // Beside the progress line: why the last download of an account failed.
+    QLabel* downloadFailureTextField() const { return m_downloadFailureText; }
     QSplitter* horizontalSplitView() const { return m_horizontal; }
     QSplitter* verticalSplitView() const { return m_vertical; }
     QSplitter* notesSplitView() const { return m_notesSplit; }
@@ -77,6 +79,7 @@ private:
     QLabel* m_notesTitle = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
+    QLabel* m_downloadFailureText = nullptr;
     QSplitter* m_horizontal = nullptr;
     QSplitter* m_vertical = nullptr;
     QSplitter* m_notesSplit = nullptr;

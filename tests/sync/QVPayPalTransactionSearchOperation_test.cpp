@@ -130,20 +130,26 @@ TEST_F(QVPayPalTransactionSearchOperationTest, HowASearchEnds)
         bool success;
         const char* envelopeCode; // nullptr: no envelope
         const char* logLine;
+        const char* failureReason; // what the user is told; nullptr: nothing failed
     };
+    const char* unreadable = "PayPal's answer could not be read";
     const Case cases[] = {
-        {"empty page Success", page(QString()), true, nullptr, nullptr},
+        {"empty page Success", page(QString()), true, nullptr, nullptr, nullptr},
         {"empty page 11002", page(QString(), "Failure", {{QStringLiteral("11002"), QStringLiteral("too many")}}), true,
-         nullptr, "ignoring PayPal error 11002"},
+         nullptr, "ignoring PayPal error 11002", nullptr},
         {"empty page 10002", page(QString(), "Failure", {{QStringLiteral("10002"), QStringLiteral("refused")}}), false,
-         "10002", nullptr},
-        {"empty page Failure without errors", page(QString(), "Failure"), false, nullptr, nullptr},
-        {"no answer", QByteArray(), false, nullptr, "could not get a response for request: \n"},
-        {"cut off", page(result("2009-06-01T20:00:00Z", "A")).left(200), false, nullptr, nullptr},
-        {"fault", soapFault(), false, nullptr, nullptr},
+         "10002", nullptr, "PayPal refused the request: short 10002"},
+        {"empty page 10007", page(QString(), "Failure", {{QStringLiteral("10007"), QStringLiteral("denied")}}), false,
+         "10007", nullptr, "PayPal refused the request: short 10007"},
+        {"empty page Failure without errors", page(QString(), "Failure"), false, nullptr, nullptr,
+         "PayPal refused the request"},
+        {"no answer", QByteArray(), false, nullptr, "could not get a response for request: \n",
+         "PayPal could not be reached"},
+        {"cut off", page(result("2009-06-01T20:00:00Z", "A")).left(200), false, nullptr, nullptr, unreadable},
+        {"fault", soapFault(), false, nullptr, nullptr, unreadable},
         {"another call's answer", payPalAnswer(QStringLiteral("GetBalanceResponse"), QStringLiteral("Success")), false,
-         nullptr, nullptr},
-        {"deeply nested", soapAnswer(QStringLiteral("<a>").repeated(5000)), false, nullptr, nullptr},
+         nullptr, nullptr, unreadable},
+        {"deeply nested", soapAnswer(QStringLiteral("<a>").repeated(5000)), false, nullptr, nullptr, unreadable},
     };
     for (const Case& c : cases) {
         platform::LogCapture log;
@@ -160,6 +166,8 @@ TEST_F(QVPayPalTransactionSearchOperationTest, HowASearchEnds)
         if (c.logLine) {
             EXPECT_TRUE(log.contains(QLatin1String(c.logLine))) << c.what;
         }
+        const std::optional<QVDownloadFailure> failure = s.operation->downloadFailure();
+        EXPECT_EQ(failure ? failure->reason() : QString(), QString::fromUtf8(c.failureReason)) << c.what;
     }
 }
 

@@ -91,12 +91,14 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
     struct Failure {
         const char* name;
         testsupport::FakeFault kind;
+        const char* reason; // what the status area says; nullptr: nothing there
     } failures[] = {
-        {"HTTP 500", testsupport::FakeFault::Http500},
-        {"a SOAP fault", testsupport::FakeFault::SoapFault500},
-        {"a malformed answer", testsupport::FakeFault::NonXml},
-        {"wrong credentials", testsupport::FakeFault::InvalidCredentials},
+        {"wrong credentials", testsupport::FakeFault::InvalidCredentials, nullptr},
+        {"HTTP 500", testsupport::FakeFault::Http500, "PayPal answered with an error (HTTP 500)"},
+        {"a SOAP fault", testsupport::FakeFault::SoapFault500, "PayPal answered with an error (HTTP 500)"},
+        {"a malformed answer", testsupport::FakeFault::NonXml, "PayPal's answer could not be read"},
     };
+    const QString password = m_journey->paypal().account(0).password;
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.name);
         m_journey->paypal().failWith(failure.kind);
@@ -111,11 +113,21 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
                 << accountSubtitle().toStdString();
             testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-invalid-credentials"));
         }
+        // Any other failure is said in the status area, in plain words, without the answer or a secret.
+        EXPECT_TRUE(downloadFailureShown(failure.reason ? downloadFailureMessage(QString::fromUtf8(failure.reason))
+                                                        : QString()))
+            << downloadFailureText().toStdString();
+        const QString told = downloadFailureText();
+        EXPECT_FALSE(told.contains(u'<') || told.contains(password)) << told.toStdString();
+        if (failure.kind == testsupport::FakeFault::Http500)
+            testsupport::saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-download-failed"));
         m_journey->paypal().recover();
     }
 
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
+    // The download that succeeds takes the last failure's message away.
+    EXPECT_TRUE(downloadFailureShown(QString())) << downloadFailureText().toStdString();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }
@@ -140,6 +152,8 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
 
     // The download ends, the window stays usable, and what was stored is all still there, once.
     ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
+    EXPECT_TRUE(downloadFailureShown(downloadFailureMessage(QStringLiteral("PayPal could not be reached"))))
+        << downloadFailureText().toStdString();
     // What the search brought may be kept without its details; nothing else changes.
     const Ledger afterFailure = storedLedger(m_journey->storePath());
     for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
@@ -168,6 +182,7 @@ TEST_F(DownloadJourney, TheServiceGoingDownDuringADownloadLosesNothingAndTheNext
         << detailed.size() << " transactions detailed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
     EXPECT_EQ(listedRows(), expected.size());
+    EXPECT_TRUE(downloadFailureShown(QString())) << downloadFailureText().toStdString();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }

@@ -59,8 +59,10 @@ TEST_F(ServiceTroubleJourney, AServiceSlowerThanTheTimeOutLosesNothingAndTheNext
     EXPECT_TRUE(m_journey->action(QStringLiteral("updateTransactions"))->isEnabled());
     EXPECT_EQ(listedRows(), served.size());
     EXPECT_EQ(storedLedger(m_journey->storePath()), served);
-    // A slow service is no refusal of the credentials.
+    // A slow service is no refusal of the credentials; the status area says what happened.
     EXPECT_NE(accountSubtitle(), QStringLiteral("Invalid credentials!"));
+    EXPECT_TRUE(downloadFailureShown(downloadFailureMessage(QStringLiteral("PayPal did not answer in time"))))
+        << downloadFailureText().toStdString();
 
     // Answered in time again: "since the last download" brings what the slow one did not.
     m_journey->paypal().recover();
@@ -69,6 +71,7 @@ TEST_F(ServiceTroubleJourney, AServiceSlowerThanTheTimeOutLosesNothingAndTheNext
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeSinceLastDownload));
     ASSERT_TRUE(downloadDone(int(expected.size()))) << listedRows() << " rows listed of " << expected.size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs));
+    EXPECT_TRUE(downloadFailureShown(QString())) << downloadFailureText().toStdString();
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
 }

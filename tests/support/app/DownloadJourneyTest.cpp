@@ -26,6 +26,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
@@ -167,6 +168,30 @@ QString DownloadJourneyTest::accountSubtitle()
 {
     auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
     return sources.indexOfAccount(m_accountID).data(app::sourcelist::DateRole).toString();
+}
+
+QString DownloadJourneyTest::downloadFailureText()
+{
+    const auto* field = m_journey->mainWindow().findChild<QLabel*>(QStringLiteral("downloadFailureTextField"));
+    return field && !field->isHidden() ? field->text() : QString();
+}
+
+bool DownloadJourneyTest::downloadFailureShown(const QString& text)
+{
+    if (!text.isEmpty())
+        return QTest::qWaitFor([&] { return downloadFailureText() == text; }, kJourneyPatienceMs);
+    if (!QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs))
+        return false;
+    QApplication::processEvents();
+    return downloadFailureText().isEmpty();
+}
+
+QString DownloadJourneyTest::downloadFailureMessage(const QString& reason)
+{
+    auto& sources = m_journey->delegate().mainWindowController()->sourceListModel();
+    const QString account = sources.indexOfAccount(m_accountID).data(Qt::DisplayRole).toString();
+    return QStringLiteral("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
+        .arg(account, reason);
 }
 
 void DownloadJourneyTest::downloadRange(int tag)

@@ -39,6 +39,13 @@ protected:
     void firstRunWithDownload(Ledger* served);
     // What the source list shows under the account's name.
     QString accountSubtitle();
+    // What the main window's status area says of failed downloads; empty while it says nothing.
+    QString downloadFailureText();
+    // Whether the status area comes to say exactly that (the operations' ends arrive after they left
+    // the queue); an empty text: whether it says nothing once every operation has ended.
+    bool downloadFailureShown(const QString& text);
+    // What it says when the account's last download failed for that reason.
+    QString downloadFailureMessage(const QString& reason);
     // "Update Transactions…" with the range chosen in its sheet.
     void downloadRange(int tag);
     // "Preferences…" from the menu: the window it opened, or null.

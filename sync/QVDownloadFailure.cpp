@@ -1,0 +1,60 @@
+#include "sync/QVDownloadFailure.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("QVDownloadFailure", text); }
+
+// PayPal's short message as one plain line of bounded length.
+QString plainShortMessage(const QString& message)
+{
+    constexpr qsizetype kMaxLength = 120;
+    QString line;
+    for (const QChar c : message)
+        line.append(c.isPrint() ? c : QChar(u' '));
+    line = line.simplified();
+    while (line.endsWith(u'.'))
+        line.chop(1);
+    if (line.size() > kMaxLength)
+        line = line.left(kMaxLength - 1).trimmed() + QChar(0x2026);
+    return line;
+}
+
+} // namespace
+
+bool QVDownloadFailure::isCredentialRefusal() const
+{
+    return kind == Kind::Refused && errorCode == u"10002";
+}
+
+QString QVDownloadFailure::reason() const
+{
+    switch (kind) {
+    case Kind::CannotConnect: return tr("PayPal could not be reached");
+    case Kind::TimedOut: return tr("PayPal did not answer in time");
+    case Kind::HttpStatus: return tr("PayPal answered with an error (HTTP %1)").arg(httpStatus);
+    case Kind::Unreadable: return tr("PayPal's answer could not be read");
+    case Kind::Refused: {
+        const QString message = plainShortMessage(shortMessage);
+        return message.isEmpty() ? tr("PayPal refused the request") : tr("PayPal refused the request: %1").arg(message);
+    }
+    }
+    return tr("PayPal could not be reached");
+}
+
+QString QVDownloadFailure::messageForAccount(const QString& accountName) const
+{
+    return tr("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
+        .arg(accountName, reason());
+}
+
+std::optional<QVDownloadFailure> downloadFailureOfCall(bool transportFailed, bool timedOut, int httpStatus,
+                                                       bool emptyBody)
+{
+    if (transportFailed || (emptyBody && httpStatus >= 200 && httpStatus < 300))
+        return QVDownloadFailure::ofKind(timedOut ? QVDownloadFailure::Kind::TimedOut : QVDownloadFailure::Kind::CannotConnect);
+    if (httpStatus >= 200 && httpStatus < 300)
+        return std::nullopt;
+    return QVDownloadFailure::ofKind(QVDownloadFailure::Kind::HttpStatus, httpStatus);
+}
