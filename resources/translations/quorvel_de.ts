@@ -881,4 +881,35 @@
         <translation>Transaktionen: %1 von %2</translation>
     </message>
 </context>
+<context>
+    <name>QVDownloadFailure</name>
+    <message>
+        <source>PayPal could not be reached</source>
+        <translation>PayPal war nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>PayPal did not answer in time</source>
+        <translation>PayPal hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>PayPal answered with an error (HTTP %1)</source>
+        <translation>PayPal hat mit einem Fehler geantwortet (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>PayPal&apos;s answer could not be read</source>
+        <translation>Die Antwort von PayPal konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>PayPal refused the request</source>
+        <translation>PayPal hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>PayPal refused the request: %1</source>
+        <translation>PayPal hat die Anfrage abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>The last download from %1 failed: %2. Nothing stored was lost; try again later.</source>
+        <translation>Der letzte Download von %1 ist fehlgeschlagen: %2. Gespeichertes ging nicht verloren; versuchen Sie es später erneut.</translation>
+    </message>
+</context>
 </TS>

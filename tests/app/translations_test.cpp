@@ -3,6 +3,7 @@
 #include "app/transactions/TransactionFetchPredicate.h"
 #include "store/entities/Localized.h"
 #include "store/entities/QVPayPalPaymentItemInfo.h"
+#include "sync/QVDownloadFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -80,5 +81,30 @@ TEST(Translations, TheGermanTableTranslatesTheCsvExportAndItsChooser)
     };
     for (const auto& t : texts)
         EXPECT_EQ(QCoreApplication::translate(t.context, t.english), QString::fromUtf8(t.german)) << t.english;
+    QCoreApplication::removeTranslator(&german);
+}
+
+TEST(Translations, TheGermanTableTellsEveryKindOfFailedDownload)
+{
+    using Kind = QVDownloadFailure::Kind;
+    QVDownloadFailure refused = QVDownloadFailure::ofKind(Kind::Refused);
+    refused.shortMessage = QStringLiteral("Internal Error");
+    const QVDownloadFailure failures[] = {QVDownloadFailure::ofKind(Kind::CannotConnect), QVDownloadFailure::ofKind(Kind::TimedOut),
+                                          QVDownloadFailure::ofKind(Kind::HttpStatus, 500), QVDownloadFailure::ofKind(Kind::Unreadable),
+                                          QVDownloadFailure::ofKind(Kind::Refused), refused};
+    QStringList englishReasons;
+    for (const auto& failure : failures)
+        englishReasons << failure.reason();
+    QTranslator german;
+    ASSERT_TRUE(german.load(qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") + QStringLiteral("/resources/translations/quorvel_de.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+    for (qsizetype i = 0; i < englishReasons.size(); ++i) {
+        EXPECT_NE(failures[i].reason(), englishReasons[i]);
+        EXPECT_EQ(failures[i].messageForAccount(QStringLiteral("seller1@example.com")),
+                  QStringLiteral("Der letzte Download von seller1@example.com ist fehlgeschlagen: %1. Gespeichertes ging nicht "
+                                 "verloren; versuchen Sie es sp\u00e4ter erneut.").arg(failures[i].reason()));
+    }
+    EXPECT_TRUE(failures[2].reason().contains(QStringLiteral("HTTP 500")));
+    EXPECT_TRUE(failures[5].reason().endsWith(QStringLiteral(": Internal Error")));
     QCoreApplication::removeTranslator(&german);
 }
