@@ -270,9 +270,10 @@ bool MainWindowController::ensureSearchBase()
         return true;
     m_searchBase = {};
     // The list shown without words is the base already: a million IDs are not fetched twice. (An
-    // empty list may be a failed fetch; it is asked again.)
+    // empty list may be a failed fetch, and a list still waiting for its rest holds only its first
+    // screen; both are asked again.)
     const auto& listed = m_transactions->sortDescriptors();
-    const bool listShowsBase = m_transactions->rowCount() > 0 && m_transactions->predicate() == base &&
+    const bool listShowsBase = listComplete() && m_transactions->rowCount() > 0 && m_transactions->predicate() == base &&
                                listed.size() == m_sorts.size() &&
                                std::equal(listed.begin(), listed.end(), m_sorts.begin(), [](const auto& a, const auto& b) {
                                    return a.keyPath == b.keyPath && a.ascending == b.ascending;

@@ -758,6 +758,30 @@ TEST_F(MainWindow, ExampleDatabase)
 // A launch over more rows than a screen shows lists the first screen, then (once painted) the rest:
 // in the end the list, its order, the title's count and the restored row selection are those of one
 // fetch of everything.
+TEST_F(MainWindow, ASearchTypedBeforeTheRestOfALongListArrivesFindsEveryMatch)
+{
+    qv::testing::GeneratedStoreOptions options;
+    options.transactions = 1200;
+    ASSERT_EQ(qv::testing::writeGeneratedStore(storePath(), options), QString());
+    m_delegate = std::make_unique<QVAppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
+    // Not painted, the first screen waits for its rest; the search texts are ready before it comes.
+    controller().window()->hide();
+    ASSERT_FALSE(controller().listComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(controller().searchIndexReady(), 10000);
+    if (controller().listComplete())
+        GTEST_SKIP() << "the rest of the list came before the search texts";
+    auto* bar = controller().window()->filterBar();
+    QTest::keyClicks(bar->searchField(), QStringLiteral("e"));
+    bar->flushSearch();
+    QApplication::processEvents();
+    const auto filter = controller().filterController().predicate();
+    ASSERT_TRUE(filter);
+    const QSet<qint64> expected = evaluated(store::Predicate::andPredicate({*filter, app::transactions::hiddenTransactionsPredicate()}));
+    EXPECT_GT(expected.size(), 500);
+    EXPECT_EQ(listedIDs(), expected);
+}
+
 TEST_F(MainWindow, ALongListShowsItsFirstScreenFirstThenTheWholeListAsOneFetchWould)
 {
     enum class Then { Shown, HiddenAtOnce, StoreChangedFirst };
