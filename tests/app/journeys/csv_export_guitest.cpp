@@ -30,20 +30,14 @@ namespace {
 
 constexpr int kPatienceMs = 60000; // guards against a hang only
 
-class CsvExportJourney : public ::testing::Test {
+class CsvExportJourney : public testsupport::ReturningUserJourneyTest {
 protected:
+    CsvExportJourney() : ReturningUserJourneyTest(60, false) {}
     void SetUp() override
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        m_journey = std::make_unique<testsupport::ProgramJourney>();
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = 60;
-        options.awkwardRecords = false;
-        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
+        ReturningUserJourneyTest::SetUp();
         m_csvPath = m_files.filePath(QStringLiteral("big payments.csv"));
     }
-    void TearDown() override { m_journey.reset(); }
 
     int listedRows() { return m_journey->mainWindow().transactionsTableView()->model()->rowCount(); }
 
@@ -108,7 +102,6 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<testsupport::ProgramJourney> m_journey;
     QTemporaryDir m_files;
     QString m_csvPath;
 };

@@ -64,20 +64,16 @@ QString folded(const QString& text)
     return out;
 }
 
-class FilterJourney : public ::testing::Test {
+class FilterJourney : public testsupport::ReturningUserJourneyTest {
 protected:
+    FilterJourney() : ReturningUserJourneyTest(60, false) {}
     void SetUp() override
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        m_journey = std::make_unique<testsupport::ProgramJourney>();
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = 60;
-        options.awkwardRecords = false;
-        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
+        ReturningUserJourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NO_FATAL_FAILURE(readRecords());
     }
-    void TearDown() override { m_journey.reset(); }
 
     void readRecords()
     {
@@ -170,7 +166,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<testsupport::ProgramJourney> m_journey;
     std::vector<Record> m_records;
 };
 

@@ -17,19 +17,8 @@
 
 namespace {
 
-class PreferencesJourney : public ::testing::Test {
+class PreferencesJourney : public testsupport::ReturningUserJourneyTest {
 protected:
-    void SetUp() override
-    {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        m_journey = std::make_unique<testsupport::ProgramJourney>();
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = 40;
-        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
-    }
-    void TearDown() override { m_journey.reset(); }
-
     // The preferences window the menu command opened, or null.
     static QVPreferencesWindowController* visiblePreferences()
     {
@@ -47,7 +36,6 @@ protected:
         return timer && timer->isActive() ? timer->interval() : -1;
     }
 
-    std::unique_ptr<testsupport::ProgramJourney> m_journey;
 };
 
 } // namespace

@@ -19,21 +19,7 @@
 
 namespace {
 
-class SmartFolderJourney : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
-        m_journey = std::make_unique<testsupport::ProgramJourney>();
-        qv::testing::GeneratedStoreOptions options;
-        options.transactions = 40;
-        ASSERT_EQ(m_journey->prepareReturningUser(options), QString());
-    }
-    void TearDown() override { m_journey.reset(); }
-
-    std::unique_ptr<testsupport::ProgramJourney> m_journey;
-};
+class SmartFolderJourney : public testsupport::ReturningUserJourneyTest {};
 
 } // namespace
 

@@ -149,4 +149,12 @@ QStringList ProgramJourney::sourceListRows()
     return rows;
 }
 
+void ReturningUserJourneyTest::SetUp()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs a QApplication (QUORVEL_GUI_TEST=1)";
+    m_journey = std::make_unique<ProgramJourney>();
+    ASSERT_EQ(m_journey->prepareReturningUser(m_storeOptions), QString());
+}
+
 } // namespace testsupport

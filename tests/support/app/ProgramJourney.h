@@ -10,6 +10,8 @@
 #include "tests/support/app/WindowDriving.h"
 #include "tests/support/store/GeneratedStore.h"
 
+#include <gtest/gtest.h>
+
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
@@ -86,6 +88,22 @@ private:
     QString m_support;
     QString m_failure;
     std::unique_ptr<app::ProgramAssembly> m_program;
+};
+
+// A window journey of a returning user over a generated store; skipped without a QApplication.
+// A fixture that prepares more calls this SetUp first and stops when it skipped or failed.
+class ReturningUserJourneyTest : public ::testing::Test {
+protected:
+    explicit ReturningUserJourneyTest(int transactions = 40, bool awkwardRecords = true)
+    {
+        m_storeOptions.transactions = transactions;
+        m_storeOptions.awkwardRecords = awkwardRecords;
+    }
+    void SetUp() override;
+    void TearDown() override { m_journey.reset(); }
+
+    qv::testing::GeneratedStoreOptions m_storeOptions;
+    std::unique_ptr<ProgramJourney> m_journey;
 };
 
 } // namespace testsupport
