@@ -3,6 +3,7 @@
 #include "app/cells/QVTwoLinesCellDelegate.h"
 #include "app/commands/CommandCatalogue.h"
 #include "app/commands/MainMenus.h"
+#include "app/mainwindow/ElidedLabel.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/style/QVIcons.h"
 #include "app/style/QVPalette.h"
@@ -165,10 +166,8 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     statusBar()->addWidget(m_progressSpacer);
     statusBar()->addWidget(m_progress);
     statusBar()->addWidget(m_progressText, 1);
-    m_downloadFailureText = new QLabel(this);
+    m_downloadFailureText = new ElidedLabel(this);
     m_downloadFailureText->setObjectName(QStringLiteral("downloadFailureTextField"));
-    m_downloadFailureText->setWordWrap(true);
-    m_downloadFailureText->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_downloadFailureText, 1);
     statusBar()->setSizeGripEnabled(true);
     m_progress->hide();

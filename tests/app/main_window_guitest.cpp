@@ -45,7 +45,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStatusBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTableView>
@@ -720,6 +722,49 @@ TEST_F(MainWindow, ProgressLineShowsTheDownload)
     testsupport::saveScreenshot(controller().window(), QStringLiteral("main-window-progress-and-quick-info"));
     m_delegate->hideProgress();
     EXPECT_FALSE(m_delegate->isDownloadingTransaction());
+}
+
+TEST_F(MainWindow, ALongDownloadFailureStaysOneLinePerAccountAndKeepsItsWholeText)
+{
+    launch();
+    QMainWindow& window = *controller().window();
+    window.resize(900, 600);
+    window.show();
+    QApplication::processEvents();
+    const auto* field = window.findChild<QLabel*>(QStringLiteral("downloadFailureTextField"));
+    ASSERT_NE(field, nullptr);
+    m_delegate->updateProgressWithMessage(QStringLiteral("Searching for transactions (Dec 17, 2026 or earlier)"), 0.3);
+    QApplication::processEvents();
+    const int progressOnlyHeight = window.statusBar()->height();
+    const QString longFailure = QStringLiteral(
+        "The last download from a-rather-long-address@example.com failed: PayPal answered with an error (HTTP 500). "
+        "Nothing stored was lost; try again later.");
+
+    struct Case {
+        const char* name;
+        QString text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"one account", longFailure, 1},
+        {"two accounts", longFailure + QLatin1Char('\n') + longFailure, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_delegate->updateProgressWithMessage(QStringLiteral("Searching for transactions (Dec 17, 2026 or earlier)"), 0.3);
+        controller().showDownloadFailures(c.text);
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), c.text); // the whole message, for tool tip and assistive tools
+        EXPECT_LE(field->height(), c.lines * field->fontMetrics().lineSpacing() + 2);
+        EXPECT_LE(field->geometry().right(), window.statusBar()->width());
+        if (c.lines == 1)
+            EXPECT_EQ(window.statusBar()->height(), progressOnlyHeight);
+        testsupport::saveScreenshot(&window, QStringLiteral("main-window-download-failed-%1").arg(c.lines));
+        m_delegate->hideProgress();
+    }
+    controller().showDownloadFailures(QString());
+    QApplication::processEvents();
+    EXPECT_TRUE(field->isHidden());
 }
 
 TEST_F(MainWindow, LargeGeneratedStore)
