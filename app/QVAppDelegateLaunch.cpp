@@ -23,6 +23,7 @@
 #include "store/legacy/QVLegacyDatabase.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/preferences/QVPreferencesManager.h"
+#include "store/stack/QVStoreStack.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -172,14 +173,18 @@ bool QVAppDelegate::applicationShouldTerminate()
     if (m_mainWindowController && managedObjectContextIfOpen()) {
         if (!m_mainWindowController->commitEditing()) {
             terminate = false;
-        } else if (managedObjectContextIfOpen()->hasChanges()) {
-            auto saved = save();
-            if (!saved) {
-                presentError(saved.error().message);
-                const long answer = BWRunAlertPanel(QString(), QObject::tr("Could not save changes while quitting. Quit anyway?"),
-                                                    QObject::tr("Quit anyway"), QObject::tr("Cancel"), QString());
-                if (answer == kBWAlertSecondButtonReturn)
-                    terminate = false;
+        } else {
+            // Changes held while the file's pages are checked are saved, or refused, now.
+            m_storeStack->finishPageCheck();
+            if (managedObjectContextIfOpen()->hasChanges()) {
+                auto saved = save();
+                if (!saved) {
+                    presentError(saved.error().message);
+                    const long answer = BWRunAlertPanel(QString(), QObject::tr("Could not save changes while quitting. Quit anyway?"),
+                                                        QObject::tr("Quit anyway"), QObject::tr("Cancel"), QString());
+                    if (answer == kBWAlertSecondButtonReturn)
+                        terminate = false;
+                }
             }
         }
     }

@@ -16,9 +16,11 @@ QVMoneyReceiverList::QVMoneyReceiverList(QString path) : m_path(std::move(path))
 
 void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers)
 {
-    // What the file and the additions would have given is replaced all the same.
+    // What the file, the store's rows and the additions would have given is replaced all the same
+    // (a read of the rows still running is waited for).
     m_putOffContext = {};
     m_addedMeanwhile.clear();
+    m_readingStore = {};
     m_receivers.clear();
     m_displayNames.clear();
     for (const QVMoneyReceiver& receiver : receivers)
@@ -54,9 +56,18 @@ void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* contex
 void QVMoneyReceiverList::loadMoneyReceiversWhenNeeded(ContextSource context)
 {
     const QFileInfo file(m_path);
-    if (m_path.isEmpty() || !file.exists() || file.size() == 0 || !context) {
-        loadMoneyReceivers(context ? context() : nullptr);
+    const bool fileGivesNothing = m_path.isEmpty() || !file.exists() || file.size() == 0;
+    store::ManagedObjectContext* now = context ? context() : nullptr;
+    // The rows the launch would read from the store file: the same file, read on a thread.
+    const bool readStoreBeside = fileGivesNothing && now && !now->hasChanges()
+        && QFileInfo(now->persistentStore().path()).isFile();
+    if (!context || (fileGivesNothing && !readStoreBeside)) {
+        loadMoneyReceivers(now);
         return;
+    }
+    if (readStoreBeside) {
+        setAllMoneyReceivers({});
+        m_readingStore = std::async(std::launch::async, readFromStoreFile, now->persistentStore().path());
     }
     m_putOffContext = std::move(context);
     m_addedMeanwhile.clear();
@@ -70,9 +81,35 @@ void QVMoneyReceiverList::loadPutOffFile()
     m_putOffContext = {};
     const QList<QVMoneyReceiver> added = std::move(m_addedMeanwhile);
     m_addedMeanwhile.clear();
-    loadMoneyReceivers(context());
+    if (m_readingStore.valid()) {
+        std::optional<Read> read = m_readingStore.get();
+        if (read) {
+            m_receivers = std::move(read->receivers);
+            m_displayNames = std::move(read->displayNames);
+        } else {
+            renewAllMoneyReceivers(context()); // as the launch would have
+        }
+    } else {
+        loadMoneyReceivers(context());
+    }
     for (const QVMoneyReceiver& receiver : added)
         add(receiver);
+}
+
+std::optional<QVMoneyReceiverList::Read> QVMoneyReceiverList::readFromStoreFile(const QString& storePath)
+{
+    auto db = store::sqlite::Database::open(storePath, store::sqlite::Database::OpenMode::ReadOnly);
+    if (!db) {
+        platform::logError(QStringLiteral("could not read the money receivers from the store: %1").arg(db.error().message));
+        return std::nullopt;
+    }
+    // Payers and receivers as of one moment.
+    if (auto begun = db.value()->exec(QStringLiteral("BEGIN")); !begun)
+        return std::nullopt;
+    QVMoneyReceiverList read{QString()};
+    if (!read.renewFromStoreRows(*db.value()))
+        return std::nullopt;
+    return Read{std::move(read.m_receivers), std::move(read.m_displayNames)};
 }
 
 void QVMoneyReceiverList::onlyLoadMoneyReceivers()
@@ -123,8 +160,12 @@ void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* co
 
 bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context)
 {
+    return renewFromStoreRows(context.persistentStore().database());
+}
+
+bool QVMoneyReceiverList::renewFromStoreRows(store::sqlite::Database& db)
+{
     using store::sqlite::quoteIdentifier;
-    store::sqlite::Database& db = context.persistentStore().database();
     // The payer's own link column, as the object follows it; a link to a missing name reads as no name.
     const QString payers = QStringLiteral("SELECT p.id, n.%1, p.%2 FROM %3 p LEFT JOIN %4 n ON n.id = p.%5 ORDER BY p.id")
                                .arg(quoteIdentifier(QStringLiteral("displayName")), quoteIdentifier(QStringLiteral("payerEmail")),
@@ -212,7 +253,7 @@ void QVMoneyReceiverList::addTransactionToMoneyReceivers(const QVPayPalTransacti
 
 bool QVMoneyReceiverList::saveMoneyReceivers()
 {
-    if (m_putOffContext && m_addedMeanwhile.isEmpty())
+    if (m_putOffContext && m_addedMeanwhile.isEmpty() && !m_readingStore.valid())
         return true; // the file holds the list already
     loadPutOffFile();
     QList<qv::moneyreceivers::Entry> entries;

@@ -5,6 +5,8 @@
 //
 // A file that cannot be read is logged, moved aside under a name with ".damaged-" and a time stamp
 // (so it is never overwritten) and gives an empty list, which the launch rebuilds from the store.
+// Without a file the launch has the store's rows read on a thread of its own (a read-only connection
+// of its own); the list waits for them when it is first asked for or saved.
 
 #include "store/moneyreceivers/QVMoneyReceiver.h"
 
@@ -13,11 +15,16 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 class QVPayPalTransaction;
 namespace store {
 class ManagedObjectContext;
+namespace sqlite {
+class Database;
+}
 }
 
 class QVMoneyReceiverList {
@@ -35,7 +42,9 @@ public:
     // The same, but a file with something in it is read only when the list is first asked for or
     // saved: with a large history it takes seconds and hundreds of megabytes, which a launch need not
     // wait for. Receivers added before wait in order and follow the file's. context gives the store
-    // for a rebuild at that time (a damaged file); it may give null.
+    // for a rebuild at that time (a damaged file); it may give null. Without a file (or an empty
+    // one) the store file is read at once on a thread, as it is now (nothing unsaved); when that
+    // fails the rebuild is done at first need from the context as at launch.
     using ContextSource = std::function<store::ManagedObjectContext*()>;
     void loadMoneyReceiversWhenNeeded(ContextSource context);
     // Reads the file; a missing or empty file leaves the list as it was.
@@ -54,9 +63,18 @@ public:
     bool saveMoneyReceivers();
 
 private:
+    // The list's content as read from the store.
+    struct Read {
+        QList<QVMoneyReceiver> receivers;
+        QSet<QString> displayNames;
+    };
+
     void add(const QVMoneyReceiver& receiver);
     void loadPutOffFile();
     bool renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context);
+    bool renewFromStoreRows(store::sqlite::Database& db);
+    // The list of every stored payer and receiver, read over a connection of its own.
+    static std::optional<Read> readFromStoreFile(const QString& storePath);
 
     QString m_path;
     QList<QVMoneyReceiver> m_receivers;
@@ -64,4 +82,6 @@ private:
     // Set while the file's reading is put off; what was added meanwhile.
     ContextSource m_putOffContext;
     QList<QVMoneyReceiver> m_addedMeanwhile;
+    // The store's rows being read on a thread (valid until taken).
+    std::future<std::optional<Read>> m_readingStore;
 };

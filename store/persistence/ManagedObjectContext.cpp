@@ -1020,6 +1020,11 @@ Result<void> ManagedObjectContext::save()
 {
     if (d_->changed.empty())
         return {};
+    switch (store_->writes()) {
+    case PersistentStore::Writes::Open: break;
+    case PersistentStore::Writes::Held: return {};
+    case PersistentStore::Writes::Refused: return store_->writeRefusal();
+    }
     sqlite::Transaction transaction(d_->db);
     if (!transaction.began())
         return StoreError{QStringLiteral("The store could not be saved: %1").arg(transaction.began().error().message),

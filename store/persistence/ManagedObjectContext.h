@@ -100,7 +100,8 @@ public:
     std::vector<std::shared_ptr<ManagedObject>> deletedObjects() const;
 
     // Writes every change in one transaction. On failure nothing is written, every change stays
-    // pending and the error says why.
+    // pending and the error says why. While the store holds its writes (its pages not yet known
+    // sound) nothing is written and every change stays pending for the save after the check.
     Result<void> save();
 
     // Emits objectsDidChange after each save that wrote something and after each undo or redo

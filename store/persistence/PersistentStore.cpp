@@ -89,19 +89,25 @@ QStringList PersistentStore::schemaStatements(const Model& model)
 // A file of the current version written before an index was added to the model gets it now. The
 // index only speeds reads up: where it cannot be made (a read-only file, a full disk), the store
 // works without it and the next open tries again.
-static void addMissingIndexes(sqlite::Database& db, const Model& model, const QString& path)
+// The CREATE statements of the model's indexes the file lacks; empty when it cannot be read.
+static QStringList missingIndexes(sqlite::Database& db, const Model& model)
 {
     auto existing = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
     if (!existing)
-        return;
+        return {};
     QSet<QString> names;
     if (!existing->forEachRow([&] { names.insert(existing->columnText(0)); }))
-        return;
+        return {};
     QStringList missing;
     for (const auto& e : model.entities())
         for (const SchemaIndex& index : indexesOf(*e))
             if (!names.contains(index.name))
                 missing << index.sql;
+    return missing;
+}
+
+static void addIndexes(sqlite::Database& db, const QStringList& missing, const QString& path)
+{
     if (missing.isEmpty())
         return;
     // The rows are sorted for each index: a larger cache while it is made keeps that in memory.
@@ -165,7 +171,7 @@ static Result<std::pair<int, qint64>> readVersionAndTableCount(sqlite::Database&
 
 // Reads every page once, so a file whose header is intact but whose other pages are not is found
 // before anything is written to it.
-static Result<void> checkPages(sqlite::Database& db, const QString& path)
+Result<void> PersistentStore::checkPages(sqlite::Database& db, const QString& path)
 {
     auto check = db.prepare(QStringLiteral("PRAGMA quick_check(3)"));
     if (!check)
@@ -210,6 +216,34 @@ private:
 
 } // namespace
 
+// A lock another program holds shows first when writing starts.
+static StoreError lockedByAnother(const QString& path, const StoreError& e)
+{
+    return e.sqliteCode == SQLITE_BUSY || e.sqliteCode == SQLITE_LOCKED ? inUse(path) : e;
+}
+
+// The journal mode is kept in the file only for WAL; reading it changes nothing.
+static bool isInRollbackJournalMode(sqlite::Database& db)
+{
+    auto mode = db.prepare(QStringLiteral("PRAGMA journal_mode"));
+    if (!mode)
+        return false;
+    auto row = mode->step();
+    return row && row.value() && mode->columnText(0).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+}
+
+// The file owner-only, one file without a lasting journal, every commit synced.
+static Result<void> prepareForWrites(sqlite::Database& db, const QString& path, bool exists)
+{
+    if (QString error; exists && !platform::narrowFileToPrivate(path, &error))
+        platform::logError(error); // the store still works; the next open tries again
+    if (auto r = db.exec(QStringLiteral("PRAGMA journal_mode = DELETE")); !r)
+        return lockedByAnother(path, r.error());
+    if (auto r = db.exec(QStringLiteral("PRAGMA synchronous = FULL")); !r)
+        return lockedByAnother(path, r.error());
+    return {};
+}
+
 Result<int> PersistentStore::schemaVersionOfFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
@@ -250,22 +284,32 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
                               .arg(current)};
     if (version == 0 && tables > 0)
         return notAStore(path, QStringLiteral("it holds tables but no store version"));
+    // A file that needs no write now (no migration, no missing index, no journal mode to change) may
+    // be read while the caller checks its pages; until then nothing may be written to it.
+    const QStringList missing = exists && version == current ? missingIndexes(*db, *model) : QStringList();
+    const bool holdWrites = pageCheck == PageCheck::InBackground && exists && version == current && missing.isEmpty()
+        && isInRollbackJournalMode(*db);
     // A migration rewrites much of the file: it is checked whatever the caller knows.
-    if (exists && version > 0 && (pageCheck == PageCheck::EveryPage || version < current))
+    if (exists && version > 0 && !holdWrites && (pageCheck != PageCheck::Skip || version < current))
         if (auto r = checkPages(*db, path); !r)
             return r.error();
 
+    std::shared_ptr<PersistentStore> store(new PersistentStore);
+    store->path_ = path;
+    if (holdWrites) {
+        if (auto r = db->exec(QStringLiteral("PRAGMA query_only = ON")); !r)
+            return r.error();
+        store->writes_ = Writes::Held;
+        store->model_ = std::move(model);
+        store->db_ = std::move(db);
+        guard.keep();
+        return store;
+    }
+
     // Only now that the file is known to be ours may anything be written to it.
-    if (QString error; exists && !platform::narrowFileToPrivate(path, &error))
-        platform::logError(error); // the store still works; the next open tries again
-    // A lock another program holds shows first when writing starts.
-    auto writeError = [&path](const StoreError& e) {
-        return e.sqliteCode == SQLITE_BUSY || e.sqliteCode == SQLITE_LOCKED ? inUse(path) : e;
-    };
-    if (auto r = db->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); !r)
-        return writeError(r.error());
-    if (auto r = db->exec(QStringLiteral("PRAGMA synchronous = FULL")); !r)
-        return writeError(r.error());
+    if (auto r = prepareForWrites(*db, path, exists); !r)
+        return r.error();
+    auto writeError = [&path](const StoreError& e) { return lockedByAnother(path, e); };
 
     if (version == 0) {
         sqlite::Transaction t(*db);
@@ -313,15 +357,30 @@ Result<std::shared_ptr<PersistentStore>> PersistentStore::open(const QString& pa
             return r.error();
     }
 
-    if (exists && version == current)
-        addMissingIndexes(*db, *model, path);
+    addIndexes(*db, missing, path);
 
-    std::shared_ptr<PersistentStore> store(new PersistentStore);
-    store->path_ = path;
     store->model_ = std::move(model);
     store->db_ = std::move(db);
     guard.keep();
     return store;
+}
+
+Result<void> PersistentStore::releaseWrites()
+{
+    if (writes_ != Writes::Held)
+        return {};
+    if (auto r = db_->exec(QStringLiteral("PRAGMA query_only = OFF")); !r)
+        return r.error();
+    if (auto r = prepareForWrites(*db_, path_, true); !r)
+        return r.error();
+    writes_ = Writes::Open;
+    return {};
+}
+
+void PersistentStore::refuseWrites(StoreError why)
+{
+    writes_ = Writes::Refused;
+    refusal_ = std::move(why);
 }
 
 PersistentStore::~PersistentStore() = default;

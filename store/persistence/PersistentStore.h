@@ -31,7 +31,10 @@ struct MigrationStep {
 
 // Whether open() reads every page of an existing file before it writes to it. Over a large file that
 // takes seconds; a caller that knows the file unchanged since it was last closed cleanly may skip it.
-enum class PageCheck { EveryPage, Skip };
+// InBackground: a file that needs no write at open opens with its writes held (any write fails, a
+// save keeps its changes) until the caller's own check of every page ends in releaseWrites() or
+// refuseWrites(); any other file is checked at once as with EveryPage.
+enum class PageCheck { EveryPage, Skip, InBackground };
 
 class PersistentStore {
 public:
@@ -46,6 +49,18 @@ public:
     std::shared_ptr<const Model> sharedModel() const { return model_; }
     sqlite::Database& database() { return *db_; }
 
+    // Open: writes go to the file. Held: opened with PageCheck::InBackground, the check not ended.
+    // Refused: the check found damage; writeRefusal() says so.
+    enum class Writes { Open, Held, Refused };
+    Writes writes() const { return writes_; }
+    const StoreError& writeRefusal() const { return refusal_; }
+    // The held writes go to the file from now on (the steps open() put off are done now).
+    Result<void> releaseWrites();
+    void refuseWrites(StoreError why);
+
+    // Reads every page of the file db has open; the damaged-store error when one is not sound.
+    static Result<void> checkPages(sqlite::Database& db, const QString& path);
+
     // The version PRAGMA user_version holds in a file, without changing it; an error for a file that
     // is not a SQLite database.
     static Result<int> schemaVersionOfFile(const QString& path);
@@ -58,6 +73,8 @@ private:
     QString path_;
     std::shared_ptr<const Model> model_;
     std::unique_ptr<sqlite::Database> db_;
+    Writes writes_ = Writes::Open;
+    StoreError refusal_;
 };
 
 } // namespace store

@@ -29,6 +29,7 @@
 #include <QtCore/QProcess>
 
 #include <unordered_set>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -143,10 +144,12 @@ const QString QVStoreStack::kClosedCleanlyKey = QStringLiteral("storeFileClosedC
 
 QVStoreStack::~QVStoreStack()
 {
+    m_pageCheck.reset(); // a check still running is stopped: the file was never known sound
+    m_pageCheckEnd.reset();
     m_undoneUserData.clear();
     m_context.reset();
-    if (!m_hasStoreFile || !m_store || m_store.use_count() != 1)
-        return; // someone else still holds the file open: no clean close to note
+    if (!m_hasStoreFile || !m_store || m_store.use_count() != 1 || m_store->writes() != store::PersistentStore::Writes::Open)
+        return; // someone else still holds the file open, or it was not checked: no clean close to note
     m_store.reset();
     // The next open may skip reading every page of a file nothing changed since.
     if (const QString state = closedFileState(m_openedPath); !state.isEmpty())
@@ -229,13 +232,24 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
     // Every page of a file is read before it is written to, unless it is as this program closed it
     // cleanly: over a large store the check takes seconds at every launch. The note is gone as soon as
     // the file is opened, so a run that ends without a clean close leaves the next open to check.
+    // A large file is read while a thread checks it, and written to only once the check has passed.
     const QString closedCleanly = m_env.defaults->stringForKey(kClosedCleanlyKey);
     const bool unchanged = !closedCleanly.isEmpty() && closedCleanly == closedFileState(m_openedPath);
     m_env.defaults->removeObjectForKey(kClosedCleanlyKey);
-    auto opened = openStoreFile(m_openedPath, unchanged ? store::PageCheck::Skip : store::PageCheck::EveryPage);
+    const bool large = QFileInfo(m_openedPath).size() >= m_env.pageCheckBesideReadsFromBytes;
+    auto opened = openStoreFile(m_openedPath, unchanged ? store::PageCheck::Skip
+                                              : large   ? store::PageCheck::InBackground
+                                                        : store::PageCheck::EveryPage);
     if (opened) {
         m_store = std::move(opened.value());
         m_hasStoreFile = true;
+        if (m_store->writes() == store::PersistentStore::Writes::Held) {
+            m_pageCheckEnd = std::make_unique<QObject>();
+            QObject* end = m_pageCheckEnd.get();
+            m_pageCheck = std::make_unique<store::BackgroundPageCheck>(m_openedPath, [this, end] {
+                QMetaObject::invokeMethod(end, [this] { finishPageCheck(); }, Qt::QueuedConnection);
+            });
+        }
     } else {
         m_openingError = opened.error();
         if (m_env.presentError)
@@ -267,9 +281,34 @@ store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFi
     return store::PersistentStore::open(path, qv::quorvelModel(), m_env.migrations, pageCheck);
 }
 
+void QVStoreStack::finishPageCheck()
+{
+    if (!m_pageCheck)
+        return;
+    store::Result<void> checked = m_pageCheck->result();
+    m_pageCheck.reset();
+    if (checked)
+        checked = m_store->releaseWrites(); // fails when another program holds the file
+    if (!checked) {
+        m_store->refuseWrites(checked.error());
+        m_openingError = checked.error();
+        if (m_env.presentError)
+            m_env.presentError(m_openingError);
+        return;
+    }
+    if (std::exchange(m_saveHeld, false) || m_context->hasChanges())
+        if (auto saved = save(); !saved)
+            platform::logError(QStringLiteral("The changes held while the store was checked could not be saved: %1")
+                                   .arg(saved.error().message));
+}
+
 store::Result<void> QVStoreStack::save()
 {
     store::ManagedObjectContext& context = managedObjectContext();
+    if (m_store->writes() == store::PersistentStore::Writes::Held) {
+        m_saveHeld = true;
+        return {};
+    }
     store::Result<void> saved;
     if (!m_hasStoreFile && context.hasChanges())
         saved = store::StoreError{QCoreApplication::translate(
@@ -277,7 +316,8 @@ store::Result<void> QVStoreStack::save()
     else
         saved = context.save();
 
-    if (m_env.userDataBackup) {
+    // A store found damaged gives the backup nothing: what it read may be wrong.
+    if (m_env.userDataBackup && m_store->writes() == store::PersistentStore::Writes::Open) {
         QVUserDataBackup& backup = m_env.userDataBackup();
         const store::Timestamp newest{backup.dateOfNewestInformation()};
         auto predicate = store::Predicate::fromFormat(

@@ -6,11 +6,13 @@
 // The file is fixed at the first request for the context: set the preferences' run-time flags
 // (example database, legacy image) and attach a legacy image before that.
 
+#include "store/persistence/BackgroundPageCheck.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/StoreResult.h"
 
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -54,6 +56,9 @@ public:
         std::function<QVUserDataBackup&()> userDataBackup;
         // Ordered steps from older schema versions to the model's.
         std::vector<store::MigrationStep> migrations;
+        // A file to be checked page by page from this size on opens at once, read while its pages
+        // are checked on a thread; smaller files are checked before they open.
+        qint64 pageCheckBesideReadsFromBytes = qint64(64) << 20;
     };
     static Environment standardEnvironment();
 
@@ -86,8 +91,15 @@ public:
     // Saves the context, then copies notes and stages changed since the backup's newest date, and
     // those an undo or redo put back, into the user-data backup and writes it, also when the
     // context's save failed. The result is the
-    // context's; a backup failure is only logged.
+    // context's; a backup failure is only logged. While the file's pages are being checked nothing
+    // is written: the changes stay in the context and the save runs once the check has passed.
     store::Result<void> save();
+
+    // Whether the file's pages are still being checked beside the reads (writes held meanwhile).
+    bool isCheckingPages() const { return m_pageCheck != nullptr; }
+    // Waits for that check and acts on its end now: the held save when the pages are sound; the
+    // damaged-store error presented and every later save refused when not. Nothing when no check runs.
+    void finishPageCheck();
 
     // Launch clean-up: an add-account panel for every keychain credential whose "uniqueid" names no
     // account (keychain order), transactions without an account deleted, then save().
@@ -114,4 +126,8 @@ private:
     store::StoreError m_openingError;
     QString m_openedPath;
     bool m_hasStoreFile = false;
+    std::unique_ptr<store::BackgroundPageCheck> m_pageCheck;
+    // Receives the check's end on the main thread.
+    std::unique_ptr<QObject> m_pageCheckEnd;
+    bool m_saveHeld = false;
 };

@@ -17,6 +17,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 QStringList described(const QList<QVMoneyReceiver>& receivers)
@@ -120,7 +122,8 @@ TEST(MoneyReceiversFromTheStore, QueryEqualsTheObjectsOverAGeneratedStore)
 
 // A file read only when the list is first needed gives what reading it at launch gives: its entries,
 // then the receivers added since, each display text once; a damaged file is set aside and the list
-// rebuilt from the store either way.
+// rebuilt from the store either way. Without a file, or with an empty one, the store's rows read on
+// a thread give what the launch's rebuild gives.
 TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
 {
     QTemporaryDir dir;
@@ -138,7 +141,7 @@ TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
 
     const struct {
         const char* what;
-        QByteArray file;
+        std::optional<QByteArray> file;
         bool damaged;
     } cases[] = {
         {"a list",
@@ -146,15 +149,20 @@ TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
                                      {QString(), QStringLiteral("bob@example.com")}}),
          false},
         {"a damaged file", QByteArray("{not a list"), true},
+        {"no file", std::nullopt, false},
+        {"an empty file", QByteArray(), false},
     };
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ++index;
         QStringList lists[2];
         QByteArray savedFiles[2];
         for (const bool later : {false, true}) {
-            const QString path = dir.filePath(QStringLiteral("receivers-%1-%2.data").arg(c.file.size()).arg(later));
+            const QString path = dir.filePath(QStringLiteral("receivers-%1-%2.data").arg(index).arg(later));
             QString error;
-            ASSERT_TRUE(qv::moneyreceivers::writeOwnerOnlyFileAtomically(path, c.file, &error)) << error.toStdString();
+            if (c.file)
+                ASSERT_TRUE(qv::moneyreceivers::writeOwnerOnlyFileAtomically(path, *c.file, &error)) << error.toStdString();
             QVMoneyReceiverList list(path);
             if (later)
                 list.loadMoneyReceiversWhenNeeded([&context] { return &context; });
@@ -173,7 +181,7 @@ TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
         EXPECT_GT(lists[true].size(), 2);
         EXPECT_EQ(savedFiles[true], savedFiles[false]);
         // Set aside, once at launch and once when read later.
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("receivers-%1-*.damaged-*").arg(c.file.size())}).size(),
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("receivers-%1-*.damaged-*").arg(index)}).size(),
                   c.damaged ? 2 : 0);
     }
 }

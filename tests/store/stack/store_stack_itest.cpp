@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -67,6 +68,13 @@ protected:
         transaction->setTransactionID(QStringLiteral("T-1"));
         transaction->setAccount(account);
         ASSERT_TRUE(context.save().ok());
+    }
+
+    // The schema's pages at the front stay; the rows written last become garbage.
+    static void garbleLastPages(QByteArray& bytes)
+    {
+        for (qsizetype i = bytes.size() - 8 * 4096; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131) ^ 0x5a);
     }
 
     static QByteArray bytesOf(const QString& path)
@@ -437,10 +445,8 @@ TEST_F(StoreStackTest, PagesAreCheckedUnlessTheFileIsAsACleanCloseLeftIt)
         struct stat before {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
         QByteArray bytes = bytesOf(path);
-        // The schema's pages at the front stay; the rows written last become garbage.
         ASSERT_GT(bytes.size(), 16 * 4096);
-        for (qsizetype i = bytes.size() - 8 * 4096; i < bytes.size(); ++i)
-            bytes[i] = char((i * 131) ^ 0x5a);
+        garbleLastPages(bytes);
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite)); // in place: the same file
@@ -467,6 +473,117 @@ TEST_F(StoreStackTest, PagesAreCheckedUnlessTheFileIsAsACleanCloseLeftIt)
         ASSERT_EQ(m_presented.size(), 1);
         EXPECT_TRUE(m_presented.front().contains(QLatin1String("is damaged"))) << m_presented.front().toStdString();
         EXPECT_EQ(bytesOf(path), bytes);
+    }
+}
+
+// A large file not closed cleanly is read at once while a thread checks its pages. Until the check
+// has passed nothing is written to it, neither the changes saved meanwhile nor the user-data backup;
+// then both are. Damage the check finds is presented, later saves are refused, the file is left as
+// it was and is not noted as closed cleanly; reads of the damaged pages meanwhile give errors.
+TEST_F(StoreStackTest, PagesCheckedBesideTheReadsHoldEveryWriteUntilTheyAreKnownSound)
+{
+    enum class End { Waited, ThroughTheEventLoop, StackClosedFirst };
+    const struct {
+        const char* what;
+        bool damaged;
+        End end;
+    } cases[] = {
+        {"sound, the end waited for (as at quit)", false, End::Waited},
+        {"sound, the end delivered by the event loop", false, End::ThroughTheEventLoop},
+        {"damaged, the end delivered by the event loop", true, End::ThroughTheEventLoop},
+        {"damaged, the end waited for", true, End::Waited},
+        {"closed before the check ended", false, End::StackClosedFirst},
+    };
+    const QString path = file(QStringLiteral("Quorvel.data"));
+    const QString backupPath = file(QStringLiteral("QuorvelUserData.data"));
+    std::int64_t noteDate = 5000; // newer at each case than what the fixture's backup holds
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        m_defaults.removeObjectForKey(QVStoreStack::kClosedCleanlyKey);
+        makeStoreFile(path);
+        {
+            auto opened = store::PersistentStore::open(path, qv::quorvelModel());
+            ASSERT_TRUE(opened.ok());
+            store::ManagedObjectContext context(opened.value());
+            for (int i = 0; i < 500; ++i) // rows on pages behind the schema
+                context.insertNewObject<QVPayPalTransaction>()->setTransactionID(QStringLiteral("T-%1-with-some-length").arg(i));
+            ASSERT_TRUE(context.save().ok());
+        }
+        QByteArray bytes = bytesOf(path);
+        ASSERT_GT(bytes.size(), 16 * 4096);
+        if (c.damaged) {
+            garbleLastPages(bytes);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        m_presented.clear();
+        QVStoreStack::Environment env = environment();
+        env.pageCheckBesideReadsFromBytes = 0;
+        {
+            QVStoreStack stack(std::move(env));
+            auto& context = stack.managedObjectContext();
+            EXPECT_TRUE(stack.hasStoreFile());
+            EXPECT_TRUE(stack.isCheckingPages());
+            auto fetched = context.fetch<QVPayPalTransaction>(store::FetchRequest());
+            if (c.damaged)
+                EXPECT_FALSE(fetched.ok());
+            else
+                EXPECT_EQ(fetched.ok() ? fetched.value().size() : 0u, 501u);
+            auto account = context.insertNewObject<QVPayPalAccount>(); // its table's pages are sound
+            ASSERT_TRUE(account);
+            account->setUniqueID(QStringLiteral("acct-meanwhile"));
+            if (!c.damaged) {
+                auto transaction = context.insertNewObject<QVPayPalTransaction>();
+                ASSERT_TRUE(transaction);
+                transaction->setTransactionID(QStringLiteral("T-MEANWHILE"));
+                transaction->setAccount(account);
+                auto info = context.insertNewObject<QVAdditionalTransactionInfo>();
+                transaction->setAdditionalInfo(info);
+                info->setNote(QVAttributedText{QStringLiteral("typed while the pages were checked"), QString()});
+                info->setNoteChangeDate(store::Timestamp{++noteDate});
+            }
+            EXPECT_TRUE(stack.save().ok()) << "held, not failed";
+            EXPECT_TRUE(context.hasChanges());
+            EXPECT_EQ(bytesOf(path), bytes);
+            EXPECT_FALSE(QFile::exists(backupPath));
+
+            if (c.end != End::StackClosedFirst) {
+                if (c.end == End::Waited)
+                    stack.finishPageCheck();
+                for (int i = 0; i < 600 && stack.isCheckingPages(); ++i)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                ASSERT_FALSE(stack.isCheckingPages());
+                if (c.damaged) {
+                    ASSERT_EQ(m_presented.size(), 1);
+                    EXPECT_TRUE(m_presented.front().contains(QLatin1String("is damaged"))) << m_presented.front().toStdString();
+                    auto saved = stack.save();
+                    ASSERT_FALSE(saved.ok());
+                    EXPECT_TRUE(saved.error().message.contains(QLatin1String("is damaged"))) << saved.error().message.toStdString();
+                    EXPECT_TRUE(context.hasChanges());
+                } else {
+                    EXPECT_TRUE(m_presented.isEmpty());
+                    EXPECT_FALSE(context.hasChanges());
+                    EXPECT_TRUE(QFile::exists(backupPath));
+                }
+            }
+        }
+        const bool saved = !c.damaged && c.end != End::StackClosedFirst;
+        EXPECT_EQ(m_defaults.stringForKey(QVStoreStack::kClosedCleanlyKey).isEmpty(), !saved);
+        if (!saved) {
+            EXPECT_EQ(bytesOf(path), bytes);
+            EXPECT_FALSE(QFile::exists(backupPath));
+            continue;
+        }
+        auto reopened = store::PersistentStore::open(path, qv::quorvelModel());
+        ASSERT_TRUE(reopened.ok());
+        store::ManagedObjectContext context(reopened.value());
+        auto predicate = store::Predicate::parse(u"transactionID == 'T-MEANWHILE' AND account.uniqueID == 'acct-meanwhile'");
+        ASSERT_TRUE(predicate.ok());
+        auto found = context.count(store::FetchRequest(QString::fromLatin1(QVPayPalTransaction::entityName), predicate.value(), {}));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value(), 1);
     }
 }
 
