@@ -108,6 +108,8 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
     }
     if (a.options.lazy)
         ensureLazyLoaded();
+    else if (context_)
+        context_->d_->texts.share(*v);
     const Value& current = values_.at(attributeIndex);
     if (current == *v)
         return;

@@ -118,8 +118,11 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
     o->state_ = st.lazyAttributes.empty() ? ManagedObject::LazyLoaded : 0;
     o->setUpStorage(e, false);
     int column = 1;
-    for (int index : st.eagerAttributes)
-        o->values_.set(index, row.columnValue(column++, e.attributes()[size_t(index)].type));
+    for (int index : st.eagerAttributes) {
+        Value value = row.columnValue(column++, e.attributes()[size_t(index)].type);
+        texts.share(value);
+        o->values_.set(index, std::move(value));
+    }
     const size_t toOnes = e.toOneRelationships().size();
     for (size_t i = 0; i < toOnes; ++i)
         o->toOne_[i].id = row.columnInt(column++);

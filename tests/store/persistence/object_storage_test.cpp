@@ -1,9 +1,10 @@
 // The compact storage of store objects: attribute values that take a slot only once set (in
 // attribute order, reading null otherwise, keeping their slot when set back to null), to-many
 // ID sets that search in place while small and keep an index once large, with the same order,
-// and values whose texts, bytes and lists are shared among copies.
+// values whose texts, bytes and lists are shared among copies, and equal short texts shared.
 #include "store/persistence/AttributeValues.h"
 #include "store/persistence/IdSet.h"
+#include "store/persistence/SharedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,38 @@ TEST(ValueTest, CopiesMovesAndAssignmentsKeepKindAndContentBeyondTheOriginal)
     EXPECT_NE(Value(1), Value(1.0)) << "integer and double differ";
     EXPECT_NE(Value(QString()), Value()) << "an empty text is no null";
     EXPECT_NE(Value(QStringLiteral("a")), Value(QByteArray("a")));
+}
+
+TEST(SharedTextsTest, EqualShortTextsShareOneCopyAndEveryValueKeepsItsContent)
+{
+    SharedTexts texts;
+    auto shared = [&](const QString& text) {
+        Value v(QString(text.constData(), text.size())); // a copy of its own
+        texts.share(v);
+        return v;
+    };
+    const Value first = shared(QStringLiteral("Completed"));
+    const Value second = shared(QStringLiteral("Completed"));
+    EXPECT_EQ(first.stringPointer(), second.stringPointer()) << "an equal text was not shared";
+    const Value empty = shared(QString());
+    EXPECT_EQ(empty.stringPointer(), shared(QString()).stringPointer());
+
+    const QString longText(SharedTexts::kMaxLength + 1, u'x');
+    EXPECT_NE(shared(longText).stringPointer(), shared(longText).stringPointer()) << "a long text was shared";
+
+    // More texts than slots: texts that meet in a slot replace each other; none changes a value.
+    std::vector<std::pair<QString, Value>> many;
+    for (size_t i = 0; i < 3 * SharedTexts::kSlots; ++i) {
+        const QString text = QStringLiteral("buyer%1@example.com").arg(i % (2 * SharedTexts::kSlots));
+        many.emplace_back(text, shared(text));
+    }
+    for (const auto& [text, value] : many)
+        ASSERT_EQ(value, Value(text));
+    EXPECT_EQ(first, Value(QStringLiteral("Completed")));
+
+    Value notText(qint64(5));
+    texts.share(notText);
+    EXPECT_EQ(notText, Value(qint64(5)));
 }
 
 } // namespace
