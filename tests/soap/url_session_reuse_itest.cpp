@@ -15,8 +15,8 @@
 
 #include <atomic>
 #include <deque>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
