@@ -215,7 +215,6 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
         request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
-        request.prefetchKeyPaths = {QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount")};
         auto fetched = d.db.context->fetch<QVPayPalTransaction>(request);
         if (!fetched) {
             state.SkipWithError("fetch failed");

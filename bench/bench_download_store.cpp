@@ -3,7 +3,10 @@
 // latency (search pages one after another, details six at a time), main-thread CPU per stored
 // transaction, the longest time the main thread was busy with one event while results arrived (saves
 // of batches included), the save at the end on its own, and the main-thread stall: the longest time
-// the main thread did not turn its event loop during and at the end of the download.
+// the main thread did not turn its event loop during and at the end of the download, and the
+// connections the calls came over. QUORVEL_BENCH_DOWNLOAD_HTTPS=1 serves the fake over TLS (a CA
+// made for the run, trusted as the program trusts an extra CA), so connections pay for handshakes
+// as they do against PayPal.
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/delegate/QVAppNotifications.h"
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -93,15 +97,18 @@ TimedApplication* g_app = nullptr;
 struct Figures {
     double wall = 0, mainCpu = 0, saveSeconds = 0, saveCpuSeconds = 0, longestMs = 0, longestCpuMs = 0, stallMs = 0;
     double batchSaveSeconds = 0, longestBatchSaveMs = 0, detailsStart = 0;
-    int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0, batchSaves = 0;
+    int searchCalls = 0, detailCalls = 0, stored = 0, over16ms = 0, batchSaves = 0, connections = 0;
+    bool https = false;
     bool atEnd = false;
 };
 Figures g_figures;
 
 void BM_DownloadIntoTheStore(benchmark::State& state)
 {
+    const bool https = qEnvironmentVariableIntValue("QUORVEL_BENCH_DOWNLOAD_HTTPS") != 0;
     for (auto _ : state) {
-        testsupport::FakePayPalService paypal;
+        testsupport::FakePayPalService paypal(https ? testsupport::FakePayPalService::Transport::Https
+                                                    : testsupport::FakePayPalService::Transport::Http);
         testsupport::FakePayPalAccount account;
         account.username = kUser;
         account.password = kPassword;
@@ -124,6 +131,14 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         quorvel::test::QuorvelTestStore db;
         quorvel::test::RecordingAppDelegate delegate;
         QTemporaryDir settingsDir;
+        if (https) {
+            QFile ca(settingsDir.filePath(QStringLiteral("bench-ca.pem")));
+            if (!ca.open(QIODevice::WriteOnly) || ca.write(paypal.trustedCertificatePem()) < 0) {
+                state.SkipWithError("the test CA could not be written");
+                return;
+            }
+            qputenv(kQVPayPalCAFileVariable, QFile::encodeName(ca.fileName()));
+        }
         platform::UserDefaults defaults(settingsDir.filePath(QStringLiteral("settings.plist")));
         QVPreferencesManager preferences(&defaults);
         QVUserDataBackup backup([&] { return settingsDir.filePath(QStringLiteral("QuorvelUserData.data")); });
@@ -201,6 +216,9 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         g_figures.over16ms = g_app->over16ms;
         g_figures.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
         g_figures.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
+        g_figures.connections = paypal.connectionCount();
+        g_figures.https = https;
+        qunsetenv(kQVPayPalCAFileVariable);
         auto count = db.context->count(store::FetchRequest(QStringLiteral("QVPayPalTransaction")));
         g_figures.stored = count ? int(count.value()) : -1;
         if (g_figures.stored != kTransactions)
@@ -220,6 +238,7 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         // Against the search's ideal (its pages one after another): how late the detail phase began.
         state.counters["details_start_s"] = g_figures.detailsStart;
         state.counters["search_ideal_s"] = g_figures.searchCalls * kLatencyMs / 1000.0;
+        state.counters["connections"] = g_figures.connections;
     }
 }
 BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -236,8 +255,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     const Figures& f = g_figures;
     const double ideal = (f.searchCalls + (f.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
-    std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls\n", f.stored,
-                kTransactions, kLatencyMs, f.searchCalls, f.detailCalls);
+    std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls over %d %s "
+                "connections\n",
+                f.stored, kTransactions, kLatencyMs, f.searchCalls, f.detailCalls, f.connections,
+                f.https ? "https" : "http");
     std::printf("wall %.2f s (final save %.2f s included, %.2f s of CPU); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds,
                 f.saveCpuSeconds, ideal, f.wall / ideal);
     std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms (%.1f ms of CPU); %d events "

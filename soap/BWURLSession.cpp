@@ -1,5 +1,7 @@
 #include "soap/BWURLSession.h"
 
+#include "soap/BWURLReuseScope.h"
+
 #include "platform/Assert.h"
 #include "platform/Log.h"
 
@@ -26,6 +28,8 @@ void initCurlOnce()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+thread_local BWURLReuseScope* t_reuseScope = nullptr;
 
 QString tr(const char* text) { return QCoreApplication::translate("BWURLSession", text); }
 
@@ -74,6 +78,7 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 struct BWURLSession::Transfer {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    bool multiIsKept = false; // a reuse scope's, which outlives the run
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray url;
@@ -99,7 +104,7 @@ struct BWURLSession::Transfer {
             curl_multi_remove_handle(multi, easy);
         if (easy)
             curl_easy_cleanup(easy);
-        if (multi)
+        if (multi && !multiIsKept)
             curl_multi_cleanup(multi);
         curl_slist_free_all(headers);
     }
@@ -165,6 +170,25 @@ struct BWURLSession::Transfer {
         return 0;
     }
 };
+
+BWURLReuseScope::BWURLReuseScope()
+    : m_outer(t_reuseScope)
+{
+    initCurlOnce();
+    m_multi = curl_multi_init();
+    if (m_multi)
+        curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, 1L);
+    t_reuseScope = this;
+}
+
+BWURLReuseScope::~BWURLReuseScope()
+{
+    t_reuseScope = m_outer;
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+BWURLReuseScope* BWURLReuseScope::current() { return t_reuseScope; }
 
 bool BWURLSessionResult::isInformational() const
 {
@@ -299,7 +323,11 @@ void BWURLSession::runTransfer(Transfer& t)
     }
 
     t.easy = curl_easy_init();
-    t.multi = curl_multi_init();
+    // In a reuse scope the transfer runs in the scope's multi handle, whose pool keeps the
+    // connection when the transfer ends.
+    const BWURLReuseScope* scope = BWURLReuseScope::current();
+    t.multiIsKept = scope && scope->m_multi;
+    t.multi = t.multiIsKept ? static_cast<CURLM*>(scope->m_multi) : curl_multi_init();
     if (!t.easy || !t.multi) {
         endRun(Failed, clientError(tr("Unknown error while downloading data.")));
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // Runs one HTTP request to its end on the calling thread (libcurl, one easy handle per run). The
 // thread blocks inside libcurl until the answer, an error or one of the time-outs. Nothing is kept
-// between runs: no cache, no cookies, no connection, nothing on disk. TLS is always verified; only
-// http and https are spoken, and a followed redirect must lead to https.
+// between runs: no cache, no cookies, nothing on disk, and no connection unless a BWURLReuseScope is
+// open on the thread. TLS is always verified; only http and https are spoken, and a followed
+// redirect must lead to https.
 
 #include "soap/URLRequest.h"
 

@@ -5,9 +5,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
+#include "soap/BWURLReuseScope.h"
 #include "soap/BWXMLParser.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,15 +81,20 @@ QVPayPalGetTransactionDetailOperation::tryToRepairDetailResponseFromData(const Q
 
 void QVPayPalGetTransactionDetailOperation::mainWithNotifications()
 {
+    const QStringList ids = transactionIDs();
     QList<std::shared_ptr<PayPalPaymentTransactionType>> results;
     QMutex resultsLock;
+    std::atomic<qsizetype> next{0};
     {
+        // Each caller takes the next ID in the search's order and keeps its connection from one call
+        // to the next instead of paying for a new one (and a TLS handshake) per call.
         platform::OperationQueue queue(kConcurrentRequests, QStringLiteral("PayPal transaction details"));
-        for (const QString& transactionID : transactionIDs()) {
-            queue.addOperation(std::make_shared<platform::BlockOperation>(
-                [this, transactionID, &results, &resultsLock](platform::BlockOperation&) {
-                    fetchDetails(transactionID, results, resultsLock);
-                }));
+        for (qsizetype caller = 0; caller < std::min<qsizetype>(kConcurrentRequests, ids.size()); ++caller) {
+            queue.addOperation(std::make_shared<platform::BlockOperation>([&](platform::BlockOperation&) {
+                const BWURLReuseScope keptConnection;
+                for (qsizetype index = next++; index < ids.size(); index = next++)
+                    fetchDetails(ids[index], results, resultsLock);
+            }));
         }
         queue.waitUntilAllOperationsAreFinished();
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Fetches the full record of every transaction a search found: one GetTransactionDetails call per
-// ID, six at a time on a private queue. Every accepted answer goes to the main thread; a call
-// waits for it only while the main thread is behind (see postAnswer).
+// ID, six at a time by six callers on a private queue, each over a connection it keeps (see
+// BWURLReuseScope). Every accepted answer goes to the main thread; a call waits for it only while
+// the main thread is behind (see postAnswer).
 
 #include "soap/paypal_types/PayPalOperationTypes.h"
 #include "sync/QVGenericPayPalOperation.h"

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "soap/BWPayPalEnvelope.h"
+#include "soap/BWURLReuseScope.h"
 #include "soap/BWXMLParser.h"
 #include "sync/QVTransactionSearchPager.h"
 
@@ -108,6 +109,8 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
     request.setEndDate(end);
     request.setTransactionClass(QStringLiteral("All"));
 
+    // The pages go out one after another over one connection.
+    const BWURLReuseScope keptConnection;
     for (;;) {
         post(kQVGenericPayPalOperationNotification_progressChanged, {}, false);
         if (isCancelled())

@@ -551,42 +551,53 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         };
         QElapsedTimer sinceProgress;
         sinceProgress.start();
-        std::vector<const QVPayPalTransaction*> rows;
-        std::vector<bool> isRow;
+        // The rows of the next steps are read on other threads while this one writes lines.
+        qsizetype started = 0;
+        const auto startNext = [&] {
+            std::vector<qint64> ids;
+            for (qsizetype i = started; i < std::min(started + kPrefetchStep, total); ++i)
+                if (const QVPayPalTransaction* transaction = transactions[size_t(i)].get(); fileRows->fromFile(transaction))
+                    ids.push_back(transaction->objectID());
+            fileRows->start(std::move(ids));
+            started += kPrefetchStep;
+        };
         for (qsizetype from = 0; from < total; from += kPrefetchStep) {
             const qsizetype to = std::min(from + kPrefetchStep, total);
-            rows.clear();
-            isRow.assign(size_t(to - from), false);
-            for (qsizetype i = from; i < to; ++i) {
-                const QVPayPalTransaction* transaction = transactions[size_t(i)].get();
-                if (fileRows->fromFile(transaction)) {
-                    rows.push_back(transaction);
-                    isRow[size_t(i - from)] = true;
-                }
-            }
-            if (const auto read = fileRows->read(rows, step); !read) {
+            while (started < total && started < from + qsizetype(QVCSVFileRows::kReaders) * kPrefetchStep)
+                startNext();
+            if (const auto read = fileRows->next(step); !read) {
                 // Still correct without the rows, only slower: these lines come from their objects.
                 platform::logError(QStringLiteral("CSV export: rows not read from the file: %1").arg(read.error().message));
-                isRow.assign(isRow.size(), false);
+                step.ids.clear();
             }
+            // The step's rows are those of the transactions that came from the file when it was
+            // started, in order; one that no longer does (events ran since) is written from its objects.
+            size_t next = 0; // the next of the step's rows
+            const auto hasRow = [&](qsizetype i) {
+                const QVPayPalTransaction* transaction = transactions[size_t(i)].get();
+                return next < step.ids.size() && transaction && step.ids[next] == transaction->objectID();
+            };
+            const auto fromRow = [&](qsizetype i) {
+                return hasRow(i) && step.complete[next] && fileRows->fromFile(transactions[size_t(i)].get());
+            };
             bytes.resize(0);
-            size_t next = 0; // the next of rows
             for (qsizetype i = from; i < to;) {
-                if (isRow[size_t(i - from)] && step.complete[next]) {
+                if (fromRow(i)) {
                     const size_t begin = next;
-                    while (i < to && isRow[size_t(i - from)] && step.complete[next]) {
+                    const qsizetype first = i;
+                    while (i < to && fromRow(i)) {
                         ++i;
                         ++next;
                     }
                     const std::vector<std::pair<const store::Value*, qsizetype>> items(
                         step.itemsOf.begin() + qsizetype(begin), step.itemsOf.begin() + qsizetype(next));
-                    batch.readRows(*rows[begin], step.fields.data() + qsizetype(begin) * fileRows->width(),
+                    batch.readRows(*transactions[size_t(first)], step.fields.data() + qsizetype(begin) * fileRows->width(),
                                    qsizetype(next - begin), items, count);
                     appendLines();
                     continue;
                 }
                 // Not saved as it is shown, or to be completed first: from its objects.
-                if (isRow[size_t(i - from)])
+                if (hasRow(i))
                     ++next;
                 forEachBatch(transactions, i, 1, [] {}, [&](const auto& one) {
                     batch.read(one, count, true);

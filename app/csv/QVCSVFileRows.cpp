@@ -3,9 +3,13 @@
 #include "store/entities/QVEntities.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/Model.h"
+#include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -61,9 +65,12 @@ std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const 
         items = std::move(made.value());
     }
     const store::RelationshipDescription* itemInfo = first.entity().relationship(u"paymentItemInfo");
-    return QVCSVFileRows(*context, *layout, std::move(rows.value()), std::move(items),
-                         itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
+    auto queries = std::make_shared<Queries>(Queries{std::move(rows.value()), std::move(items), layout->info,
+                                                     layout->itemInfo});
+    return QVCSVFileRows(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
 }
+
+QVCSVFileRows::~QVCSVFileRows() = default;
 
 void QVCSVFileRows::refresh()
 {
@@ -99,7 +106,7 @@ bool QVCSVFileRows::fromFile(const QVPayPalTransaction* transaction) const
     if (!m_all || !transaction || transaction->context() != m_context || transaction->isInserted()
         || transaction->isUpdated() || transaction->isDeleted() || m_changed.count(transaction))
         return false;
-    if (m_itemInfo && m_items) {
+    if (m_itemInfo && m_queries->items) {
         const auto held = transaction->heldToOne(*m_itemInfo);
         if (held && *held)
             return false;
@@ -107,45 +114,40 @@ bool QVCSVFileRows::fromFile(const QVPayPalTransaction* transaction) const
     return &transaction->entity() == m_layout->entities.back();
 }
 
-store::Result<void> QVCSVFileRows::read(const std::vector<const QVPayPalTransaction*>& transactions, Step& step) const
+store::Result<void> QVCSVFileRows::Queries::read(store::sqlite::Database& db, Step& step) const
 {
-    std::vector<qint64> ids;
-    ids.reserve(transactions.size());
-    for (const QVPayPalTransaction* transaction : transactions)
-        ids.push_back(transaction->objectID());
-    store::sqlite::Database& db = m_context->persistentStore().database();
-    auto fields = m_rows.read(db, ids);
+    auto fields = rows.read(db, step.ids);
     if (!fields)
         return fields.error();
     step.fields = std::move(fields.value());
-    const size_t width = size_t(m_rows.width());
-    const size_t rows = transactions.size();
-    step.complete.assign(rows, true);
-    if (m_layout->info >= 0)
-        for (size_t r = 0; r < rows; ++r)
-            step.complete[r] = !step.fields[r * width + size_t(m_layout->info)].isNull();
+    const size_t width = size_t(rows.width());
+    const size_t count = step.ids.size();
+    step.complete.assign(count, true);
+    if (info >= 0)
+        for (size_t r = 0; r < count; ++r)
+            step.complete[r] = !step.fields[r * width + size_t(info)].isNull();
     step.items.clear();
-    step.itemsOf.assign(rows, {nullptr, 0});
-    if (!m_items || m_layout->itemInfo < 0)
+    step.itemsOf.assign(count, {nullptr, 0});
+    if (!items || itemInfo < 0)
         return {};
     std::vector<qint64> infos;
-    for (size_t r = 0; r < rows; ++r)
-        if (const store::Value& id = step.fields[r * width + size_t(m_layout->itemInfo)]; !id.isNull())
+    for (size_t r = 0; r < count; ++r)
+        if (const store::Value& id = step.fields[r * width + size_t(itemInfo)]; !id.isNull())
             infos.push_back(id.toInt());
     if (infos.empty())
         return {};
-    auto members = m_items->readMembers(db, infos);
+    auto members = items->readMembers(db, infos);
     if (!members)
         return members.error();
     // Each row's items side by side, in the order read.
-    const size_t itemWidth = size_t(m_items->width());
+    const size_t itemWidth = size_t(items->width());
     std::unordered_map<qint64, std::vector<size_t>> byOwner;
     for (size_t m = 0; m < members.value().owners.size(); ++m)
         byOwner[members.value().owners[m]].push_back(m);
-    std::vector<std::pair<size_t, qsizetype>> spans(rows, {0, 0});
+    std::vector<std::pair<size_t, qsizetype>> spans(count, {0, 0});
     step.items.reserve(members.value().values.size());
-    for (size_t r = 0; r < rows; ++r) {
-        const store::Value& id = step.fields[r * width + size_t(m_layout->itemInfo)];
+    for (size_t r = 0; r < count; ++r) {
+        const store::Value& id = step.fields[r * width + size_t(itemInfo)];
         const auto found = id.isNull() ? byOwner.end() : byOwner.find(id.toInt());
         if (found == byOwner.end())
             continue;
@@ -154,7 +156,73 @@ store::Result<void> QVCSVFileRows::read(const std::vector<const QVPayPalTransact
             for (size_t f = 0; f < itemWidth; ++f)
                 step.items.push_back(members.value().values[m * itemWidth + f]);
     }
-    for (size_t r = 0; r < rows; ++r)
+    for (size_t r = 0; r < count; ++r)
         step.itemsOf[r] = {step.items.data() + spans[r].first, spans[r].second};
     return {};
+}
+
+qint64 QVCSVFileRows::fileChanges() const
+{
+    return sqlite3_total_changes64(m_context->persistentStore().database().handle());
+}
+
+void QVCSVFileRows::start(std::vector<qint64> ids)
+{
+    if (!m_readersOpened) {
+        m_readersOpened = true;
+        const QString& path = m_context->persistentStore().path();
+        for (size_t i = 0; i < kReaders && !store::sqlite::isInMemoryPath(path); ++i) {
+            auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadOnly);
+            if (!db)
+                break;
+            m_readers.push_back(std::move(db.value()));
+        }
+    }
+    Pending pending{{}, fileChanges(), std::move(ids)};
+    if (m_readers.size() == kReaders) {
+        // Each step's rows and items as of one moment.
+        const auto readAhead = [queries = m_queries, db = m_readers[m_started % kReaders],
+                                ids = pending.ids]() mutable -> store::Result<Step> {
+            Step step;
+            step.ids = std::move(ids);
+            if (auto begun = db->exec(QStringLiteral("BEGIN")); !begun)
+                return begun.error();
+            auto read = queries->read(*db, step);
+            (void)db->exec(QStringLiteral("COMMIT"));
+            if (!read)
+                return read.error();
+            return step;
+        };
+        try {
+            pending.step = std::async(std::launch::async, readAhead);
+        } catch (const std::system_error&) {
+            pending.step = std::async(std::launch::deferred, readAhead);
+        }
+    } else {
+        // Read here, when taken.
+        pending.step = std::async(std::launch::deferred, [queries = m_queries, context = m_context,
+                                                          ids = pending.ids]() mutable -> store::Result<Step> {
+            Step step;
+            step.ids = std::move(ids);
+            if (auto read = queries->read(context->persistentStore().database(), step); !read)
+                return read.error();
+            return step;
+        });
+    }
+    ++m_started;
+    m_pending.push_back(std::move(pending));
+}
+
+store::Result<void> QVCSVFileRows::next(Step& step)
+{
+    Pending pending = std::move(m_pending.front());
+    m_pending.pop_front();
+    auto read = pending.step.get();
+    if (read && pending.changes == fileChanges()) {
+        step = std::move(read.value());
+        return {};
+    }
+    // Saved meanwhile: what the file holds now is what the objects show.
+    step.ids = std::move(pending.ids);
+    return m_queries->read(m_context->persistentStore().database(), step);
 }

@@ -766,7 +766,8 @@ void MainWindowController::updateQuickInfo()
         rows = quickinfo::balanceSummary(balances, quickinfo::localeAmountFormatter(), quickinfo::supportedCurrencyNamer());
     } else if (accounts.isEmpty() && !folders.empty()) {
         std::vector<quickinfo::TransactionAmounts> amounts;
-        for (const auto& t : m_transactions->allTransactions()) {
+        const QStringList amountLinks{QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount")};
+        for (const auto& t : m_transactions->allTransactions(amountLinks)) {
             quickinfo::TransactionAmounts a;
             a.direction = t->direction();
             if (auto g = t->grossAmount()) {

@@ -141,13 +141,13 @@ std::shared_ptr<QVPayPalTransaction> TransactionListModel::transactionAtRow(int 
     return transaction;
 }
 
-std::vector<std::shared_ptr<QVPayPalTransaction>> TransactionListModel::allTransactions() const
+std::vector<std::shared_ptr<QVPayPalTransaction>> TransactionListModel::allTransactions(const QStringList& readAlong) const
 {
     std::vector<std::shared_ptr<QVPayPalTransaction>> out;
     if (!m_context)
         return out;
     store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName), m_predicate, m_sorts);
-    request.prefetchKeyPaths = {QStringLiteral("grossAmount"), QStringLiteral("feeAmount"), QStringLiteral("netAmount")};
+    request.prefetchKeyPaths = readAlong;
     if (auto r = m_context->fetch<QVPayPalTransaction>(request))
         out = std::move(r.value());
     return out;

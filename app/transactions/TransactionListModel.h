@@ -59,8 +59,9 @@ public:
     // The rows of these IDs (-1 for one not listed), in their order.
     std::vector<int> rowsOfObjectIDs(const std::vector<qint64>& ids) const;
     std::shared_ptr<QVPayPalTransaction> transactionAtRow(int row) const;
-    // Every listed transaction (builds them all; used for summaries and exports).
-    std::vector<std::shared_ptr<QVPayPalTransaction>> allTransactions() const;
+    // Every listed transaction (builds them all; used for summaries and exports), with the related
+    // objects on readAlong read in the same go. An export reads its columns from the file itself.
+    std::vector<std::shared_ptr<QVPayPalTransaction>> allTransactions(const QStringList& readAlong = {}) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -14,16 +14,60 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("QuorvelMoneyReceivers");
 constexpr int kVersion = 1;
 
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char* run = utf8.constBegin(); // start of the bytes not yet written
+    for (const char* p = run; p != utf8.constEnd(); ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
+    }
+    out.append(run, utf8.constEnd() - run);
+    out += '"';
+}
+
 } // namespace
 
 QByteArray encode(const QList<Entry>& entries)
 {
-    QJsonArray array;
+    // Written by hand: Qt's JSON classes took seconds, and several hundred megabytes, for the
+    // million receivers of a large history. The bytes are those QJsonDocument writes.
+    qsizetype estimate = 2;
     for (const Entry& entry : entries)
-        array.append(QJsonObject{{QStringLiteral("name"), entry.first}, {QStringLiteral("email"), entry.second}});
-    const QByteArray body = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return kMagic + ' ' + QByteArray::number(kVersion) + '\n' + "sha256 "
-        + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
+        estimate += entry.first.size() + entry.second.size() + 24;
+    QByteArray body;
+    body.reserve(estimate + 128); // the two lines before it as well
+    body += '[';
+    for (const Entry& entry : entries) {
+        if (body.size() > 1)
+            body += ',';
+        body += "{\"email\":";
+        appendJsonString(body, entry.second);
+        body += ",\"name\":";
+        appendJsonString(body, entry.first);
+        body += '}';
+    }
+    body += ']';
+    const QByteArray sum = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    return body.prepend(kMagic + ' ' + QByteArray::number(kVersion) + '\n' + "sha256 " + sum + '\n');
 }
 
 DecodeResult decode(const QByteArray& bytes)

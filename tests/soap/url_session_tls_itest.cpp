@@ -1,6 +1,7 @@
 // TLS through the blocking HTTP client: a server certificate from a CA made for this test is
 // accepted only when the client is told to trust that CA and the certificate names this server and
 // has not expired; a self-signed one is always refused. A refused server never sees the request.
+#include "soap/BWURLReuseScope.h"
 #include "soap/BWURLSession.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 
@@ -96,6 +97,30 @@ TEST(URLSessionTls, AFollowedRedirectMayNotLeaveHttps)
     ASSERT_TRUE(result.receivedError().has_value());
     EXPECT_EQ(result.receivedError()->code, 1); // CURLE_UNSUPPORTED_PROTOCOL
     EXPECT_FALSE(result.receivedData().has_value());
+}
+
+TEST(URLSessionTls, AKeptConnectionServesOnlyARequestWithTheSameTrust)
+{
+    TlsServer tls(LoopbackHttpServer::Tls::TestCA);
+    ASSERT_TRUE(tls.server.start());
+    const QByteArray itsCA = tls.server.trustedCertificatePem();
+    const QByteArray anotherCA = TestCertificateAuthority().certificatePem();
+    const BWURLReuseScope scope;
+    auto send = [&](const QByteArray& trusted) {
+        return BWURLSession::sendSynchronousRequest(tls.request("/api", trusted), nullptr, true);
+    };
+
+    EXPECT_EQ(send(itsCA).receivedData(), QByteArray("secure:payload"));
+    // The connection verified with its CA stays open, yet a request that trusts less is refused.
+    for (const QByteArray& trusted : {QByteArray(), anotherCA}) {
+        const BWURLSessionResult refused = send(trusted);
+        ASSERT_TRUE(refused.receivedError().has_value());
+        EXPECT_EQ(refused.receivedError()->domain, QString::fromLatin1(kURLTransportErrorDomain));
+        EXPECT_FALSE(refused.receivedData().has_value());
+    }
+    EXPECT_EQ(tls.requests.load(), 1);
+    EXPECT_EQ(send(itsCA).receivedData(), QByteArray("secure:payload"));
+    EXPECT_EQ(tls.requests.load(), 2);
 }
 
 } // namespace

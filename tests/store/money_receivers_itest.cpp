@@ -14,6 +14,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -183,5 +186,37 @@ TEST(MoneyReceiversFromTheFile, ReadLaterEqualsReadAtLaunch)
         // Set aside, once at launch and once when read later.
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("receivers-%1-*.damaged-*").arg(index)}).size(),
                   c.damaged ? 2 : 0);
+    }
+}
+
+// The file's JSON is written by hand; it must read back entry for entry, awkward characters included,
+// and be byte for byte what QJsonDocument writes, so files written before and after read alike.
+TEST(MoneyReceiversFile, WrittenByHandReadsBackAndMatchesQtsJson)
+{
+    const QString awkward = QStringLiteral("N\u00e4me \"q\" \\ \b\f\n\r\t\u0001\u001f\u007f / \u20ac \U0001F600");
+    QList<qv::moneyreceivers::Entry> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append({QStringLiteral("Payer %1").arg(i), QStringLiteral("p%1@example.com").arg(i)});
+    const struct {
+        const char* what;
+        QList<qv::moneyreceivers::Entry> entries;
+    } cases[] = {
+        {"no entries", {}},
+        {"one without a name", {{QString(), QStringLiteral("bob@example.com")}}},
+        {"awkward characters", {{awkward, awkward + QStringLiteral("@example.com")}}},
+        {"many", many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = qv::moneyreceivers::encode(c.entries);
+        const auto decoded = qv::moneyreceivers::decode(bytes);
+        ASSERT_TRUE(decoded.entries) << decoded.error.toStdString();
+        EXPECT_EQ(*decoded.entries, c.entries);
+
+        QJsonArray whole;
+        for (const auto& entry : c.entries)
+            whole.append(QJsonObject{{QStringLiteral("name"), entry.first}, {QStringLiteral("email"), entry.second}});
+        const qsizetype bodyStart = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+        EXPECT_EQ(bytes.mid(bodyStart), QJsonDocument(whole).toJson(QJsonDocument::Compact));
     }
 }

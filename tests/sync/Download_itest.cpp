@@ -267,6 +267,11 @@ TEST_F(Download, TwoAccountsLandEveryTransactionOnceWithItsDetails)
         EXPECT_EQ(preferences.lastDownloadDateForAccountID(accounts[size_t(i)].uniqueID), Timestamp{end});
     }
     EXPECT_TRUE(delegate.accountsWithCredentialTroubles().isEmpty());
+    // An account's search pages went over one kept connection and its detail calls over at most six.
+    const int otherCalls = paypal.callCount() - paypal.callCount(QStringLiteral("TransactionSearch"))
+        - paypal.callCount(QStringLiteral("GetTransactionDetails"));
+    EXPECT_LE(paypal.connectionCount(),
+              otherCalls + 2 * (1 + QVPayPalGetTransactionDetailOperation::kConcurrentRequests));
     // Every payer went to the money receivers once.
     EXPECT_GE(delegate.moneyReceivers().allMoneyReceivers().size(), 2);
 

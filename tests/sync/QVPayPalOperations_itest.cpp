@@ -226,6 +226,8 @@ TEST_F(PayPalOperationsOverHttp, AtMostSixDetailCallsInFlight)
     ASSERT_TRUE(runToEnd(op));
     EXPECT_EQ(paypal.peakCallsInFlight(), 6);
     EXPECT_EQ(paypal.callCount(QStringLiteral("GetTransactionDetails")), 30);
+    // Each of the six callers kept its connection.
+    EXPECT_EQ(paypal.connectionCount(), 6);
     EXPECT_EQ(recorder.count(kQVPayPalGetTransactionReceivedNotification), 30);
     EXPECT_EQ(op->transactions().size(), 30);
 }

@@ -128,6 +128,7 @@ struct FakeCall {
     QMap<QString, QString> fields;
     bool authenticated = false;
     QString fault; // fakeFaultName() of the scripted fault that answered, if any
+    int clientPort = -1; // of the connection the call came over
 };
 
 enum class FakeFault {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
@@ -431,6 +432,11 @@ FakePayPalService::FakePayPalService(Transport transport)
     : m_server(transport == Transport::Https ? LoopbackHttpServer::Tls::TestCA : LoopbackHttpServer::Tls::None, 24)
 {
     auto& s = m_server.server();
+    // Like common servers: a connection serves up to 100 calls (the library's default is 5), and
+    // an answer goes out whole at once instead of its body waiting for the client to acknowledge its
+    // header lines (which on a kept connection costs each call the client's delayed ACK).
+    s.set_keep_alive_max_count(100);
+    s.set_tcp_nodelay(true);
     auto redirected = [this](const httplib::Request&, httplib::Response& res) {
         ++m_redirectHits;
         res.status = 404;
@@ -531,6 +537,15 @@ int FakePayPalService::callCount(const QString& operation) const
     return int(std::count_if(m_calls.begin(), m_calls.end(), [&](const FakeCall& c) { return c.operation == operation; }));
 }
 
+int FakePayPalService::connectionCount() const
+{
+    std::lock_guard lock(m_mutex);
+    QSet<int> ports;
+    for (const FakeCall& c : m_calls)
+        ports.insert(c.clientPort);
+    return int(ports.size());
+}
+
 void FakePayPalService::clearCalls()
 {
     std::lock_guard lock(m_mutex);
@@ -608,6 +623,7 @@ void FakePayPalService::handle(const httplib::Request& request, httplib::Respons
 
     FakeCall call;
     call.path = QString::fromStdString(request.path);
+    call.clientPort = request.remote_port;
     call.body = QByteArray::fromStdString(request.body);
     for (const auto& [name, value] : request.headers)
         call.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});

@@ -70,6 +70,10 @@ public:
 
     QList<FakeCall> calls() const;
     int callCount(const QString& operation = QString()) const;
+    // The connections the recorded calls came over, told apart by the client's port (where thousands
+    // of short connections come one after another, the system may give a later one an earlier port,
+    // and fewer are counted).
+    int connectionCount() const;
     void clearCalls();
     int peakCallsInFlight() const { return m_peakInFlight.load(); }
     void resetPeakCallsInFlight() { m_peakInFlight = m_inFlight.load(); }
