@@ -4,6 +4,7 @@
 #include "store/persistence/IdSet.h"
 #include "store/persistence/ManagedObject.h"
 #include "store/persistence/PersistentStore.h"
+#include "store/persistence/SharedTexts.h"
 #include "store/persistence/Sqlite.h"
 #include "store/persistence/UnsavedIndex.h"
 
@@ -46,6 +47,7 @@ public:
     std::vector<EntityState> entities;
     std::vector<std::shared_ptr<ManagedObject>> changed; // inserted, updated or deleted, in order
     UnsavedIndex unsaved;                                // `changed` by entity and looked-up value
+    SharedTexts texts;                                   // short texts of this context's objects
     quint64 readsFromFile = 0;                           // objects and sets read, for readsFromFile()
 
     EntityState& state(const EntityDescription& e) { return entities[size_t(e.index())]; }

@@ -6,21 +6,56 @@
 
 #include <QtCore/QDebug>
 
+#include <new>
+
 namespace store {
 
 ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject() = default;
 
+ManagedObject::Links::~Links()
+{
+    if (!block_)
+        return;
+    for (quint32 i = 0; i < block_->targets; ++i)
+        targets()[i].~shared_ptr();
+    for (quint32 i = 0; i < block_->toManys; ++i)
+        sets()[i].~unique_ptr();
+    ::operator delete(block_);
+}
+
+void ManagedObject::Links::allocate(const EntityDescription& e)
+{
+    Header header;
+    header.toOnes = quint32(e.toOneRelationships().size());
+    header.targets = quint16(e.heldToOneCount());
+    header.toManys = quint16(e.toManyRelationships().size());
+    if (!header.toOnes && !header.toManys)
+        return;
+    static_assert(sizeof(Header) == sizeof(qint64) && sizeof(std::shared_ptr<ManagedObject>) == 2 * sizeof(qint64)
+                  && sizeof(std::unique_ptr<IdSet>) == sizeof(qint64));
+    const size_t bytes = sizeof(Header) + header.toOnes * sizeof(qint64)
+                         + header.targets * sizeof(std::shared_ptr<ManagedObject>)
+                         + header.toManys * sizeof(std::unique_ptr<IdSet>);
+    block_ = new (::operator new(bytes)) Header(header);
+    for (quint32 i = 0; i < header.toOnes; ++i)
+        new (&ids()[i]) qint64(0);
+    for (quint32 i = 0; i < header.targets; ++i)
+        new (&targets()[i]) std::shared_ptr<ManagedObject>();
+    for (quint32 i = 0; i < header.toManys; ++i)
+        new (&sets()[i]) std::unique_ptr<IdSet>();
+}
+
+ManagedObject* ManagedObject::heldTarget(const RelationshipDescription& r) const
+{
+    const std::shared_ptr<ManagedObject>* target = links_.target(r);
+    return target && *target && (*target)->id_ == links_.id(r.slot) ? target->get() : nullptr;
+}
+
 void ManagedObject::setUpStorage(const EntityDescription& e, bool inserted)
 {
-    if (const size_t toOnes = e.toOneRelationships().size())
-        toOne_ = std::make_unique<ToOneLink[]>(toOnes);
-    if (const size_t toManys = e.toManyRelationships().size()) {
-        toMany_ = std::make_unique<std::unique_ptr<IdSet>[]>(toManys);
-        if (inserted)
-            for (size_t i = 0; i < toManys; ++i)
-                toMany_[i] = std::make_unique<IdSet>();
-    }
+    // An inserted object's sets are made when first changed: a null one reads as empty.
+    links_.allocate(e);
     // A lazy value read later lands in its own slot, so reading it moves no other value.
     if (!inserted)
         for (const AttributeDescription& a : e.attributes())
@@ -108,6 +143,8 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
     }
     if (a.options.lazy)
         ensureLazyLoaded();
+    else if (context_)
+        context_->d_->texts.share(*v);
     const Value& current = values_.at(attributeIndex);
     if (current == *v)
         return;
@@ -201,22 +238,23 @@ UndoManager* ManagedObject::undoRecorder() const
 
 void ManagedObject::setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target)
 {
-    ToOneLink& link = toOne_[size_t(r.slot)];
-    if (link.id != id)
+    qint64& linked = links_.id(r.slot);
+    if (linked != id)
         if (UndoManager* undo = undoRecorder())
-            undo->recordToOne(*this, r.slot, link.id, id);
-    link.id = id;
-    link.cached = (target && r.holdsTarget) ? target->self() : nullptr;
+            undo->recordToOne(*this, r.slot, linked, id);
+    linked = id;
+    if (std::shared_ptr<ManagedObject>* held = links_.target(r))
+        *held = target ? target->self() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDescription& r) const
 {
-    qint64 id = toOne_[size_t(r.slot)].id;
+    qint64 id = links_.id(r.slot);
     if (!id || !context_)
         return nullptr;
-    auto& cached = toOne_[size_t(r.slot)].cached;
-    if (cached && cached->id_ == id)
-        return cached->isDeleted() || !cached->context_ ? nullptr : cached;
+    std::shared_ptr<ManagedObject>* held = links_.target(r);
+    if (held && *held && (*held)->id_ == id)
+        return (*held)->isDeleted() || !(*held)->context_ ? nullptr : *held;
     auto loaded = context_->d_->load(*r.destination, id);
     if (!loaded) {
         programmingError(loaded.error().message);
@@ -225,8 +263,8 @@ std::shared_ptr<ManagedObject> ManagedObject::resolveToOne(const RelationshipDes
     auto target = loaded.value();
     if (!target || target->isDeleted())
         return nullptr;
-    if (r.holdsTarget)
-        cached = target;
+    if (held)
+        *held = target;
     return target;
 }
 
@@ -255,12 +293,12 @@ std::optional<ManagedObject*> ManagedObject::heldToOne(const RelationshipDescrip
         programmingError(QStringLiteral("%1 is no to-one relationship of %2").arg(relationship.name, entity_ ? entity_->name() : QString()));
         return std::nullopt;
     }
-    const ToOneLink& link = toOne_[size_t(relationship.slot)];
-    if (!link.id || !context_)
+    if (!links_.id(relationship.slot) || !context_)
         return nullptr;
-    if (!link.cached || link.cached->id_ != link.id)
+    ManagedObject* target = heldTarget(relationship);
+    if (!target)
         return std::nullopt;
-    return link.cached->isDeleted() || !link.cached->context_ ? nullptr : link.cached.get();
+    return target->isDeleted() || !target->context_ ? nullptr : target;
 }
 
 void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target)
@@ -281,7 +319,7 @@ void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObje
 
 void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* target)
 {
-    qint64 oldID = toOne_[size_t(r.slot)].id;
+    qint64 oldID = links_.id(r.slot);
     qint64 newID = target ? target->id_ : 0;
     if (oldID == newID)
         return;
@@ -293,7 +331,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
                 if (inv->toMany) {
                     o.toManyRemove(*inv, id_);
                     o.markUpdated();
-                } else if (o.toOne_[size_t(inv->slot)].id == id_) {
+                } else if (o.links_.id(inv->slot) == id_) {
                     o.setToOneRaw(*inv, 0, nullptr);
                     o.markUpdated();
                 }
@@ -303,7 +341,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
             if (inv->toMany) {
                 target->toManyInsert(*inv, id_);
             } else {
-                qint64 previous = target->toOne_[size_t(inv->slot)].id;
+                qint64 previous = target->links_.id(inv->slot);
                 if (previous && previous != id_) {
                     auto p = context_->d_->load(*entity_, previous);
                     if (p && p.value()) {
@@ -322,7 +360,7 @@ void ManagedObject::linkToOne(const RelationshipDescription& r, ManagedObject* t
 
 IdSet& ManagedObject::toManySet(const RelationshipDescription& r) const
 {
-    auto& set = toMany_[size_t(r.slot)];
+    std::unique_ptr<IdSet>& set = links_.set(r.slot);
     if (!set) {
         set = std::make_unique<IdSet>();
         if (context_ && !isInserted()) {
@@ -393,7 +431,7 @@ bool ManagedObject::loadedToMany(const RelationshipDescription& relationship,
     }
     if (!context_)
         return true;
-    const IdSet* set = toMany_[size_t(relationship.slot)].get();
+    const IdSet* set = links_.set(relationship.slot).get();
     if (!set)
         return isInserted(); // an inserted object's set starts empty; another one is read from the file
     out.reserve(set->size());
@@ -429,7 +467,7 @@ void ManagedObject::addToManyLinked(const RelationshipDescription& r, ManagedObj
 void ManagedObject::removeToManyLinked(const RelationshipDescription& r, ManagedObject* target)
 {
     if (r.inverse) {
-        if (target->toOne_[size_t(r.inverse->slot)].id == id_)
+        if (target->links_.id(r.inverse->slot) == id_)
             target->linkToOne(*r.inverse, nullptr);
     } else if (toManySet(r).contains(target->id_)) {
         toManyRemove(r, target->id_);

@@ -108,7 +108,7 @@ private:
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.
-    qint64 toOneID(int slot) const { return toOne_[slot].id; }
+    qint64 toOneID(int slot) const { return links_.id(slot); }
     void setToOneRaw(const RelationshipDescription& r, qint64 id, ManagedObject* target);
     std::shared_ptr<ManagedObject> resolveToOne(const RelationshipDescription& r) const;
     IdSet& toManySet(const RelationshipDescription& r) const; // loads when needed
@@ -128,19 +128,50 @@ private:
     // Sizes the links and sets for the entity (a record has millions of siblings: no spare room).
     void setUpStorage(const EntityDescription& e, bool inserted);
 
+    // The links of an object in one block sized for its entity (a record has millions of siblings):
+    // the to-one IDs (0: no target), the targets of the to-one links that hold theirs (null until
+    // resolved), the to-many sets (null while not read; an inserted object's null set is empty).
+    class Links {
+    public:
+        Links() = default;
+        ~Links();
+        Links(const Links&) = delete;
+        Links& operator=(const Links&) = delete;
+        void allocate(const EntityDescription& e);
+        qint64& id(int slot) const { return ids()[slot]; }
+        // Null for a link that does not hold its target.
+        std::shared_ptr<ManagedObject>* target(const RelationshipDescription& r) const
+        {
+            return r.heldSlot < 0 ? nullptr : &targets()[r.heldSlot];
+        }
+        std::unique_ptr<IdSet>& set(int slot) const { return sets()[slot]; }
+
+    private:
+        struct Header {
+            quint32 toOnes = 0;
+            quint16 targets = 0;
+            quint16 toManys = 0;
+        };
+        qint64* ids() const { return reinterpret_cast<qint64*>(block_ + 1); }
+        std::shared_ptr<ManagedObject>* targets() const
+        {
+            return reinterpret_cast<std::shared_ptr<ManagedObject>*>(ids() + block_->toOnes);
+        }
+        std::unique_ptr<IdSet>* sets() const
+        {
+            return reinterpret_cast<std::unique_ptr<IdSet>*>(targets() + block_->targets);
+        }
+        Header* block_ = nullptr;
+    };
+    // The held target of a link when it is the one the link names.
+    ManagedObject* heldTarget(const RelationshipDescription& r) const;
+
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     qint64 id_ = 0;
-    mutable quint8 state_ = 0;
     mutable AttributeValues values_;
-    struct ToOneLink {
-        qint64 id = 0;                         // 0: no target
-        std::shared_ptr<ManagedObject> cached; // the resolved target, kept when the link holds it
-    };
-    // One per to-one relationship of the entity, in slot order.
-    mutable std::unique_ptr<ToOneLink[]> toOne_;
-    // One per to-many relationship of the entity (none for most); a null set is not read yet.
-    mutable std::unique_ptr<std::unique_ptr<IdSet>[]> toMany_;
+    Links links_;
+    mutable quint8 state_ = 0;
 };
 
 } // namespace store

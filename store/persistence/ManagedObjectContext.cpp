@@ -118,11 +118,14 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
     o->state_ = st.lazyAttributes.empty() ? ManagedObject::LazyLoaded : 0;
     o->setUpStorage(e, false);
     int column = 1;
-    for (int index : st.eagerAttributes)
-        o->values_.set(index, row.columnValue(column++, e.attributes()[size_t(index)].type));
-    const size_t toOnes = e.toOneRelationships().size();
-    for (size_t i = 0; i < toOnes; ++i)
-        o->toOne_[i].id = row.columnInt(column++);
+    for (int index : st.eagerAttributes) {
+        Value value = row.columnValue(column++, e.attributes()[size_t(index)].type);
+        texts.share(value);
+        o->values_.set(index, std::move(value));
+    }
+    const int toOnes = int(e.toOneRelationships().size());
+    for (int i = 0; i < toOnes; ++i)
+        o->links_.id(i) = row.columnInt(column++);
     st.registered.insert(id, o);
     if (size_t(st.registered.size()) > st.sweepAt) {
         st.registered.removeIf([](const auto& entry) { return entry.value().expired(); });
@@ -318,7 +321,7 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
             if (withLazy || !a.options.lazy)
                 stmt.bindKept(param++, o.values_.at(a.index));
         for (size_t i = 0; i < e.toOneRelationships().size(); ++i) {
-            if (const qint64 id = o.toOne_[i].id)
+            if (const qint64 id = o.links_.id(int(i)))
                 stmt.bindInt(param++, id);
             else
                 stmt.bindNull(param++);
@@ -331,7 +334,7 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
             return r;
     }
     for (const RelationshipDescription* r : e.toManyRelationships()) {
-        if (r->storedInDestination() || !o.toMany_[size_t(r->slot)])
+        if (r->storedInDestination() || !o.links_.set(r->slot))
             continue;
         QString link = quoteIdentifier(r->linkTableName());
         if (!inserted) {
@@ -345,7 +348,7 @@ Result<void> ContextStore::writeObject(ManagedObject& o)
         auto ins = db.cached(QStringLiteral("INSERT INTO %1 (owner, target) VALUES (?, ?)").arg(link));
         if (!ins)
             return ins.error();
-        for (qint64 target : o.toMany_[size_t(r->slot)]->ids()) {
+        for (qint64 target : o.links_.set(r->slot)->ids()) {
             sqlite::Statement& s = *ins.value();
             s.reset();
             s.bindInt(1, o.id_);
@@ -412,7 +415,7 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
             std::vector<qint64> owners;
             std::unordered_set<qint64> seen;
             for (auto& o : current)
-                if (!o->toMany_[size_t(r->slot)] && !o->isInserted() && seen.insert(o->id_).second)
+                if (!o->links_.set(r->slot) && !o->isInserted() && seen.insert(o->id_).second)
                     owners.push_back(o->id_);
             if (!owners.empty()) {
                 std::unordered_map<qint64, std::vector<qint64>> members;
@@ -422,7 +425,7 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                 if (!rows)
                     return rows.error();
                 for (auto& o : current) {
-                    auto& set = o->toMany_[size_t(r->slot)];
+                    auto& set = o->links_.set(r->slot);
                     if (set || o->isInserted())
                         continue;
                     set = std::make_unique<IdSet>();
@@ -439,9 +442,9 @@ Result<void> ContextStore::prefetch(const std::vector<std::shared_ptr<ManagedObj
                 candidates.insert(candidates.end(), set.ids().begin(), set.ids().end());
             } else {
                 // A target the source holds is in memory; no look-up needed.
-                const ManagedObject::ToOneLink& link = o->toOne_[size_t(r->slot)];
-                if (link.id && !(link.cached && link.cached->id_ == link.id))
-                    candidates.push_back(link.id);
+                const qint64 id = o->links_.id(r->slot);
+                if (id && !o->heldTarget(*r))
+                    candidates.push_back(id);
             }
         }
         std::sort(candidates.begin(), candidates.end());
@@ -534,7 +537,7 @@ Result<std::vector<qsizetype>> ContextStore::toManyCounts(const RelationshipDesc
         auto owner = registeredObject(ownerEntity, id);
         if (owner && owner->isDeleted())
             continue;
-        const IdSet* set = owner ? owner->toMany_[size_t(r.slot)].get() : nullptr;
+        const IdSet* set = owner ? owner->links_.set(r.slot).get() : nullptr;
         if (!set) {
             // Any unsaved change of membership loads the owner's set and keeps the owner as changed,
             // so an owner without a set in memory has the members the file says.
@@ -692,7 +695,7 @@ Result<void> ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObj
                 if (r.inverse->toMany) {
                     t->toManyRemove(*r.inverse, o->id_);
                     t->markUpdated();
-                } else if (t->toOne_[size_t(r.inverse->slot)].id == o->id_) {
+                } else if (t->links_.id(r.inverse->slot) == o->id_) {
                     t->setToOneRaw(*r.inverse, 0, nullptr);
                     t->markUpdated();
                 }

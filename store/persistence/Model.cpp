@@ -190,6 +190,9 @@ Result<std::shared_ptr<const Model>> ModelBuilder::build()
             else
                 r.holdsTarget = std::pair(ep->name_, r.name) < std::pair(r.destinationName, other.name);
         }
+        for (auto& r : ep->relationships_)
+            if (!r.toMany && r.holdsTarget)
+                r.heldSlot = ep->heldToOnes_++;
     }
     return std::shared_ptr<const Model>(std::move(model_));
 }

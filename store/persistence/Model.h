@@ -96,6 +96,7 @@ struct RelationshipDescription {
     // A to-one link keeps its target in memory while the source lives. Of a one-to-one pair only
     // one side does (the cascading side), so no two objects keep each other alive.
     bool holdsTarget = true;
+    int heldSlot = -1; // position among the owner's to-one relationships that hold their target
     // To-many storage: true when the inverse is to-one (the link lives in the destination's column),
     // false for a link table "<Entity>_<relationship>".
     bool storedInDestination() const { return toMany && inverse && !inverse->toMany; }
@@ -113,6 +114,8 @@ public:
     const std::vector<const RelationshipDescription*>& toOneRelationships() const { return toOnes_; }
     const std::vector<const RelationshipDescription*>& toManyRelationships() const { return toManys_; }
     const std::vector<IndexDescription>& indexes() const { return indexes_; }
+    // How many of the to-one relationships hold their target.
+    int heldToOneCount() const { return heldToOnes_; }
 
     const AttributeDescription* attribute(QStringView name) const;
     const RelationshipDescription* relationship(QStringView name) const;
@@ -144,6 +147,7 @@ private:
     ObjectFactory factory_;
     const Model* model_ = nullptr;
     int index_ = 0;
+    int heldToOnes_ = 0;
 };
 
 class Model {

@@ -339,8 +339,8 @@ void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
     o->context_ = &d_.context;
     o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
     for (size_t i = 0; i < o->entity().toManyRelationships().size(); ++i)
-        if (!o->toMany_[i])
-            o->toMany_[i] = std::make_unique<IdSet>();
+        if (!o->links_.set(int(i)))
+            o->links_.set(int(i)) = std::make_unique<IdSet>();
     d_.state(o->entity()).registered.insert(o->id_, o);
     d_.noteChanged(*o);
 }

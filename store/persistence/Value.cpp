@@ -73,34 +73,83 @@ std::optional<Timestamp> Timestamp::fromIsoString(QStringView text)
     return Timestamp{(base.toSecsSinceEpoch() - offsetSecs) * 1000000 + frac};
 }
 
+struct Value::SharedText : Shared {
+    QString text;
+};
+struct Value::SharedBytes : Shared {
+    QByteArray bytes;
+};
+struct Value::SharedList : Shared {
+    ValueList list;
+};
+
+Value::Value(QString&& s) : kind_(Kind::String)
+{
+    auto* shared = new SharedText;
+    shared->text = std::move(s);
+    payload_.shared = shared;
+}
+
+Value::Value(const QByteArray& b) : kind_(Kind::Binary)
+{
+    auto* shared = new SharedBytes;
+    shared->bytes = b;
+    payload_.shared = shared;
+}
+
+Value::Value(const ValueList& list) : kind_(Kind::List)
+{
+    auto* shared = new SharedList;
+    shared->list = list;
+    payload_.shared = shared;
+}
+
+void Value::release() noexcept
+{
+    Shared* shared = payload_.shared;
+    if (shared->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    switch (kind_) {
+    case Kind::String: delete static_cast<SharedText*>(shared); break;
+    case Kind::Binary: delete static_cast<SharedBytes*>(shared); break;
+    case Kind::List: delete static_cast<SharedList*>(shared); break;
+    default: break;
+    }
+}
+
+const QString* Value::stringPointer() const
+{
+    return kind_ == Kind::String ? &static_cast<const SharedText*>(payload_.shared)->text : nullptr;
+}
+
 QString Value::toString() const
 {
-    switch (kind()) {
-    case Kind::String: return std::get<QString>(v_);
-    case Kind::Int: return QString::number(std::get<qint64>(v_));
-    case Kind::Double: return QString::number(std::get<double>(v_), 'g', 17);
-    case Kind::Bool: return std::get<bool>(v_) ? QStringLiteral("1") : QStringLiteral("0");
-    case Kind::Date: return std::get<Timestamp>(v_).toIsoString();
+    switch (kind_) {
+    case Kind::String: return *stringPointer();
+    case Kind::Int: return QString::number(payload_.integer);
+    case Kind::Double: return QString::number(payload_.real, 'g', 17);
+    case Kind::Bool: return payload_.flag ? QStringLiteral("1") : QStringLiteral("0");
+    case Kind::Date: return Timestamp{payload_.integer}.toIsoString();
     default: return QString();
     }
 }
 
 qint64 Value::toInt() const
 {
-    switch (kind()) {
-    case Kind::Int: return std::get<qint64>(v_);
-    case Kind::Double: return qint64(std::get<double>(v_));
-    case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
+    switch (kind_) {
+    case Kind::Int: return payload_.integer;
+    case Kind::Double: return qint64(payload_.real);
+    case Kind::Bool: return payload_.flag ? 1 : 0;
     default: return 0;
     }
 }
 
 double Value::toDouble() const
 {
-    switch (kind()) {
-    case Kind::Int: return double(std::get<qint64>(v_));
-    case Kind::Double: return std::get<double>(v_);
-    case Kind::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
+    switch (kind_) {
+    case Kind::Int: return double(payload_.integer);
+    case Kind::Double: return payload_.real;
+    case Kind::Bool: return payload_.flag ? 1.0 : 0.0;
     default: return 0.0;
     }
 }
@@ -119,33 +168,42 @@ bool Value::toBool() const
 
 std::optional<Timestamp> Value::toTimestamp() const
 {
-    if (kind() == Kind::Date)
-        return std::get<Timestamp>(v_);
+    if (kind_ == Kind::Date)
+        return Timestamp{payload_.integer};
     return std::nullopt;
 }
 
 QByteArray Value::toByteArray() const
 {
-    if (kind() == Kind::Binary)
-        return std::get<QByteArray>(v_);
+    if (kind_ == Kind::Binary)
+        return static_cast<const SharedBytes*>(payload_.shared)->bytes;
     return QByteArray();
 }
 
 const ValueList& Value::toList() const
 {
     static const ValueList empty;
-    if (kind() == Kind::List)
-        return *std::get<std::shared_ptr<const ValueList>>(v_);
+    if (kind_ == Kind::List)
+        return static_cast<const SharedList*>(payload_.shared)->list;
     return empty;
 }
 
 bool operator==(const Value& a, const Value& b)
 {
-    if (a.kind() != b.kind())
+    if (a.kind_ != b.kind_)
         return false;
-    if (a.kind() == Value::Kind::List)
-        return a.toList() == b.toList();
-    return a.v_ == b.v_;
+    switch (a.kind_) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::String:
+        return a.payload_.shared == b.payload_.shared || *a.stringPointer() == *b.stringPointer();
+    case Value::Kind::Int:
+    case Value::Kind::Date: return a.payload_.integer == b.payload_.integer;
+    case Value::Kind::Double: return a.payload_.real == b.payload_.real;
+    case Value::Kind::Bool: return a.payload_.flag == b.payload_.flag;
+    case Value::Kind::Binary: return a.toByteArray() == b.toByteArray();
+    case Value::Kind::List: return a.toList() == b.toList();
+    }
+    return false;
 }
 
 QString Value::debugString() const

@@ -8,10 +8,10 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <compare>
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace store {
 
@@ -36,26 +36,57 @@ using ValueList = QList<Value>;
 // as a predicate constant) a list of values.
 class Value {
 public:
-    enum class Kind { Null, String, Int, Double, Bool, Date, Binary, List };
+    enum class Kind : quint8 { Null, String, Int, Double, Bool, Date, Binary, List };
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(const QString& s) : v_(s) {}
-    Value(QString&& s) : v_(std::move(s)) {}
-    Value(const char* s) : v_(QString::fromUtf8(s)) {}
-    Value(QLatin1StringView s) : v_(QString(s)) {}
-    Value(int i) : v_(qint64(i)) {}
-    Value(qint64 i) : v_(i) {}
-    Value(long i) : v_(qint64(i)) {}
-    Value(double d) : v_(d) {}
-    Value(bool b) : v_(b) {}
-    Value(Timestamp t) : v_(t) {}
-    Value(const QByteArray& b) : v_(b) {}
-    Value(const ValueList& list) : v_(std::make_shared<const ValueList>(list)) {}
+    Value(const QString& s) : Value(QString(s)) {}
+    Value(QString&& s);
+    Value(const char* s) : Value(QString::fromUtf8(s)) {}
+    Value(QLatin1StringView s) : Value(QString(s)) {}
+    Value(int i) : kind_(Kind::Int) { payload_.integer = i; }
+    Value(qint64 i) : kind_(Kind::Int) { payload_.integer = i; }
+    Value(long i) : kind_(Kind::Int) { payload_.integer = i; }
+    Value(double d) : kind_(Kind::Double) { payload_.real = d; }
+    Value(bool b) : kind_(Kind::Bool) { payload_.flag = b; }
+    Value(Timestamp t) : kind_(Kind::Date) { payload_.integer = t.microseconds; }
+    Value(const QByteArray& b);
+    Value(const ValueList& list);
 
-    Kind kind() const { return Kind(v_.index()); }
-    bool isNull() const { return kind() == Kind::Null; }
-    bool isNumeric() const { return kind() == Kind::Int || kind() == Kind::Double || kind() == Kind::Bool; }
+    // Texts, bytes and lists are shared among copies (their count is atomic: other threads may copy
+    // the values of objects they read).
+    Value(const Value& other) noexcept : kind_(other.kind_), payload_(other.payload_)
+    {
+        if (isShared())
+            payload_.shared->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Value(Value&& other) noexcept : kind_(other.kind_), payload_(other.payload_) { other.kind_ = Kind::Null; }
+    Value& operator=(const Value& other) noexcept
+    {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        Value taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~Value()
+    {
+        if (isShared())
+            release();
+    }
+    void swap(Value& other) noexcept
+    {
+        std::swap(kind_, other.kind_);
+        std::swap(payload_, other.payload_);
+    }
+
+    Kind kind() const { return kind_; }
+    bool isNull() const { return kind_ == Kind::Null; }
+    bool isNumeric() const { return kind_ == Kind::Int || kind_ == Kind::Double || kind_ == Kind::Bool; }
 
     // Typed reads; a value of another kind gives the fallback (numbers convert among themselves).
     QString toString() const;
@@ -67,7 +98,8 @@ public:
     const ValueList& toList() const;
     std::optional<double> toOptionalDouble() const;
 
-    const QString* stringPointer() const { return std::get_if<QString>(&v_); }
+    // Valid while this value (or a copy sharing its text) lives.
+    const QString* stringPointer() const;
 
     // Exact equality: same kind and same content (Int 1 and Double 1.0 differ here).
     friend bool operator==(const Value& a, const Value& b);
@@ -76,9 +108,26 @@ public:
     QString debugString() const;
 
 private:
-    std::variant<std::monostate, QString, qint64, double, bool, Timestamp, QByteArray,
-                 std::shared_ptr<const ValueList>>
-        v_;
+    struct Shared {
+        std::atomic<int> refs{1};
+    };
+    struct SharedText;
+    struct SharedBytes;
+    struct SharedList;
+
+    bool isShared() const { return kind_ == Kind::String || kind_ == Kind::Binary || kind_ == Kind::List; }
+    void release() noexcept;
+
+    // Sixteen bytes: the objects of a large store hold millions of values.
+    Kind kind_ = Kind::Null;
+    union Payload {
+        qint64 integer; // Int, and Date in microseconds
+        double real;
+        bool flag;
+        Shared* shared; // String, Binary, List
+    } payload_{0};
 };
+
+static_assert(sizeof(Value) == 16);
 
 } // namespace store

@@ -81,6 +81,45 @@ TEST(StoreContext, ValuesOfEveryTypeSurviveASaveAndReopen)
     EXPECT_FALSE(s.context->hasChanges());
 }
 
+// Equal short texts of a context's objects, set or read from the file, share one copy; each object
+// still reads its own value, also after another object's equal text was changed or released.
+TEST(StoreContext, EqualTextsShareOneCopyAndKeepTheirValues)
+{
+    TestStore s;
+    const QStringList statuses{QStringLiteral("Completed"), QStringLiteral("Pending"), QStringLiteral("Completed"),
+                               QString(), QStringLiteral("Completed"), QStringLiteral("")};
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        auto t = insert(*s.context, "Transaction");
+        t->setValue(u"transactionID", Value(QStringLiteral("T%1").arg(i)));
+        if (!statuses[i].isNull())
+            t->setValue(u"status", Value(QString(statuses[i].constData(), statuses[i].size())));
+    }
+    const auto status = [](const std::shared_ptr<ManagedObject>& o) {
+        return o->storedValue(o->entity().attributeIndex(u"status")).stringPointer();
+    };
+    auto inMemory = fetch(*s.context, "Transaction", {}, {{QStringLiteral("transactionID"), true}});
+    ASSERT_EQ(inMemory.size(), 6u);
+    EXPECT_EQ(status(inMemory[0]), status(inMemory[2])) << "texts set on objects";
+    ASSERT_TRUE(s.context->save());
+    inMemory.clear();
+
+    s.reopen();
+    auto read = fetch(*s.context, "Transaction", {}, {{QStringLiteral("transactionID"), true}});
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(status(read[0]), status(read[2])) << "texts read from the file";
+    EXPECT_EQ(status(read[0]), status(read[4]));
+    EXPECT_NE(status(read[0]), status(read[1]));
+    EXPECT_EQ(status(read[3]), nullptr);
+    read[2]->setValue(u"status", Value(QStringLiteral("Refunded")));
+    read.erase(read.begin() + 4);
+    const QStringList expected{QStringLiteral("Completed"), QStringLiteral("Pending"), QStringLiteral("Refunded"),
+                               QString(), QStringLiteral("")};
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i]->value(u"status").isNull(), expected[qsizetype(i)].isNull()) << i;
+        EXPECT_EQ(read[i]->stringValue(u"status"), expected[qsizetype(i)]) << i;
+    }
+}
+
 // Objects keep only the values they were given: an attribute set, cleared and set again, or given
 // a value by undo and redo, reads the same as before, after a save, and after the object was
 // released and read again; a lazy value read later moves no value already read.
