@@ -70,8 +70,9 @@ void QVDownloadScheduler::updateBalanceForAccount(const std::shared_ptr<QVPayPal
         return;
     QString accountID;
     auto connector = connectorForAccount(*account, &accountID);
-    m_failureNotices.clear(accountID);
-    m_env.enqueue(QVGenericPayPalOperation::operationWithConnector<QVGetPayPalBalanceOperation>(connector, accountID));
+    auto balance = QVGenericPayPalOperation::operationWithConnector<QVGetPayPalBalanceOperation>(connector, accountID);
+    balance->setDownload(m_failureNotices.clear(accountID));
+    m_env.enqueue(balance);
 }
 
 void QVDownloadScheduler::updateTransactionsForAccount(const std::shared_ptr<QVPayPalAccount>& account,
@@ -81,9 +82,10 @@ void QVDownloadScheduler::updateTransactionsForAccount(const std::shared_ptr<QVP
         return;
     QString accountID;
     auto connector = connectorForAccount(*account, &accountID);
-    m_failureNotices.clear(accountID);
+    const quint64 download = m_failureNotices.clear(accountID);
     seedLastDownloadDateForAccount(*account);
     auto search = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(connector, accountID);
+    search->setDownload(download);
     search->setStartDate(BWDate{startDate.microseconds});
     search->setEndDate(endDate ? std::optional<BWDate>(BWDate{endDate->microseconds}) : std::nullopt);
     m_env.enqueue(search);

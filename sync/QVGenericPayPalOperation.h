@@ -72,6 +72,10 @@ public:
     void setConnector(std::shared_ptr<QVPayPalConnection> connector);
     QString accountID() const;
     void setAccountID(const QString& accountID);
+    // Which download of its account this operation belongs to (numbered by the download failure
+    // notices), 0 for none; set before it is queued.
+    quint64 download() const { return m_download; }
+    void setDownload(quint64 download) { m_download = download; }
     std::weak_ptr<platform::OperationQueue> queue() const;
     void setQueue(std::weak_ptr<platform::OperationQueue> queue);
 
@@ -109,6 +113,7 @@ private:
     std::optional<QVDownloadFailure> m_downloadFailure;
     std::shared_ptr<QVPayPalConnection> m_connector;
     QString m_accountID;
+    quint64 m_download = 0;
     std::weak_ptr<platform::OperationQueue> m_queue;
 };
 

@@ -205,7 +205,7 @@ void QVOperationResultHandlers::reportDownloadFailure(const QVGenericPayPalOpera
         return;
     const QString accountID = operation.accountID();
     if (const auto account = accountForID(accountID, *context))
-        m_scheduler.failureNotices().report(accountID, account->name(), *failure);
+        m_scheduler.failureNotices().report(accountID, account->name(), *failure, operation.download());
 }
 
 void QVOperationResultHandlers::operationEnded(const platform::Notification& notification)
@@ -229,6 +229,7 @@ void QVOperationResultHandlers::operationEnded(const platform::Notification& not
     auto detail = QVGenericPayPalOperation::operationWithConnector<QVPayPalGetTransactionDetailOperation>(
         m_scheduler.connectorForCredentials(*credentials), accountID);
     detail->setTransactionIDs(ids);
+    detail->setDownload(search->download());
     m_env.enqueue(detail);
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
 namespace {
 
 using Kind = QVDownloadFailure::Kind;
@@ -106,4 +109,27 @@ TEST(QVDownloadFailureNotices, OneMessagePerAccountFromTheFirstFailureUntilItsNe
     notices.report(QStringLiteral("a1"), kAccount, QVDownloadFailure::ofKind(Kind::CannotConnect));
     EXPECT_EQ(notices.text(),
               second + u'\n' + QVDownloadFailure::ofKind(Kind::CannotConnect).messageForAccount(kAccount));
+}
+
+TEST(QVDownloadFailureNotices, AFailureOfAnEarlierDownloadReportedLateIsNotTheNextOnesReason)
+{
+    QVDownloadFailureNotices notices;
+    const QString account = QStringLiteral("a1");
+
+    // A balance and a search queued in one turn are one download.
+    const quint64 first = notices.clear(account);
+    EXPECT_EQ(notices.clear(account), first);
+    QEventLoop turns;
+    QTimer::singleShot(10, &turns, &QEventLoop::quit);
+    turns.exec();
+
+    // The next download starts while the first one's search is still running; its failure comes
+    // in afterwards and is not the new download's reason.
+    const quint64 second = notices.clear(account);
+    EXPECT_NE(second, first);
+    notices.report(account, kAccount, QVDownloadFailure::ofKind(Kind::HttpStatus, 500), first);
+    EXPECT_EQ(notices.text(), QString());
+
+    notices.report(account, kAccount, QVDownloadFailure::ofKind(Kind::TimedOut), second);
+    EXPECT_EQ(notices.text(), QVDownloadFailure::ofKind(Kind::TimedOut).messageForAccount(kAccount));
 }
