@@ -6,6 +6,7 @@
 #include "app/QVAppDelegate.h"
 #include "app/accounts/CredentialFields.h"
 #include "app/help/QVAgreementPanelController.h"
+#include "app/opening/QVOpeningDatabaseWindowController.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "app/welcome/ZLVLinkedView.h"
 #include "platform/Bundle.h"
@@ -51,7 +52,10 @@ protected:
     }
     void answerAgreement(bool agree)
     {
-        testsupport::whenModalShowsUp<QVAgreementPanelController>([agree](QVAgreementPanelController* panel) {
+        testsupport::whenModalShowsUp<QVAgreementPanelController>([this, agree](QVAgreementPanelController* panel) {
+            // Nothing stays on top of the agreement while the user reads it.
+            auto* opening = QVOpeningDatabaseWindowController::existing();
+            m_openingShownOverAgreement = opening && opening->isVisible();
             QTest::mouseClick(agree ? panel->agreeButton() : panel->declineButton(), Qt::LeftButton);
         });
     }
@@ -70,6 +74,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::ProgramJourney> m_journey;
+    bool m_openingShownOverAgreement = true;
 };
 
 } // namespace
@@ -78,6 +83,7 @@ TEST_F(FirstRun, DecliningTheAgreementEndsTheLaunchBeforeAnyStoreExists)
 {
     answerAgreement(false);
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    EXPECT_FALSE(m_openingShownOverAgreement);
     EXPECT_EQ(m_journey->runUntilExit(), 0);
     EXPECT_FALSE(QFileInfo::exists(m_journey->storePath()));
     EXPECT_EQ(acceptedVersion(), 0);
@@ -94,6 +100,7 @@ TEST_F(FirstRun, AgreementWizardFirstAccountBuiltinFoldersQuitAndTheSameStoreAtT
 
     answerAgreement(true);
     ASSERT_TRUE(m_journey->launch()) << m_journey->failure().toStdString();
+    EXPECT_FALSE(m_openingShownOverAgreement);
     EXPECT_EQ(acceptedVersion(), platform::Bundle::mainBundle().bundleVersion())
         << m_journey->alertHeadlines().join(u'\n').toStdString();
     auto* wizard = QVWelcomeWindowController::existingController();
