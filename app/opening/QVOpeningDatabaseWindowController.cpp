@@ -3,6 +3,7 @@
 #include "app/launch/LaunchSteps.h"
 #include "store/migration/QVEntityMigrationPolicy.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -77,10 +78,42 @@ QVOpeningDatabaseWindowController* QVOpeningDatabaseWindowController::showOpenin
         area = screen->availableGeometry();
     if (area.isValid())
         controller->move(area.center() - controller->rect().center());
-    controller->show();
-    controller->raise();
-    controller->repaint();
+    if (!controller->m_wanted)
+        qApp->installEventFilter(controller);
+    controller->m_wanted = true;
+    controller->followModalWindows();
     return controller;
+}
+
+bool QVOpeningDatabaseWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+        return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || window == this || !window->isWindow() || !window->isModal())
+        return false;
+    if (event->type() == QEvent::Show)
+        hide();
+    else // back at once when the last question is answered: the launch may go on without its event loop
+        followModalWindows(window);
+    return false;
+}
+
+void QVOpeningDatabaseWindowController::followModalWindows(const QWidget* closing)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool questionUp = std::any_of(windows.cbegin(), windows.cend(), [&](const QWidget* w) {
+        return w != closing && w != this && w->isVisible() && w->isModal();
+    });
+    if (!m_wanted || questionUp) {
+        hide();
+        return;
+    }
+    if (isVisible())
+        return;
+    show();
+    raise();
+    repaint();
 }
 
 void QVOpeningDatabaseWindowController::hideOpeningDatabaseDialog()
@@ -88,6 +121,8 @@ void QVOpeningDatabaseWindowController::hideOpeningDatabaseDialog()
     if (!sharedController)
         return;
     sharedController->m_observations.clear();
+    sharedController->m_wanted = false;
+    qApp->removeEventFilter(sharedController.data());
     sharedController->hide();
 }
 

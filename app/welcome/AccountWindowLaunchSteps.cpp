@@ -2,12 +2,9 @@
 
 #include "app/help/QVAgreementPanelController.h"
 #include "app/launch/LaunchSteps.h"
-#include "app/opening/QVOpeningDatabaseWindowController.h"
 #include "app/preferences/QVPreferencesWindowController.h"
 #include "app/welcome/QVWelcomeWindowController.h"
 #include "platform/Log.h"
-
-#include <QtCore/QPointer>
 
 namespace app {
 
@@ -20,15 +17,7 @@ void fillAccountWindowLaunchSteps(LaunchSteps& steps)
             platform::logInfo(QStringLiteral("The user agreement was accepted without showing it (QUORVEL_NONINTERACTIVE=1)"));
             return true;
         }
-        // The opening window stays on top of every window and would hide part of the agreement.
-        QPointer<QVOpeningDatabaseWindowController> opening = QVOpeningDatabaseWindowController::existing();
-        const bool openingShown = opening && opening->isVisible();
-        if (openingShown)
-            opening->hide();
-        const bool agreed = QVAgreementPanelController::showAgreementPanel();
-        if (openingShown && opening)
-            opening->show();
-        return agreed;
+        return QVAgreementPanelController::showAgreementPanel();
     };
     steps.runWelcomePanel = [](QWidget* mainWindow, std::function<void(bool clean)> finished) {
         QVWelcomeWindowController::runWelcomePanelForParentWindow(mainWindow, std::move(finished));
