@@ -125,8 +125,8 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
             if (auto op = std::dynamic_pointer_cast<QVGenericPayPalOperation>(queued))
                 operations.push_back(std::move(op));
         }
-    } else if (notification.object) {
-        // Only PayPal operations post these names besides the monitor.
+    } else if (notification.object && notification.name != kQVOperationQueueMonitor_changed) {
+        // Only PayPal operations post the other names; another monitor's object is no operation.
         auto op = QVGenericPayPalOperation::fromNotificationObject(notification);
         if (std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)
             || std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op))

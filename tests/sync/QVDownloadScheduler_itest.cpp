@@ -299,3 +299,17 @@ TEST_F(Scheduling, EverySearchResultCountsOneDetailToFetch)
     monitor->unregisterOperationQueue(queue);
     delegate.setProgressManager(nullptr);
 }
+
+TEST_F(Scheduling, TheProgressLineTakesNoOtherPostersObjectForAnOperation)
+{
+    // Another monitor (a second window's, or one left from an earlier download) posts the same name;
+    // its object is no operation and must not be read as one.
+    auto monitor = std::make_shared<QVOperationQueueMonitor>();
+    auto progress = std::make_shared<QVProgressManager>(&delegate, monitor);
+    const std::vector<std::shared_ptr<void>> posters{std::make_shared<QVOperationQueueMonitor>(),
+                                                     std::make_shared<QString>(QStringLiteral("not an operation"))};
+    for (const auto& poster : posters) {
+        progress->handleOperationQueueChanged(platform::Notification{kQVOperationQueueMonitor_changed, poster, {}});
+        EXPECT_TRUE(progress->accountProgresses().empty());
+    }
+}
