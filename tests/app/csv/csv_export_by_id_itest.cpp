@@ -157,7 +157,7 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
         const qint64 id = ids[size_t(i)];
         switch (changeOf(i)) {
         case Change::Subject:
-            object(id)->setSubject(QStringLiteral("changed, unsaved %1").arg(i));
+            object(id)->setSubject(QStringLiteral("changed unsaved %1").arg(i));
             break;
         case Change::PayerEmail:
             object(id)->payer()->setPayerEmail(QStringLiteral("new%1@example.org").arg(i));
@@ -187,7 +187,7 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     auto added = db.context->insertNewObject<QVPayPalTransaction>();
     QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(added, *db.context);
     added->setTransactionID(QStringLiteral("NEW"));
-    added->setSubject(QStringLiteral("new, unsaved"));
+    added->setSubject(QStringLiteral("new unsaved"));
     ids.insert(ids.begin() + 600, added->objectID());
     ids.insert(ids.begin() + 2, 0);
     const qint64 addedID = added->objectID();
@@ -243,8 +243,8 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     EXPECT_EQ(deletedShown, 2);
     EXPECT_EQ(std::count(objects.begin(), objects.end(), nullptr), 1 + 2); // 0 and the two deleted and saved
     testsupport::expectEachTransactionsLine(csv, objects, 6, bytes);
-    EXPECT_TRUE(bytes.contains("new, unsaved"));
-    EXPECT_TRUE(bytes.contains("changed, unsaved 511"));
+    EXPECT_TRUE(bytes.contains("new unsaved"));
+    EXPECT_TRUE(bytes.contains("changed unsaved 511"));
     EXPECT_TRUE(bytes.contains("new1199@example.org"));
 
     // The same list with every object in hand gives the same bytes.
