@@ -6,8 +6,18 @@
 
 #include <algorithm>
 
+namespace {
+
+const store::EntityDescription* transactionEntityOf(const store::ManagedObjectContext* context)
+{
+    return context ? context->model().entity(QString::fromUtf8(QVPayPalTransaction::entityName)) : nullptr;
+}
+
+} // namespace
+
 QVCSVTransactionIDs::QVCSVTransactionIDs(store::ManagedObjectContext* context, std::vector<qint64> ids)
     : m_context(context)
+    , m_entity(transactionEntityOf(context))
     , m_ids(std::move(ids))
 {
 }
@@ -22,12 +32,9 @@ QVCSVTransactionIDs::QVCSVTransactionIDs(const std::vector<std::shared_ptr<QVPay
                             ? transaction->objectID()
                             : 0);
     }
+    m_entity = transactionEntityOf(m_context);
 }
 
-const store::EntityDescription* QVCSVTransactionIDs::entity() const
-{
-    return m_context ? m_context->model().entity(QString::fromUtf8(QVPayPalTransaction::entityName)) : nullptr;
-}
 
 std::shared_ptr<QVPayPalTransaction> QVCSVTransactionIDs::registered(qint64 id) const
 {

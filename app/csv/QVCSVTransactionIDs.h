@@ -30,11 +30,14 @@ public:
     }
 
     // The same transactions in the same order.
-    friend bool operator==(const QVCSVTransactionIDs&, const QVCSVTransactionIDs&) = default;
+    friend bool operator==(const QVCSVTransactionIDs& a, const QVCSVTransactionIDs& b)
+    {
+        return a.m_context == b.m_context && a.m_ids == b.m_ids;
+    }
 
     store::ManagedObjectContext* context() const { return m_context; }
     // Null without a context.
-    const store::EntityDescription* entity() const;
+    const store::EntityDescription* entity() const { return m_entity; }
     const std::vector<qint64>& ids() const { return m_ids; }
     size_t size() const { return m_ids.size(); }
     bool empty() const { return m_ids.empty(); }
@@ -54,5 +57,6 @@ public:
 
 private:
     store::ManagedObjectContext* m_context = nullptr;
+    const store::EntityDescription* m_entity = nullptr; // looked up once: objects() runs per line
     std::vector<qint64> m_ids;
 };
