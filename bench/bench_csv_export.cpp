@@ -190,7 +190,7 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
 BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same export as after a launch: the transactions saved, the store opened again and the list
-// fetched as the window's export command fetches it, so every related object comes from the file.
+// fetched as the window's export command fetches it (the IDs only), so everything comes from the file.
 // Memory: resident before the fetch (what the in-memory run left freed is given back first), with
 // the list fetched, and the peak during fetch and export.
 double g_fromFileSeconds = 0;
@@ -215,7 +215,7 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
         request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
-        auto fetched = d.db.context->fetch<QVPayPalTransaction>(request);
+        auto fetched = d.db.context->fetchObjectIDs(request);
         if (!fetched) {
             state.SkipWithError("fetch failed");
             return;
@@ -225,7 +225,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         QVCSVExportSettings settings;
         settings.fixedItemCount = true;
         settings.fixedCount = 3;
-        QVCSVExport csv(columns, itemColumns, std::move(fetched.value()), settings);
+        QVCSVExport csv(columns, itemColumns, QVCSVTransactionIDs(d.db.context.get(), std::move(fetched.value())),
+                        settings);
         const QVCSVExportResult result =
             csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [](qsizetype, qsizetype) { return true; });
         g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -239,6 +240,7 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
     state.counters["ratio_to_plain_write"] = g_fromFileSeconds / g_figures.plainSeconds;
     state.counters["export_ratio_to_plain_write"] = (g_fromFileSeconds - g_fetchSeconds) / g_figures.plainSeconds;
     state.counters["peak_MB"] = double(g_launchPeakKb) / 1e3;
+    state.counters["list_MB"] = double(g_listRssKb - g_launchRssKb) / 1e3;
 }
 BENCHMARK(BM_CsvExportFromTheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -263,8 +265,9 @@ int main(int argc, char** argv)
                 "%.3f s -> ratio %.2f\n",
                 g_fromFileSeconds, g_fromFileSeconds / f.plainSeconds, g_fetchSeconds, g_fromFileSeconds - g_fetchSeconds,
                 (g_fromFileSeconds - g_fetchSeconds) / f.plainSeconds);
-    std::printf("after a launch: %.1f MB before the fetch, %.1f MB with the list fetched, at most %.1f MB during "
-                "fetch and export\n",
-                double(g_launchRssKb) / 1e3, double(g_listRssKb) / 1e3, double(g_launchPeakKb) / 1e3);
+    std::printf("after a launch: %.1f MB before the fetch, %.1f MB with the list fetched (%.1f MB more), at most "
+                "%.1f MB during fetch and export\n",
+                double(g_launchRssKb) / 1e3, double(g_listRssKb) / 1e3, double(g_listRssKb - g_launchRssKb) / 1e3,
+                double(g_launchPeakKb) / 1e3);
     return 0;
 }

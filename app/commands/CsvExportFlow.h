@@ -2,6 +2,8 @@
 // The export command's flow: the column chooser with the list, a save panel as a sheet on the
 // main window, then the writer; the chosen name and folder are kept for the next export.
 
+#include "app/csv/QVCSVTransactionIDs.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -14,7 +16,8 @@ class QWidget;
 
 namespace app::commands {
 
-using TransactionList = std::vector<std::shared_ptr<QVPayPalTransaction>>;
+// The listed transactions by ID: the export builds only the objects a line needs.
+using TransactionList = QVCSVTransactionIDs;
 
 struct CsvExportSteps {
     // Runs the column chooser app-modally with the list; true on OK.

@@ -49,7 +49,7 @@ void CommandController::exportCSVAction()
         return;
     CsvExportSteps steps = m_csvExportSteps ? m_csvExportSteps() : defaultCsvExportSteps();
     steps.listDidChange = [main] { main->handleArrayControllerPredicateDidUpdate(); };
-    exportCSV(&m_window, main->transactionModel().allTransactions(), steps);
+    exportCSV(&m_window, main->transactionModel().allObjectIDs(), steps);
 }
 
 void CommandController::sendMoney()

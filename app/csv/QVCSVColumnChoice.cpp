@@ -34,9 +34,10 @@ void QVCSVColumnChoice::prepareWithTransactions(Transactions transactions)
     m_largestItemCount.reset();
     Entries catalogue;
     Entries itemCatalogue;
-    if (!m_transactions.empty() && m_transactions.front()) {
-        catalogue = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*m_transactions.front());
-        itemCatalogue = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*m_transactions.front());
+    // Only the first transaction is read: the rest are not needed before a line shows them.
+    if (const auto first = m_transactions.empty() ? nullptr : m_transactions.object(m_transactions[0])) {
+        catalogue = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*first);
+        itemCatalogue = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*first);
     }
     m_allProperties = mergedProperties(m_allProperties, catalogue);
     // A first transaction without item information offers no item columns at all; that says

@@ -21,7 +21,7 @@ class UserDefaults;
 class QVCSVColumnChoice {
 public:
     using Entries = QVCSVColumnEntryList;
-    using Transactions = QVCSVTransactionList;
+    using Transactions = QVCSVTransactionIDs;
 
     explicit QVCSVColumnChoice(platform::UserDefaults& defaults);
 

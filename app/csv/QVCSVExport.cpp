@@ -126,6 +126,72 @@ void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsiz
         readBatch(rows);
 }
 
+// Calls f with the additional information of each transaction that has one and its index, reading
+// those not in memory a step at a time; none of them is held afterwards.
+template <typename F>
+void forEachAdditionalInfo(const QVCSVTransactionIDs& transactions, F&& f)
+{
+    store::ManagedObjectContext* context = transactions.context();
+    const store::EntityDescription* entity = transactions.entity();
+    const store::RelationshipDescription* link = entity ? additionalInfoLink(*entity) : nullptr;
+    if (!context || !link)
+        return;
+    const auto fail = [](const store::StoreError& error) {
+        platform::logError(QStringLiteral("CSV export: the export marks not read: %1").arg(error.message));
+    };
+    const std::vector<qint64>& ids = transactions.ids();
+    for (size_t from = 0; from < ids.size(); from += size_t(kPrefetchStep)) {
+        const std::vector<qint64> step(ids.begin() + qsizetype(from),
+                                       ids.begin() + qsizetype(std::min(ids.size(), from + size_t(kPrefetchStep))));
+        auto targets = context->toOneTargets(*entity, link->name, step);
+        if (!targets) {
+            fail(targets.error());
+            continue;
+        }
+        auto infos = context->existingObjects(*link->destination, targets.value());
+        if (!infos) {
+            fail(infos.error());
+            continue;
+        }
+        for (size_t k = 0; k < infos.value().size(); ++k)
+            if (auto* info = dynamic_cast<QVAdditionalTransactionInfo*>(infos.value()[k].get()))
+                f(*info, from + k);
+    }
+}
+
+// Whether each transaction is marked exported (false without additional information).
+std::vector<bool> exportedMarks(const QVCSVTransactionIDs& transactions)
+{
+    std::vector<bool> marks(transactions.size(), false);
+    forEachAdditionalInfo(transactions, [&](QVAdditionalTransactionInfo& info, size_t i) {
+        marks[i] = info.isAlreadyCSVExported();
+    });
+    return marks;
+}
+
+// The largest item count of the transactions, counted with a few grouped queries.
+qint64 largestItemCount(const QVCSVTransactionIDs& transactions)
+{
+    store::ManagedObjectContext* context = transactions.context();
+    const store::EntityDescription* entity = transactions.entity();
+    if (!context || !entity)
+        return 0;
+    auto counts = context->toManyCounts(*entity, transactions.ids(), u"paymentItemInfo.paymentItems");
+    qsizetype largest = 0;
+    if (counts) {
+        for (qsizetype n : counts.value())
+            largest = std::max(largest, n);
+        return largest;
+    }
+    platform::logError(QStringLiteral("Counting the items in one read failed (%1); counting one by one.")
+                           .arg(counts.error().message));
+    for (qint64 id : transactions.ids())
+        if (const auto transaction = transactions.object(id))
+            if (const auto info = transaction->paymentItemInfo())
+                largest = std::max(largest, info->itemCount());
+    return largest;
+}
+
 // Reads batches of lines here and makes them on other threads, while this thread reads the next
 // ones. The other threads read store objects in memory only; meanwhile this thread changes nothing
 // they could see: whatever may read from the file, insert or run events waits for finish().
@@ -305,7 +371,7 @@ QVCSVExportSettings QVCSVExportSettings::fromUserDefaults(const platform::UserDe
 // --- compiled columns of one export ---
 
 QVCSVExport::QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
-                         QVCSVTransactionList transactions, QVCSVExportSettings settings)
+                         QVCSVTransactionIDs transactions, QVCSVExportSettings settings)
     : m_allProperties(std::move(allProperties))
     , m_allItemProperties(std::move(allItemProperties))
     , m_transactions(std::move(transactions))
@@ -395,7 +461,7 @@ quint64 QVCSVExport::itemCount() const
         if (m_settings.fixedItemCount) {
             count = m_settings.fixedCount;
         } else {
-            count = QVPayPalPaymentItemInfo::largestItemCount(m_transactions);
+            count = largestItemCount(m_transactions);
         }
         m_itemCount = quint64(std::clamp<qint64>(count, 0, kMaxItemGroups));
     }
@@ -459,11 +525,12 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
 
 // --- whole text and streaming ---
 
-QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transactions) const
+QString QVCSVExport::csvFromTransactions(const QVCSVTransactionIDs& ids) const
 {
     if (!m_transactions.empty())
-        completeTransaction(m_transactions.front());
+        completeTransaction(m_transactions.object(m_transactions[0]));
     const quint64 count = itemCount();
+    const QVCSVTransactionList transactions = ids.objects(0, ids.size());
     QString text = csvHeaderWithItemCount(count);
     qv::csv::LineBatch batch(plan());
     forEachBatch(transactions, 0, qsizetype(transactions.size()), [] {}, [&](const auto& rows) {
@@ -475,7 +542,7 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionList& transaction
     return text;
 }
 
-QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionList& transactions, QIODevice& device,
+QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionIDs& transactions, QIODevice& device,
                                                         const QVCSVProgressHandler& progress) const
 {
     QVCSVExportResult result;
@@ -500,7 +567,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     };
 
     if (!m_transactions.empty())
-        completeTransaction(m_transactions.front());
+        completeTransaction(m_transactions.object(m_transactions[0]));
     const quint64 count = itemCount();
     const qsizetype total = qsizetype(transactions.size());
     if (progress && !progress(0, total)) {
@@ -512,18 +579,16 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
 
     // Right after a launch nothing is in memory yet: the lines come straight from the file where it
     // gives them exactly, and only the rest from the objects.
+    // The first transaction stands for the entity and its links while lines come from rows.
+    const std::shared_ptr<QVPayPalTransaction> first = transactions.first();
     std::optional<QVCSVFileRows> fileRows;
-    for (const auto& transaction : transactions) {
-        if (transaction) {
-            fileRows = QVCSVFileRows::make(plan(), *transaction);
-            break;
-        }
-    }
+    if (first)
+        fileRows = QVCSVFileRows::make(plan(), *first);
+    const std::vector<qint64>& ids = transactions.ids();
     // Worth it where most lines can come from the file; their own state first, which is quick, then
     // what unsaved changes touch.
     const auto mostFromFile = [&] {
-        const qsizetype fromFile = std::count_if(transactions.begin(), transactions.end(),
-                                                 [&](const auto& t) { return fileRows->fromFile(t.get()); });
+        const qsizetype fromFile = std::count_if(ids.begin(), ids.end(), [&](qint64 id) { return fileRows->fromFile(id); });
         return fromFile * 2 >= total;
     };
     if (fileRows && mostFromFile()) {
@@ -554,11 +619,11 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         // The rows of the next steps are read on other threads while this one writes lines.
         qsizetype started = 0;
         const auto startNext = [&] {
-            std::vector<qint64> ids;
+            std::vector<qint64> stepIDs;
             for (qsizetype i = started; i < std::min(started + kPrefetchStep, total); ++i)
-                if (const QVPayPalTransaction* transaction = transactions[size_t(i)].get(); fileRows->fromFile(transaction))
-                    ids.push_back(transaction->objectID());
-            fileRows->start(std::move(ids));
+                if (const qint64 id = transactions[size_t(i)]; fileRows->fromFile(id))
+                    stepIDs.push_back(id);
+            fileRows->start(std::move(stepIDs));
             started += kPrefetchStep;
         };
         for (qsizetype from = 0; from < total; from += kPrefetchStep) {
@@ -574,24 +639,23 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
             // started, in order; one that no longer does (events ran since) is written from its objects.
             size_t next = 0; // the next of the step's rows
             const auto hasRow = [&](qsizetype i) {
-                const QVPayPalTransaction* transaction = transactions[size_t(i)].get();
-                return next < step.ids.size() && transaction && step.ids[next] == transaction->objectID();
+                return next < step.ids.size() && ids[size_t(i)] && step.ids[next] == ids[size_t(i)];
             };
             const auto fromRow = [&](qsizetype i) {
-                return hasRow(i) && step.complete[next] && fileRows->fromFile(transactions[size_t(i)].get());
+                return hasRow(i) && step.complete[next] && fileRows->fromFile(ids[size_t(i)])
+                       && !fileRows->itemsInMemory(step, next);
             };
             bytes.resize(0);
             for (qsizetype i = from; i < to;) {
                 if (fromRow(i)) {
                     const size_t begin = next;
-                    const qsizetype first = i;
                     while (i < to && fromRow(i)) {
                         ++i;
                         ++next;
                     }
                     const std::vector<std::pair<const store::Value*, qsizetype>> items(
                         step.itemsOf.begin() + qsizetype(begin), step.itemsOf.begin() + qsizetype(next));
-                    batch.readRows(*transactions[size_t(first)], step.fields.data() + qsizetype(begin) * fileRows->width(),
+                    batch.readRows(*first, step.fields.data() + qsizetype(begin) * fileRows->width(),
                                    qsizetype(next - begin), items, count);
                     appendLines();
                     continue;
@@ -599,7 +663,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
                 // Not saved as it is shown, or to be completed first: from its objects.
                 if (hasRow(i))
                     ++next;
-                forEachBatch(transactions, i, 1, [] {}, [&](const auto& one) {
+                forEachBatch({transactions.object(ids[size_t(i)])}, 0, 1, [] {}, [&](const auto& one) {
                     batch.read(one, count, true);
                     batch.readRest(true);
                     appendLines();
@@ -623,8 +687,10 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
         return result;
     }
 
-    // Before the writers: an early return lets go of it only once no line is in the works.
+    // Before the writers: an early return lets go of them only once no line is in the works. The
+    // transactions of the steps read are held until their lines are made.
     std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
+    std::vector<QVCSVTransactionList> held;
     LineWriters writers(plan(), write);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
@@ -632,27 +698,33 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     // it, neither ahead nor one by one, the next steps read from memory alone.
     bool readAhead = true;
     for (qsizetype from = 0; from < total; from += kPrefetchStep) {
-        store::ManagedObjectContext* context = contextOf(transactions, from, kPrefetchStep);
+        // Those not in memory are read with nothing in the works.
+        held.push_back(transactions.objects(size_t(from), size_t(kPrefetchStep), [&] { writers.finish(); }));
+        const QVCSVTransactionList& stepObjects = held.back();
+        const qsizetype stepCount = qsizetype(stepObjects.size());
+        store::ManagedObjectContext* context = contextOf(stepObjects, 0, stepCount);
         const quint64 readsBefore = context ? context->readsFromFile() : 0;
         if (readAhead && context) {
             writers.finish();
-            prefetched = prefetchRelatedObjects(*context, transactions, from, kPrefetchStep);
+            prefetched = prefetchRelatedObjects(*context, stepObjects, 0, stepCount);
         } else if (!prefetched.empty()) {
             // What was read ahead goes once nothing is in the works, like every object a line holds.
             writers.finish();
             prefetched.clear();
         }
         forEachBatch(
-            transactions, from, kPrefetchStep, [&] { writers.finish(); },
+            stepObjects, 0, stepCount, [&] { writers.finish(); },
             [&](const auto& rows) { writers.read(rows, count); });
         readAhead = context && context->readsFromFile() != readsBefore;
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
         const bool report = progress && (result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs);
-        if (report || writers.pendingLines() >= kMaxPendingLines)
+        if (report || writers.pendingLines() >= kMaxPendingLines) {
             writers.finish();
-        else
+            held.clear();
+        } else {
             writers.drain();
+        }
         if (writers.failed())
             return writeError();
         if (report) {
@@ -669,26 +741,21 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionLi
     return result;
 }
 
-QVCSVTransactionList QVCSVExport::transactionsToExport() const
+QVCSVTransactionIDs QVCSVExport::transactionsToExport() const
 {
-    QVCSVTransactionList collected;
+    std::vector<qint64> collected;
     collected.reserve(m_transactions.size());
-    for (const auto& transaction : m_transactions) {
-        if (!transaction)
-            continue;
-        if (m_settings.exportOnlyUnexported) {
-            const auto info = transaction->additionalInfo();
-            if (info && info->isAlreadyCSVExported())
-                continue;
-        }
-        collected.push_back(transaction);
-    }
-    return collected;
+    const std::vector<bool> exported =
+        m_settings.exportOnlyUnexported ? exportedMarks(m_transactions) : std::vector<bool>(m_transactions.size(), false);
+    for (size_t i = 0; i < m_transactions.size(); ++i)
+        if (m_transactions[i] && !exported[i])
+            collected.push_back(m_transactions[i]);
+    return QVCSVTransactionIDs(m_transactions.context(), std::move(collected));
 }
 
 QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSVProgressHandler& progress)
 {
-    const QVCSVTransactionList collected = transactionsToExport();
+    const QVCSVTransactionIDs collected = transactionsToExport();
     QSaveFile file(filePath);
     // Never write in place: a failure must leave the chosen name as it was.
     file.setDirectWriteFallback(false);
@@ -709,35 +776,6 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         return result;
     }
     // Marked only now: a file that was not written leaves every transaction to be exported again.
-    const store::EntityDescription* entity = nullptr;
-    const store::RelationshipDescription* infoLink = nullptr;
-    std::vector<std::shared_ptr<store::ManagedObject>> chunk, read;
-    for (size_t i = 0; i < collected.size(); ++i) {
-        const auto& transaction = collected[i];
-        // What is not in memory yet is read a step at a time, not one object at a time.
-        if (i % size_t(kPrefetchStep) == 0) {
-            chunk.clear();
-            read.clear();
-            store::ManagedObjectContext* context = contextOf(collected, qsizetype(i), kPrefetchStep);
-            for (size_t k = i; k < std::min(collected.size(), i + size_t(kPrefetchStep)); ++k)
-                if (collected[k] && collected[k]->context() == context && &collected[k]->entity() == &collected[i]->entity())
-                    chunk.push_back(collected[k]);
-            if (context && !chunk.empty())
-                if (auto held = context->prefetch(chunk, {QStringLiteral("additionalInfo")}))
-                    read = std::move(held.value());
-        }
-        if (&transaction->entity() != entity) {
-            entity = &transaction->entity();
-            infoLink = additionalInfoLink(*entity);
-        }
-        // A held link answers without a look-up.
-        const auto held = infoLink ? transaction->heldToOne(*infoLink) : std::nullopt;
-        if (held) {
-            if (auto* info = dynamic_cast<QVAdditionalTransactionInfo*>(*held))
-                info->setIsAlreadyCSVExported(true);
-        } else if (const auto info = transaction->additionalInfo()) {
-            info->setIsAlreadyCSVExported(true);
-        }
-    }
+    forEachAdditionalInfo(collected, [](QVAdditionalTransactionInfo& info, size_t) { info.setIsAlreadyCSVExported(true); });
     return result;
 }

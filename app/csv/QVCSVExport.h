@@ -7,6 +7,7 @@
 
 #include "app/csv/QVCSVColumnEntry.h"
 #include "app/csv/QVCSVLineBatch.h"
+#include "app/csv/QVCSVTransactionIDs.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -33,6 +34,7 @@ inline const QString kQVExportOnlyUnexportedKey = QStringLiteral("exportOnlyUnex
 inline const QString kQVPropertiesDefaultKey = QStringLiteral("kPropertiesDefaultKey");
 inline const QString kQVItemPropertiesDefaultKey = QStringLiteral("kItemPropertiesDefaultKey");
 
+// Transactions in hand; the export takes their IDs (QVCSVTransactionIDs).
 using QVCSVTransactionList = std::vector<std::shared_ptr<QVPayPalTransaction>>;
 
 // The three choices of the chooser's controls plus the only-unexported choice.
@@ -63,7 +65,7 @@ public:
     // allProperties / allItemProperties: the chooser's lists (only enabled entries are written).
     // transactions: the list the chooser was prepared with; it yields the automatic item count.
     QVCSVExport(QVCSVColumnEntryList allProperties, QVCSVColumnEntryList allItemProperties,
-                QVCSVTransactionList transactions, QVCSVExportSettings settings);
+                QVCSVTransactionIDs transactions, QVCSVExportSettings settings);
     ~QVCSVExport();
     QVCSVExport(const QVCSVExport&) = delete;
     QVCSVExport& operator=(const QVCSVExport&) = delete;
@@ -94,11 +96,13 @@ public:
     QString csvValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count) const;
 
     // The whole text in memory (previews and small lists). Completes sub-objects; marks nothing.
-    QString csvFromTransactions(const QVCSVTransactionList& transactions) const;
+    QString csvFromTransactions(const QVCSVTransactionIDs& transactions) const;
 
     // Streams the header and one line per transaction as UTF-8 to an open device. Completes
-    // sub-objects; marks nothing.
-    QVCSVExportResult writeCSVFromTransactions(const QVCSVTransactionList& transactions, QIODevice& device,
+    // sub-objects; marks nothing. The lines of saved, unchanged transactions come straight from the
+    // file's rows (their objects are not built); the others from their objects, in their place. A
+    // transaction no longer in the file (deleted and saved) is left out.
+    QVCSVExportResult writeCSVFromTransactions(const QVCSVTransactionIDs& transactions, QIODevice& device,
                                                const QVCSVProgressHandler& progress = {}) const;
 
     // The export command's writing step: takes the prepared list (without the transactions already
@@ -108,7 +112,7 @@ public:
     QVCSVExportResult exportToFile(const QString& filePath, const QVCSVProgressHandler& progress = {});
 
     // The transactions exportToFile() would write, in list order.
-    QVCSVTransactionList transactionsToExport() const;
+    QVCSVTransactionIDs transactionsToExport() const;
 
     // A value as it is written: sanitised (no separator, quote or line break can remain), and for
     // a text column guarded so that a spreadsheet never reads it as a formula.
@@ -117,7 +121,7 @@ public:
 
     const QVCSVColumnEntryList& allProperties() const { return m_allProperties; }
     const QVCSVColumnEntryList& allItemProperties() const { return m_allItemProperties; }
-    const QVCSVTransactionList& transactions() const { return m_transactions; }
+    const QVCSVTransactionIDs& transactions() const { return m_transactions; }
     const QVCSVExportSettings& settings() const { return m_settings; }
 
 private:
@@ -127,7 +131,7 @@ private:
 
     QVCSVColumnEntryList m_allProperties;
     QVCSVColumnEntryList m_allItemProperties;
-    QVCSVTransactionList m_transactions;
+    QVCSVTransactionIDs m_transactions;
     QVCSVExportSettings m_settings;
     mutable std::optional<quint64> m_itemCount;
     mutable std::unique_ptr<qv::csv::LinePlan> m_plan;

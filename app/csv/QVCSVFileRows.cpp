@@ -114,6 +114,22 @@ bool QVCSVFileRows::fromFile(const QVPayPalTransaction* transaction) const
     return &transaction->entity() == m_layout->entities.back();
 }
 
+bool QVCSVFileRows::fromFile(qint64 id) const
+{
+    if (!m_all || !id)
+        return false;
+    const auto transaction = m_context->registeredObject(*m_layout->entities.back(), id);
+    return transaction ? fromFile(static_cast<const QVPayPalTransaction*>(transaction.get())) : true;
+}
+
+bool QVCSVFileRows::itemsInMemory(const Step& step, size_t row) const
+{
+    if (!m_itemInfo || !m_queries->items || m_queries->itemInfo < 0)
+        return false;
+    const store::Value& id = step.fields[row * size_t(width()) + size_t(m_queries->itemInfo)];
+    return !id.isNull() && m_context->registeredObject(*m_itemInfo->destination, id.toInt()) != nullptr;
+}
+
 store::Result<void> QVCSVFileRows::Queries::read(store::sqlite::Database& db, Step& step) const
 {
     auto fields = rows.read(db, step.ids);

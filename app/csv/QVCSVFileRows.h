@@ -36,6 +36,9 @@ public:
     void refresh();
     // Whether the line of transaction may be read from the file.
     bool fromFile(const QVPayPalTransaction* transaction) const;
+    // The same by ID: a transaction not in memory is saved and unchanged (unsaved changes keep
+    // their objects), unless something it shows was changed.
+    bool fromFile(qint64 id) const;
 
     // The rows of the records ids (transactions that were fromFile()), in order, for
     // LineBatch::readRows.
@@ -46,6 +49,10 @@ public:
         std::vector<std::pair<const store::Value*, qsizetype>> itemsOf; // by row
         std::vector<bool> complete; // false: without additional information (the export completes it)
     };
+    // Whether the item information of the step's row is in memory: its set may hold the items in
+    // another order than the file, so the line comes from the objects.
+    bool itemsInMemory(const Step& step, size_t row) const;
+
     // Steps read at the same time, each on its own connection.
     static constexpr size_t kReaders = 2;
     // Starts reading the rows of ids; at most kReaders steps are started and not yet taken.

@@ -35,7 +35,7 @@ void QVCSVPreviewModel::recreateColumns(const QVCSVColumnChoice& choice)
     endResetModel();
 }
 
-void QVCSVPreviewModel::setTransactions(QVCSVTransactionList transactions)
+void QVCSVPreviewModel::setTransactions(QVCSVTransactionIDs transactions)
 {
     beginResetModel();
     m_lines.clear();
@@ -71,7 +71,7 @@ std::shared_ptr<QVPayPalTransaction> QVCSVPreviewModel::transactionAtRow(int row
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    return m_shown[size_t(row)];
+    return m_shown.object(m_shown[size_t(row)]);
 }
 
 int QVCSVPreviewModel::rowCount(const QModelIndex& parent) const

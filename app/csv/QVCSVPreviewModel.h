@@ -25,7 +25,7 @@ public:
     ~QVCSVPreviewModel() override;
 
     // The prepared list (the filter is applied anew: marks may have changed since the last time).
-    void setTransactions(QVCSVTransactionList transactions);
+    void setTransactions(QVCSVTransactionIDs transactions);
     // Takes the enabled columns and the item count of the choice, and its writer for the cells.
     void recreateColumns(const QVCSVColumnChoice& choice);
     // Hides the transactions whose additional information is marked exported (the export skips the
@@ -34,6 +34,7 @@ public:
     bool exportOnlyUnexported() const { return m_onlyUnexported; }
 
     const std::vector<Column>& columns() const { return m_columns; }
+    // The row's transaction, read when not in memory.
     std::shared_ptr<QVPayPalTransaction> transactionAtRow(int row) const;
     // The prepared list's size, whatever the filter.
     qsizetype preparedCount() const { return qsizetype(m_transactions.size()); }
@@ -53,8 +54,8 @@ private:
     const QStringList* fieldsOfRow(int row) const;
     void applyFilter();
 
-    QVCSVTransactionList m_transactions;
-    QVCSVTransactionList m_shown; // the prepared list, or its unexported part
+    QVCSVTransactionIDs m_transactions;
+    QVCSVTransactionIDs m_shown; // the prepared list, or its unexported part
     std::vector<Column> m_columns;
     std::unique_ptr<QVCSVExport> m_writer;
     quint64 m_itemCount = 0;

@@ -16,14 +16,14 @@ QVCSVPropertyChooserWindowController& QVCSVPropertyChooserWindowController::cont
 }
 
 bool QVCSVPropertyChooserWindowController::runCSVPropertyChooserWindowForParentWindow(
-    QWidget*, const QVCSVTransactionList& transactions)
+    QWidget*, const QVCSVTransactionIDs& transactions)
 {
     QVCSVPropertyChooserWindowController& chooser = controller();
     chooser.prepareWithTransactions(transactions);
     return chooser.runModal();
 }
 
-QString QVCSVPropertyChooserWindowController::csvFromTransactions(const QVCSVTransactionList& transactions)
+QString QVCSVPropertyChooserWindowController::csvFromTransactions(const QVCSVTransactionIDs& transactions)
 {
     return controller().viewController()->csvFromTransactions(transactions);
 }
@@ -52,7 +52,7 @@ QVCSVPropertyChooserWindowController::QVCSVPropertyChooserWindowController(platf
 
 QVCSVPropertyChooserWindowController::~QVCSVPropertyChooserWindowController() = default;
 
-void QVCSVPropertyChooserWindowController::prepareWithTransactions(const QVCSVTransactionList& transactions)
+void QVCSVPropertyChooserWindowController::prepareWithTransactions(const QVCSVTransactionIDs& transactions)
 {
     m_viewController->prepareWithTransactions(transactions);
 }

@@ -17,14 +17,14 @@ public:
     // Centres the single window, prepares it with the list (the transactions the main window shows,
     // in its order) and runs it app-modally. True when the user pressed OK. The parent is not used:
     // the window is modal for the whole application.
-    static bool runCSVPropertyChooserWindowForParentWindow(QWidget* parent, const QVCSVTransactionList& transactions);
+    static bool runCSVPropertyChooserWindowForParentWindow(QWidget* parent, const QVCSVTransactionIDs& transactions);
     // The CSV text of the transactions with the single instance's columns.
-    static QString csvFromTransactions(const QVCSVTransactionList& transactions);
+    static QString csvFromTransactions(const QVCSVTransactionIDs& transactions);
 
     explicit QVCSVPropertyChooserWindowController(platform::UserDefaults& defaults, QWidget* parent = nullptr);
     ~QVCSVPropertyChooserWindowController() override;
 
-    void prepareWithTransactions(const QVCSVTransactionList& transactions);
+    void prepareWithTransactions(const QVCSVTransactionIDs& transactions);
     // Runs this window app-modally (centred, in front); true after OK.
     bool runModal();
 

@@ -247,7 +247,7 @@ void QVSaveCSVAccessoryViewController::itemCountChoiceChanged()
     recreatePreviewColumns();
 }
 
-void QVSaveCSVAccessoryViewController::prepareWithTransactions(QVCSVTransactionList transactions)
+void QVSaveCSVAccessoryViewController::prepareWithTransactions(QVCSVTransactionIDs transactions)
 {
     m_choice.prepareWithTransactions(std::move(transactions));
     m_propertiesModel->reload();
@@ -302,7 +302,7 @@ void QVSaveCSVAccessoryViewController::updatePreviewCount()
         m_previewCount->setText(tr("Transactions: %1 of %2").arg(locale.toString(shown), locale.toString(all)));
 }
 
-QString QVSaveCSVAccessoryViewController::csvFromTransactions(const QVCSVTransactionList& transactions) const
+QString QVSaveCSVAccessoryViewController::csvFromTransactions(const QVCSVTransactionIDs& transactions) const
 {
     return m_choice.makeExport()->csvFromTransactions(transactions);
 }

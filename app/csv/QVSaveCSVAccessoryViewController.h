@@ -27,7 +27,7 @@ public:
 
     // Merges the lists with the catalogue of the list's first transaction, keeps the list for the
     // preview, the automatic item count and the writer, and rebuilds the preview.
-    void prepareWithTransactions(QVCSVTransactionList transactions);
+    void prepareWithTransactions(QVCSVTransactionIDs transactions);
     void recreatePreviewColumns();
     // OK stores the lists and the only-unexported choice.
     void saveValuesAsUserDefaults();
@@ -37,13 +37,13 @@ public:
     // A writer over the current lists and the prepared list.
     std::unique_ptr<QVCSVExport> makeExport() const { return m_choice.makeExport(); }
     // The whole CSV text of the transactions in memory (small lists; exports stream to a file).
-    QString csvFromTransactions(const QVCSVTransactionList& transactions) const;
+    QString csvFromTransactions(const QVCSVTransactionIDs& transactions) const;
 
     QVCSVColumnChoice& choice() { return m_choice; }
     const QVCSVColumnChoice& choice() const { return m_choice; }
     const QVCSVColumnChoice::Entries& allProperties() const { return m_choice.allProperties(); }
     const QVCSVColumnChoice::Entries& allItemProperties() const { return m_choice.allItemProperties(); }
-    const QVCSVTransactionList& transactions() const { return m_choice.transactions(); }
+    const QVCSVTransactionIDs& transactions() const { return m_choice.transactions(); }
 
     // The preview's column widths fit the header and this many first rows.
     static constexpr int kPreviewWidthSampleRows = 16;

@@ -153,6 +153,17 @@ std::vector<std::shared_ptr<QVPayPalTransaction>> TransactionListModel::allTrans
     return out;
 }
 
+QVCSVTransactionIDs TransactionListModel::allObjectIDs() const
+{
+    if (!m_context)
+        return {};
+    auto ids = m_context->fetchObjectIDs(
+        store::FetchRequest(QString::fromUtf8(QVPayPalTransaction::entityName), m_predicate, m_sorts));
+    if (!ids)
+        return QVCSVTransactionIDs(m_context, {});
+    return QVCSVTransactionIDs(m_context, std::move(ids.value()));
+}
+
 int TransactionListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_ids.size());

@@ -3,6 +3,7 @@
 // objects and cell values are built only for the rows a view asks for. After a save it updates the
 // rows concerned (removes deleted ones, refreshes changed ones, places new ones) instead of resetting.
 
+#include "app/csv/QVCSVTransactionIDs.h"
 #include "app/transactions/ObjectRowIndex.h"
 #include "store/persistence/ContextNotifier.h"
 #include "store/persistence/FetchRequest.h"
@@ -59,9 +60,12 @@ public:
     // The rows of these IDs (-1 for one not listed), in their order.
     std::vector<int> rowsOfObjectIDs(const std::vector<qint64>& ids) const;
     std::shared_ptr<QVPayPalTransaction> transactionAtRow(int row) const;
-    // Every listed transaction (builds them all; used for summaries and exports), with the related
-    // objects on readAlong read in the same go. An export reads its columns from the file itself.
+    // Every listed transaction (builds them all; used for summaries), with the related objects on
+    // readAlong read in the same go.
     std::vector<std::shared_ptr<QVPayPalTransaction>> allTransactions(const QStringList& readAlong = {}) const;
+    // The IDs of the same transactions, without building them (the whole list even while only its
+    // first screen is listed).
+    QVCSVTransactionIDs allObjectIDs() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -930,6 +930,28 @@ Result<std::vector<qint64>> ManagedObjectContext::fetchObjectIDs(const FetchRequ
     return ids;
 }
 
+namespace {
+
+// The hops of keyPath from entity: to-one relationships, then a to-many one.
+Result<std::vector<const RelationshipDescription*>> toManyPath(const EntityDescription& entity, QStringView keyPath)
+{
+    const QStringList names = keyPath.toString().split(QLatin1Char('.'));
+    std::vector<const RelationshipDescription*> hops;
+    const EntityDescription* at = &entity;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const RelationshipDescription* r = at->relationship(names[i]);
+        const bool last = i + 1 == names.size();
+        if (!r || r->toMany != last)
+            return StoreError{QStringLiteral("\"%1\" of %2 is not a path of to-one relationships ending in a to-many one.")
+                                  .arg(keyPath.toString(), entity.name())};
+        hops.push_back(r);
+        at = r->destination;
+    }
+    return hops;
+}
+
+} // namespace
+
 Result<std::vector<qsizetype>> ManagedObjectContext::toManyCounts(const std::vector<const ManagedObject*>& objects,
                                                                   QStringView keyPath)
 {
@@ -943,18 +965,10 @@ Result<std::vector<qsizetype>> ManagedObjectContext::toManyCounts(const std::vec
     if (!first)
         return zeros;
     const EntityDescription& entity = first->entity();
-    const QStringList names = keyPath.toString().split(QLatin1Char('.'));
-    std::vector<const RelationshipDescription*> hops;
-    const EntityDescription* at = &entity;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const RelationshipDescription* r = at->relationship(names[i]);
-        const bool last = i + 1 == names.size();
-        if (!r || r->toMany != last)
-            return StoreError{QStringLiteral("\"%1\" of %2 is not a path of to-one relationships ending in a to-many one.")
-                                  .arg(keyPath.toString(), entity.name())};
-        hops.push_back(r);
-        at = r->destination;
-    }
+    auto path = toManyPath(entity, keyPath);
+    if (!path)
+        return path.error();
+    const std::vector<const RelationshipDescription*>& hops = path.value();
     std::vector<qint64> ids(objects.size(), 0);
     for (size_t i = 0; i < objects.size(); ++i) {
         const ManagedObject* o = objects[i];
@@ -965,7 +979,34 @@ Result<std::vector<qsizetype>> ManagedObjectContext::toManyCounts(const std::vec
         // The first hop is read off the objects themselves.
         ids[i] = hops.size() > 1 ? o->toOneID(hops.front()->slot) : o->id_;
     }
-    for (size_t h = 1; h + 1 < hops.size(); ++h) {
+    return toManyCountsAlong(hops, std::move(ids), 1);
+}
+
+Result<std::vector<qsizetype>> ManagedObjectContext::toManyCounts(const EntityDescription& entity,
+                                                                  const std::vector<qint64>& objectIDs,
+                                                                  QStringView keyPath)
+{
+    auto hops = toManyPath(entity, keyPath);
+    if (!hops)
+        return hops.error();
+    std::vector<qint64> ids(objectIDs.size(), 0);
+    for (size_t i = 0; i < objectIDs.size(); ++i) {
+        const auto o = objectIDs[i] ? d_->registeredObject(entity, objectIDs[i]) : nullptr;
+        ids[i] = o && o->isDeleted() ? 0 : objectIDs[i];
+    }
+    if (hops.value().size() > 1) {
+        auto targets = d_->toOneTargets(entity, *hops.value().front(), ids);
+        if (!targets)
+            return targets.error();
+        ids = std::move(targets.value());
+    }
+    return toManyCountsAlong(hops.value(), std::move(ids), 1);
+}
+
+Result<std::vector<qsizetype>> ManagedObjectContext::toManyCountsAlong(const std::vector<const RelationshipDescription*>& hops,
+                                                                       std::vector<qint64> ids, size_t from)
+{
+    for (size_t h = from; h + 1 < hops.size(); ++h) {
         auto targets = d_->toOneTargets(*hops[h]->owner, *hops[h], ids);
         if (!targets)
             return targets.error();
@@ -982,6 +1023,54 @@ Result<std::shared_ptr<ManagedObject>> ManagedObjectContext::existingObject(cons
     if (r.value() && r.value()->isDeleted())
         return std::shared_ptr<ManagedObject>();
     return r;
+}
+
+Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::existingObjects(const EntityDescription& entity,
+                                                                                         const std::vector<qint64>& objectIDs)
+{
+    std::vector<std::shared_ptr<ManagedObject>> out(objectIDs.size());
+    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in objectIDs
+    for (size_t i = 0; i < objectIDs.size(); ++i) {
+        if (!objectIDs[i])
+            continue;
+        if (auto o = d_->registeredObject(entity, objectIDs[i]))
+            out[i] = o->isDeleted() ? nullptr : std::move(o);
+        else
+            unread[objectIDs[i]].push_back(i);
+    }
+    if (unread.empty())
+        return out;
+    std::vector<qint64> missing;
+    missing.reserve(unread.size());
+    for (const auto& entry : unread)
+        missing.push_back(entry.first);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id IN (SELECT value FROM json_each(?))")
+                            .arg(d_->state(entity).selectList, quoteIdentifier(entity.name()));
+    auto read = forEachRowInChunks(d_->db, sql, missing, [&](const sqlite::Statement& s) {
+        const auto it = unread.find(s.columnInt(0));
+        if (it == unread.end())
+            return;
+        auto o = d_->materialize(entity, s);
+        for (size_t i : it->second)
+            out[i] = o;
+    });
+    if (!read)
+        return read.error();
+    return out;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::registeredObject(const EntityDescription& entity, qint64 objectID) const
+{
+    return d_->registeredObject(entity, objectID);
+}
+
+Result<std::vector<qint64>> ManagedObjectContext::toOneTargets(const EntityDescription& entity, QStringView relationship,
+                                                              const std::vector<qint64>& objectIDs)
+{
+    const RelationshipDescription* r = entity.relationship(relationship);
+    if (!r || r->toMany)
+        return StoreError{QStringLiteral("\"%1\" of %2 is not a to-one relationship.").arg(relationship.toString(), entity.name())};
+    return d_->toOneTargets(entity, *r, objectIDs);
 }
 
 bool ManagedObjectContext::hasChanges() const

@@ -91,8 +91,22 @@ public:
         return toManyCounts(plain, keyPath);
     }
 
+    // The same counts for records given by ID (0 counts 0), without building their objects.
+    Result<std::vector<qsizetype>> toManyCounts(const EntityDescription& entity, const std::vector<qint64>& objectIDs,
+                                                QStringView keyPath);
+
     // The object of a record, from memory or read from the file; null when there is no such record.
     Result<std::shared_ptr<ManagedObject>> existingObject(const EntityDescription& entity, qint64 objectID);
+    // The objects of many records, in the order of objectIDs, those not in memory read with one query
+    // per few hundred; null for 0, a deleted object or a record that is not in the file.
+    Result<std::vector<std::shared_ptr<ManagedObject>>> existingObjects(const EntityDescription& entity,
+                                                                        const std::vector<qint64>& objectIDs);
+    // The object of a record if it is in memory (whatever its state, deleted too); never reads.
+    std::shared_ptr<ManagedObject> registeredObject(const EntityDescription& entity, qint64 objectID) const;
+    // The IDs of the targets of a to-one relationship of records (0: none, or 0 given), from memory
+    // for objects in memory (a deleted one has none) and read from the file for the rest.
+    Result<std::vector<qint64>> toOneTargets(const EntityDescription& entity, QStringView relationship,
+                                             const std::vector<qint64>& objectIDs);
 
     bool hasChanges() const;
     std::vector<std::shared_ptr<ManagedObject>> insertedObjects() const;
@@ -113,6 +127,9 @@ public:
 
 private:
     friend class ManagedObject;
+    // The counts at the end of hops for the records ids reached after hops[from - 1] (0 counts 0).
+    Result<std::vector<qsizetype>> toManyCountsAlong(const std::vector<const RelationshipDescription*>& hops,
+                                                     std::vector<qint64> ids, size_t from);
     std::shared_ptr<PersistentStore> store_;
     std::unique_ptr<ContextStore> d_;
     ContextNotifier notifier_;

@@ -194,10 +194,23 @@ TEST(StoreToManyCounts, MatchesCountingObjectByObject)
                     if (k->isDeleted() && k->entity().name() == QLatin1String(count.entity))
                         objects.push_back(k);
                 const QString keyPath = QString::fromLatin1(count.keyPath);
-                // First the grouped count, so the reference's loading cannot help it.
+                // First the grouped counts (by ID, then by object), so the reference's loading
+                // cannot help them.
+                std::vector<qint64> ids;
+                for (const auto& o : objects)
+                    ids.push_back(o->objectID());
+                ids.push_back(0);
+                const store::EntityDescription* entity = s.context->model().entity(QString::fromLatin1(count.entity));
+                ASSERT_TRUE(entity);
+                auto byID = s.context->toManyCounts(*entity, ids, keyPath);
+                ASSERT_TRUE(byID) << byID.error().message.toStdString();
                 auto grouped = s.context->toManyCounts(objects, keyPath);
                 ASSERT_TRUE(grouped) << grouped.error().message.toStdString();
                 EXPECT_EQ(grouped.value(), oneByOne(objects, keyPath));
+                ASSERT_EQ(byID.value().size(), objects.size() + 1);
+                EXPECT_EQ(byID.value().back(), 0);
+                byID.value().pop_back();
+                EXPECT_EQ(byID.value(), grouped.value());
                 // Again with everything the reference loaded now in memory.
                 auto again = s.context->toManyCounts(objects, keyPath);
                 ASSERT_TRUE(again);

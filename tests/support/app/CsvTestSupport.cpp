@@ -43,7 +43,7 @@ ZoneScope::~ZoneScope()
     }
 }
 
-QByteArray streamedCsv(const QVCSVExport& csv, const QVCSVTransactionList& list)
+QByteArray streamedCsv(const QVCSVExport& csv, const QVCSVTransactionIDs& list)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -29,7 +29,7 @@ private:
 };
 
 // The export of list written to a buffer; a failure or a short count fails the test.
-QByteArray streamedCsv(const QVCSVExport& csv, const QVCSVTransactionList& list);
+QByteArray streamedCsv(const QVCSVExport& csv, const QVCSVTransactionIDs& list);
 
 // Expects bytes to be the header with itemGroups groups plus the line of each transaction of list
 // made on its own (null entries left out); the first lines that differ are named.

@@ -1,0 +1,309 @@
+// The CSV export of a list given by record IDs, over a real store file reopened as after a launch:
+// saved lines come from the file's rows without building their objects, while unsaved, changed,
+// deleted, bare and new transactions and those whose items are in memory are written from their
+// objects in their place. The file must be, byte for byte, the header plus each transaction's own
+// line made from its objects; the chooser reads only what it shows; marks are set only after the
+// file was written.
+#include "app/csv/QVCSVColumnChoice.h"
+#include "app/csv/QVCSVExport.h"
+#include "app/csv/QVCSVPreviewModel.h"
+
+#include "platform/UserDefaults.h"
+#include "store/entities/QVEntities.h"
+#include "sync/QVPayPalTransactionFactory.h"
+#include "tests/support/app/CsvTestSupport.h"
+#include "tests/support/sync/QuorvelTestStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+#include <QtCore/QTemporaryDir>
+
+#include <map>
+
+namespace
+{
+
+constexpr int kTransactions = 1200; // three steps of 512
+
+// What is done to the transaction of a number after the reopening, before the export.
+enum class Change {
+    None,          // saved and unread: its line comes from the file
+    Subject,       // its own attribute changed, unsaved
+    PayerEmail,    // a related object changed, unsaved (the transaction itself is not)
+    ItemAdded,     // an unsaved item more (and the largest item count)
+    ItemsInMemory, // its items read and held, unchanged
+    Deleted,       // deleted, unsaved: still in the list, written from its objects
+    DeletedSaved,  // deleted and saved before the export: no longer in the file, left out
+    Bare,          // saved without related objects: the export completes it
+    MarkedSaved,   // marked exported in the file
+    MarkedUnsaved, // marked exported in memory only, the transaction released
+};
+
+Change changeOf(int i)
+{
+    static const std::map<int, Change> changes = {
+        {3, Change::Subject},        {4, Change::PayerEmail},    {5, Change::ItemAdded},
+        {6, Change::ItemsInMemory},  {7, Change::Deleted},       {8, Change::DeletedSaved},
+        {9, Change::Bare},           {10, Change::MarkedSaved},  {11, Change::MarkedUnsaved},
+        {511, Change::Subject},      {512, Change::PayerEmail},  {513, Change::Deleted},
+        {700, Change::ItemsInMemory}, {701, Change::Bare},       {1023, Change::MarkedUnsaved},
+        {1024, Change::DeletedSaved}, {1199, Change::PayerEmail}};
+    const auto found = changes.find(i);
+    return found == changes.end() ? Change::None : found->second;
+}
+
+class CsvExportByID : public ::testing::Test
+{
+protected:
+    quorvel::test::QuorvelTestStore db;
+    QTemporaryDir folder;
+    QLocale savedLocale;
+
+    void SetUp() override { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
+    void TearDown() override { QLocale::setDefault(savedLocale); }
+
+    const store::EntityDescription& transactionEntity() const
+    {
+        return *db.context->model().entity(QString::fromUtf8(QVPayPalTransaction::entityName));
+    }
+
+    std::shared_ptr<QVPayPalCurrencyAmount> amount(double value)
+    {
+        return QVPayPalCurrencyAmount::amountForAmount(value, QStringLiteral("EUR"), nullptr, *db.context);
+    }
+
+    std::shared_ptr<QVPayPalPaymentItem> item(const QString& name, double value)
+    {
+        auto made = db.context->insertNewObject<QVPayPalPaymentItem>();
+        made->setName(name);
+        made->setQuantity(QStringLiteral("1"));
+        made->setAmount(amount(value));
+        return made;
+    }
+
+    // Saved transactions, newest first by number; bare ones without related objects.
+    void makeTransactions()
+    {
+        auto& factory = QVPayPalTransactionFactory::sharedInstance();
+        const qint64 start = 1'700'000'000'000'000LL;
+        for (int i = 0; i < kTransactions; ++i) {
+            auto t = db.context->insertNewObject<QVPayPalTransaction>();
+            t->setTransactionID(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
+            t->setPaymentDate(store::Timestamp{start - qint64(i) * 3'600'000'000LL});
+            if (changeOf(i) == Change::Bare)
+                continue;
+            factory.addAllSubObjectsToTransaction(t, *db.context);
+            t->setSubject(i % 5 == 0 ? QStringLiteral("=sum, \"%1\"").arg(i) : QStringLiteral("subject %1").arg(i));
+            t->setPaymentStatus(QStringLiteral("Completed"));
+            t->setGrossAmount(amount(i * 1.25));
+            t->payer()->setPayerEmail(QStringLiteral("p%1@example.org").arg(i));
+            t->payer()->address()->setCityName(i % 2 ? QStringLiteral("Berlin") : QStringLiteral("Köln; Süd"));
+            t->additionalInfo()->setNote(QVAttributedText{QStringLiteral("note %1").arg(i), {}});
+            t->additionalInfo()->setIsAlreadyCSVExported(changeOf(i) == Change::MarkedSaved);
+            for (int k = 0; k < 1 + i % 2; ++k)
+                t->paymentItemInfo()->addPaymentItemsObject(item(QStringLiteral("item %1.%2").arg(i).arg(k), k + i / 10.0));
+        }
+        ASSERT_TRUE(db.context->save());
+    }
+
+    // The IDs as the window lists them, after a launch.
+    std::vector<qint64> listedIDs()
+    {
+        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+        request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
+        auto ids = db.context->fetchObjectIDs(request);
+        EXPECT_TRUE(ids);
+        return ids ? ids.value() : std::vector<qint64>{};
+    }
+
+    std::shared_ptr<QVPayPalTransaction> object(qint64 id)
+    {
+        auto read = db.context->existingObject(transactionEntity(), id);
+        return read ? std::dynamic_pointer_cast<QVPayPalTransaction>(read.value()) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSavedAsShown)
+{
+    makeTransactions();
+    const QVCSVColumnEntryList columns = [&] {
+        db.reopen();
+        const auto full = object(listedIDs()[1]);
+        return QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*full);
+    }();
+    const QVCSVColumnEntryList itemColumns = [&] {
+        const auto full = object(listedIDs()[1]);
+        return QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*full);
+    }();
+    ASSERT_FALSE(itemColumns.isEmpty());
+
+    db.reopen();
+    std::vector<qint64> ids = listedIDs();
+    ASSERT_EQ(ids.size(), size_t(kTransactions));
+    // The deletions to save are saved on their own, then the unsaved changes are made.
+    for (int i = 0; i < kTransactions; ++i)
+        if (changeOf(i) == Change::DeletedSaved)
+            ASSERT_TRUE(db.context->deleteObject(object(ids[size_t(i)])));
+    ASSERT_TRUE(db.context->save());
+    std::vector<std::shared_ptr<store::ManagedObject>> held;
+    for (int i = 0; i < kTransactions; ++i) {
+        if (changeOf(i) == Change::DeletedSaved)
+            continue;
+        const qint64 id = ids[size_t(i)];
+        switch (changeOf(i)) {
+        case Change::Subject:
+            object(id)->setSubject(QStringLiteral("changed unsaved %1").arg(i));
+            break;
+        case Change::PayerEmail:
+            object(id)->payer()->setPayerEmail(QStringLiteral("new%1@example.org").arg(i));
+            break;
+        case Change::ItemAdded:
+            for (int k = 0; k < 4; ++k)
+                object(id)->paymentItemInfo()->addPaymentItemsObject(item(QStringLiteral("added %1").arg(k), 2.5));
+            break;
+        case Change::ItemsInMemory: {
+            const auto info = object(id)->paymentItemInfo();
+            held.push_back(info);
+            for (const auto& member : info->toMany(*info->entity().relationship(u"paymentItems")))
+                held.push_back(member);
+            break;
+        }
+        case Change::Deleted:
+            ASSERT_TRUE(db.context->deleteObject(object(id)));
+            break;
+        case Change::MarkedUnsaved:
+            object(id)->additionalInfo()->setIsAlreadyCSVExported(true);
+            break;
+        default:
+            break;
+        }
+    }
+    // A new transaction, unsaved, in the middle of the list; and a list entry that is no record.
+    auto added = db.context->insertNewObject<QVPayPalTransaction>();
+    QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(added, *db.context);
+    added->setTransactionID(QStringLiteral("NEW"));
+    added->setSubject(QStringLiteral("new unsaved"));
+    ids.insert(ids.begin() + 600, added->objectID());
+    ids.insert(ids.begin() + 2, 0);
+    const qint64 addedID = added->objectID();
+    added.reset();
+
+    const QVCSVTransactionIDs list(db.context.get(), ids);
+    const qint64 sampleID = ids[100]; // saved, unchanged, never read
+    ASSERT_EQ(changeOf(99), Change::None);
+    ASSERT_FALSE(db.context->registeredObject(transactionEntity(), sampleID));
+
+    // The chooser: the catalogue from the first transaction only, the item count from the memory
+    // where it is changed (4 added to 2), each preview line read when shown.
+    QVCSVExportSettings settings;
+    settings.fixedItemCount = false;
+    settings.separatorTag = 2;
+    platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.plist")));
+    defaults.setInteger(kQVCSVValueSeparatorTagKey, settings.separatorTag);
+    const auto writerOf = [&](const QVCSVColumnChoice& c) { return QVCSVExport(c.allProperties(), c.allItemProperties(), {}, settings); };
+    QVCSVColumnChoice choice(defaults);
+    choice.setAllProperties(columns);
+    choice.setAllItemProperties(itemColumns);
+    choice.prepareWithTransactions(list);
+    EXPECT_EQ(choice.itemCount(), 6u);
+    EXPECT_FALSE(db.context->registeredObject(transactionEntity(), sampleID)) << "the chooser built a listed transaction";
+    {
+        QVCSVPreviewModel preview;
+        preview.setTransactions(choice.transactions());
+        preview.recreateColumns(choice);
+        EXPECT_EQ(preview.rowCount(), int(ids.size()));
+        const QString shown = preview.data(preview.index(50, 0), Qt::DisplayRole).toString();
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown, writerOf(choice).csvValuesWithTransaction(*object(ids[50]), 6).split(u';').front());
+        preview.setExportOnlyUnexported(true);
+        EXPECT_EQ(preview.rowCount(), int(ids.size()) - 1 /* 0 */ - 3 /* marked */);
+    }
+    ASSERT_FALSE(db.context->registeredObject(transactionEntity(), sampleID));
+
+    const QVCSVExport csv(columns, itemColumns, list, settings);
+    const QByteArray bytes = testsupport::streamedCsv(csv, list);
+    EXPECT_FALSE(db.context->registeredObject(transactionEntity(), sampleID))
+        << "the export built a saved, unchanged transaction";
+
+    // The reference: each transaction's own line from its objects; the one deleted and saved is
+    // no longer there, the unsaved deleted one still is.
+    QVCSVTransactionList objects;
+    int deletedShown = 0;
+    for (qint64 id : ids) {
+        auto t = list.object(id);
+        if (t && t->isDeleted())
+            ++deletedShown;
+        objects.push_back(std::move(t));
+    }
+    EXPECT_EQ(deletedShown, 2);
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), nullptr), 1 + 2); // 0 and the two deleted and saved
+    testsupport::expectEachTransactionsLine(csv, objects, 6, bytes);
+    EXPECT_TRUE(bytes.contains("new unsaved"));
+    EXPECT_TRUE(bytes.contains("changed unsaved 511"));
+    EXPECT_TRUE(bytes.contains("new1199@example.org"));
+
+    // The same list with every object in hand gives the same bytes.
+    const QVCSVExport again(columns, itemColumns, objects, settings);
+    EXPECT_TRUE(testsupport::streamedCsv(again, objects) == bytes);
+    EXPECT_TRUE(list.registered(addedID));
+}
+
+TEST_F(CsvExportByID, MarksAreSetOnlyAfterTheFileWasWrittenAndSkipThoseMarkedBefore)
+{
+    makeTransactions();
+    db.reopen();
+    const std::vector<qint64> ids = listedIDs();
+    object(ids[11])->additionalInfo()->setIsAlreadyCSVExported(true); // unsaved, the transaction released
+    const QVCSVTransactionIDs list(db.context.get(), ids);
+    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*object(ids[1]));
+    QVCSVExportSettings settings;
+    settings.fixedItemCount = true;
+    settings.fixedCount = 1;
+    settings.exportOnlyUnexported = true;
+
+    const auto marked = [&] {
+        int n = 0;
+        for (qint64 id : ids)
+            if (const auto t = object(id); t && t->additionalInfo() && t->additionalInfo()->isAlreadyCSVExported())
+                ++n;
+        return n;
+    };
+    ASSERT_EQ(marked(), 2); // one in the file, one in memory
+    struct Case {
+        const char* name;
+        QString path;
+        bool cancel;
+        QVCSVExportResult::Status status;
+    };
+    const QString target = folder.filePath(QStringLiteral("export.csv"));
+    for (const Case& c : {Case{"a folder that does not exist", folder.filePath(QStringLiteral("none/export.csv")), false,
+                               QVCSVExportResult::Status::Failed},
+                          Case{"cancelled", target, true, QVCSVExportResult::Status::Cancelled},
+                          Case{"written", target, false, QVCSVExportResult::Status::Written}}) {
+        SCOPED_TRACE(c.name);
+        QVCSVExport csv(columns, {}, list, settings);
+        EXPECT_EQ(csv.transactionsToExport().size(), ids.size() - 2);
+        const QVCSVExportResult result = csv.exportToFile(c.path, [&](qsizetype, qsizetype) { return !c.cancel; });
+        EXPECT_EQ(result.status, c.status);
+        if (c.status != QVCSVExportResult::Status::Written) {
+            EXPECT_EQ(marked(), 2);
+            EXPECT_FALSE(QFile::exists(c.path));
+            continue;
+        }
+        EXPECT_EQ(result.transactionCount, qsizetype(ids.size()) - 2);
+        EXPECT_EQ(marked(), kTransactions);
+        // Unsaved, as a mark set by hand.
+        EXPECT_TRUE(db.context->hasChanges());
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("T0010,"));
+        EXPECT_FALSE(bytes.contains("T0011,"));
+        EXPECT_TRUE(bytes.contains("T0012,"));
+    }
+}
