@@ -24,6 +24,8 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<QVWelcomeWindowController>& sharedInstance()
@@ -217,6 +219,12 @@ void QVWelcomeWindowController::setCurrentView(ZLVLinkedView* view, bool fromRig
         return;
     m_currentView = view;
     m_changerView->setCurrentWidget(view);
+    // The page's first empty field takes the keyboard, so the user can type (or paste) at once.
+    const QList<QLineEdit*> fields = view->findChildren<QLineEdit*>();
+    const auto empty = std::find_if(fields.cbegin(), fields.cend(),
+                                    [](const QLineEdit* f) { return f->isEnabled() && f->text().isEmpty(); });
+    if (empty != fields.cend())
+        (*empty)->setFocus(Qt::OtherFocusReason);
     if (!isVisible())
         return;
     // The new page slides in over the old one's place.

@@ -92,8 +92,11 @@ TEST_F(WelcomeWizard, PagesSlideForwardAndBackWithTheEndButtonsDisabled)
     for (int page = 0; page < pages.size(); ++page) {
         EXPECT_EQ(wizard->currentView(), pages[page]);
         QTest::qWait(300); // the slide
-        if (page == 2)
+        if (page == 2) {
+            // Typing goes to the first field without a click.
+            EXPECT_EQ(wizard->focusWidget(), wizard->fields()->accountNameField());
             fillIn(*wizard, kSignature);
+        }
         testsupport::saveScreenshot(wizard.get(), QString::fromLatin1(names[page]));
         QTest::mouseClick(pages[page]->nextButton(), Qt::LeftButton);
     }
