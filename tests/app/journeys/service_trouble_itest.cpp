@@ -93,13 +93,19 @@ TEST_F(ServiceTroubleJourney, AServiceAnsweringAnotherAccountsHistoryLosesNothin
         account.balances = other.balances;
         account.transactions = otherHistory;
     });
-    const int callsBefore = m_journey->paypal().service().callCount();
+    // Both histories come in whole; the download has ended once the last of them is listed (the
+    // queue alone can be empty for a moment between its operations).
+    Ledger bothHistories = served;
+    bothHistories.insert(otherLedger);
+    m_callsBefore = m_journey->paypal().service().callCount();
     ASSERT_NO_FATAL_FAILURE(downloadRange(kQVDownloadRangeAll));
-    ASSERT_TRUE(downloadEnded(callsBefore));
+    ASSERT_TRUE(downloadDone(int(bothHistories.size()))) << listedRows() << " rows listed of " << bothHistories.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs));
 
     // Every transaction stored before is still there, unchanged and once; nothing but the two
     // histories came in. (The answers carry nothing the program could tell another account by.)
     const Ledger mixed = storedLedger(m_journey->storePath());
+    EXPECT_EQ(mixed, bothHistories);
     for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
         EXPECT_EQ(mixed.value(stored.key()), stored.value()) << stored.key().toStdString();
     for (auto stored = mixed.cbegin(); stored != mixed.cend(); ++stored)
