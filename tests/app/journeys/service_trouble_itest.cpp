@@ -104,8 +104,11 @@ TEST_F(ServiceTroubleJourney, AServiceAnsweringAnotherAccountsHistoryLosesNothin
 
     // Every transaction stored before is still there, unchanged and once; nothing but the two
     // histories came in. (The answers carry nothing the program could tell another account by.)
-    const Ledger mixed = storedLedger(m_journey->storePath());
-    EXPECT_EQ(mixed, bothHistories);
+    // And they are in the file, not only in the window.
+    Ledger mixed;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (mixed = storedLedger(m_journey->storePath())) == bothHistories; },
+                                kJourneyPatienceMs))
+        << mixed.size() << " stored of " << bothHistories.size();
     for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
         EXPECT_EQ(mixed.value(stored.key()), stored.value()) << stored.key().toStdString();
     for (auto stored = mixed.cbegin(); stored != mixed.cend(); ++stored)
