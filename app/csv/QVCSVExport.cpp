@@ -766,6 +766,13 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         return result;
     }
     QVCSVExportResult result = writeCSVFromTransactions(collected, file, progress);
+    if (result.ok() && !collected.readError().isEmpty()) {
+        // A line left out for it would make an incomplete file look complete.
+        result.status = QVCSVExportResult::Status::Failed;
+        result.errorMessage = tr("The CSV file \"%1\" was not written: transactions could not be read from the "
+                                 "database: %2")
+                                  .arg(filePath, collected.readError());
+    }
     if (!result.ok()) {
         file.cancelWriting();
         return result;

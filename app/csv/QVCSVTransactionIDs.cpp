@@ -35,6 +35,12 @@ QVCSVTransactionIDs::QVCSVTransactionIDs(const std::vector<std::shared_ptr<QVPay
     m_entity = transactionEntityOf(m_context);
 }
 
+void QVCSVTransactionIDs::noteReadError(const QString& message) const
+{
+    if (m_readError->isEmpty()) // once: the reads that follow fail alike
+        platform::logError(QStringLiteral("CSV export: transactions not read: %1").arg(message));
+    *m_readError = message;
+}
 
 std::shared_ptr<QVPayPalTransaction> QVCSVTransactionIDs::registered(qint64 id) const
 {
@@ -53,7 +59,7 @@ std::shared_ptr<QVPayPalTransaction> QVCSVTransactionIDs::object(qint64 id) cons
         return nullptr;
     auto read = m_context->existingObject(*transactionEntity, id);
     if (!read) {
-        platform::logError(QStringLiteral("CSV export: transaction %1 not read: %2").arg(id).arg(read.error().message));
+        noteReadError(read.error().message);
         return nullptr;
     }
     return std::dynamic_pointer_cast<QVPayPalTransaction>(read.value());
@@ -95,7 +101,7 @@ std::vector<std::shared_ptr<QVPayPalTransaction>> QVCSVTransactionIDs::objects(s
         beforeRead();
     auto read = m_context->existingObjects(*transactionEntity, unread);
     if (!read) {
-        platform::logError(QStringLiteral("CSV export: transactions not read: %1").arg(read.error().message));
+        noteReadError(read.error().message);
         return out;
     }
     for (size_t k = 0; k < read.value().size(); ++k)

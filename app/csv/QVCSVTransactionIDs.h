@@ -3,6 +3,7 @@
 // a list of 100,000 costs 800 kB instead of every object built, and each object is looked up (in
 // memory) or read (from the file) only where a line needs it.
 
+#include <QtCore/QString>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -55,8 +56,16 @@ public:
     std::vector<std::shared_ptr<QVPayPalTransaction>> objects(size_t from, size_t count,
                                                               const std::function<void()>& beforeRead = {}) const;
 
+    // Why the last failed read of a transaction failed; empty while none failed. A record that is no
+    // longer there is no failure.
+    const QString& readError() const { return *m_readError; }
+
 private:
+    void noteReadError(const QString& message) const;
+
     store::ManagedObjectContext* m_context = nullptr;
     const store::EntityDescription* m_entity = nullptr; // looked up once: objects() runs per line
     std::vector<qint64> m_ids;
+    // Shared by copies, which the export passes along.
+    std::shared_ptr<QString> m_readError = std::make_shared<QString>();
 };

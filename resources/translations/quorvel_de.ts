@@ -802,6 +802,10 @@
         <source>The CSV file &quot;%1&quot; could not be written: %2</source>
         <translation>Die CSV-Datei „%1“ konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>The CSV file &quot;%1&quot; was not written: transactions could not be read from the database: %2</source>
+        <translation>Die CSV-Datei „%1“ wurde nicht geschrieben: Transaktionen konnten nicht aus der Datenbank gelesen werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>QVCSVPropertyChooserWindowController</name>

@@ -307,3 +307,22 @@ TEST_F(CsvExportByID, MarksAreSetOnlyAfterTheFileWasWrittenAndSkipThoseMarkedBef
         EXPECT_TRUE(bytes.contains("T0012,"));
     }
 }
+
+TEST_F(CsvExportByID, AFileThatCannotBeReadDuringTheExportFailsItAndLeavesNoFile)
+{
+    makeTransactions();
+    db.reopen();
+    const std::vector<qint64> ids = listedIDs();
+    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*object(ids[1]));
+    // The store file loses its pages behind the open connection, as when its disk goes away.
+    ASSERT_TRUE(QFile::resize(db.path, 2 * 4096));
+    QVCSVExportSettings settings;
+    settings.fixedItemCount = true;
+    settings.fixedCount = 1;
+    QVCSVExport csv(columns, {}, QVCSVTransactionIDs(db.context.get(), ids), settings);
+    const QString target = folder.filePath(QStringLiteral("export.csv"));
+    const QVCSVExportResult result = csv.exportToFile(target, [](qsizetype, qsizetype) { return true; });
+    EXPECT_EQ(result.status, QVCSVExportResult::Status::Failed);
+    EXPECT_TRUE(result.errorMessage.contains(QStringLiteral("could not be read"))) << result.errorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+}
