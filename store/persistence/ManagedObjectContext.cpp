@@ -215,6 +215,36 @@ Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const 
     return {};
 }
 
+// For each of ids (0 is skipped): inMemory(i, object) when the record is registered; the others are
+// read with "SELECT columns FROM entity t0" by ID, and fromFile(row, positions) runs once per record
+// read, with its positions in ids.
+template <class InMemory, class FromFile>
+Result<void> forEachRecordByID(ContextStore& d, const EntityDescription& e, const std::vector<qint64>& ids,
+                               const QString& columns, InMemory inMemory, FromFile fromFile)
+{
+    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in ids
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i])
+            continue;
+        if (auto o = d.registeredObject(e, ids[i]))
+            inMemory(i, std::move(o));
+        else
+            unread[ids[i]].push_back(i);
+    }
+    if (unread.empty())
+        return {};
+    std::vector<qint64> missing;
+    missing.reserve(unread.size());
+    for (const auto& entry : unread)
+        missing.push_back(entry.first);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id IN (SELECT value FROM json_each(?))")
+                            .arg(columns, quoteIdentifier(e.name()));
+    return forEachRowInChunks(d.db, sql, missing, [&](const sqlite::Statement& s) {
+        if (const auto it = unread.find(s.columnInt(0)); it != unread.end())
+            fromFile(s, it->second);
+    });
+}
+
 } // namespace
 
 // The members of a to-many set, in the order every read of a set gives them: for one owner bound as
@@ -494,29 +524,13 @@ Result<std::vector<qint64>> ContextStore::toOneTargets(const EntityDescription& 
                                                        const std::vector<qint64>& ids)
 {
     std::vector<qint64> targets(ids.size(), 0);
-    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in ids
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (!ids[i])
-            continue;
-        if (auto o = registeredObject(e, ids[i]))
-            targets[i] = o->isDeleted() ? 0 : o->toOneID(r.slot);
-        else
-            unread[ids[i]].push_back(i);
-    }
-    if (unread.empty())
-        return targets;
-    std::vector<qint64> missing;
-    missing.reserve(unread.size());
-    for (const auto& entry : unread)
-        missing.push_back(entry.first);
-    const QString sql = QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
-                            .arg(quoteIdentifier(r.name), quoteIdentifier(e.name()));
-    auto read = forEachRowInChunks(db, sql, missing, [&](const sqlite::Statement& s) {
-        auto it = unread.find(s.columnInt(0));
-        if (it != unread.end())
-            for (size_t i : it->second)
+    auto read = forEachRecordByID(
+        *this, e, ids, QStringLiteral("t0.id, t0.%1").arg(quoteIdentifier(r.name)),
+        [&](size_t i, std::shared_ptr<ManagedObject> o) { targets[i] = o->isDeleted() ? 0 : o->toOneID(r.slot); },
+        [&](const sqlite::Statement& s, const std::vector<size_t>& positions) {
+            for (size_t i : positions)
                 targets[i] = s.columnInt(1);
-    });
+        });
     if (!read)
         return read.error();
     return targets;
@@ -1029,31 +1043,14 @@ Result<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::existi
                                                                                          const std::vector<qint64>& objectIDs)
 {
     std::vector<std::shared_ptr<ManagedObject>> out(objectIDs.size());
-    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in objectIDs
-    for (size_t i = 0; i < objectIDs.size(); ++i) {
-        if (!objectIDs[i])
-            continue;
-        if (auto o = d_->registeredObject(entity, objectIDs[i]))
-            out[i] = o->isDeleted() ? nullptr : std::move(o);
-        else
-            unread[objectIDs[i]].push_back(i);
-    }
-    if (unread.empty())
-        return out;
-    std::vector<qint64> missing;
-    missing.reserve(unread.size());
-    for (const auto& entry : unread)
-        missing.push_back(entry.first);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id IN (SELECT value FROM json_each(?))")
-                            .arg(d_->state(entity).selectList, quoteIdentifier(entity.name()));
-    auto read = forEachRowInChunks(d_->db, sql, missing, [&](const sqlite::Statement& s) {
-        const auto it = unread.find(s.columnInt(0));
-        if (it == unread.end())
-            return;
-        auto o = d_->materialize(entity, s);
-        for (size_t i : it->second)
-            out[i] = o;
-    });
+    auto read = forEachRecordByID(
+        *d_, entity, objectIDs, d_->state(entity).selectList,
+        [&](size_t i, std::shared_ptr<ManagedObject> o) { out[i] = o->isDeleted() ? nullptr : std::move(o); },
+        [&](const sqlite::Statement& s, const std::vector<size_t>& positions) {
+            auto o = d_->materialize(entity, s);
+            for (size_t i : positions)
+                out[i] = o;
+        });
     if (!read)
         return read.error();
     return out;
