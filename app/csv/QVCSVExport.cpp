@@ -15,7 +15,6 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSemaphore>
-#include <QtCore/QStringEncoder>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
@@ -332,15 +331,8 @@ private:
     static void writeLines(Job& job)
     {
         QString line;
-        QStringEncoder toUtf8(QStringEncoder::Utf8);
-        for (qsizetype row = 0; row < job.batch.size(); ++row) {
-            line.resize(0); // keeps the capacity
-            job.batch.appendLine(row, line);
-            const qsizetype used = job.bytes.size();
-            job.bytes.resize(used + toUtf8.requiredSpace(line.size()));
-            char* end = toUtf8.appendToBuffer(job.bytes.data() + used, line);
-            job.bytes.resize(end - job.bytes.constData());
-        }
+        for (qsizetype row = 0; row < job.batch.size(); ++row)
+            job.batch.appendUtf8Line(row, line, job.bytes);
     }
 
     qv::csv::LinePlan& m_plan;
@@ -545,6 +537,12 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionIDs& ids) const
 QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionIDs& transactions, QIODevice& device,
                                                         const QVCSVProgressHandler& progress) const
 {
+    return writeCSV(transactions, device, progress, nullptr);
+}
+
+QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions, QIODevice& device,
+                                        const QVCSVProgressHandler& progress, InfosToMark* infosToMark) const
+{
     QVCSVExportResult result;
     const auto fail = [&](const QString& message) {
         result.status = QVCSVExportResult::Status::Failed;
@@ -583,7 +581,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionID
     const std::shared_ptr<QVPayPalTransaction> first = transactions.first();
     std::optional<QVCSVFileRows> fileRows;
     if (first)
-        fileRows = QVCSVFileRows::make(plan(), *first);
+        fileRows = QVCSVFileRows::make(plan(), *first, count);
     const std::vector<qint64>& ids = transactions.ids();
     // Worth it where most lines can come from the file; their own state first, which is quick, then
     // what unsaved changes touch.
@@ -603,20 +601,29 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionID
         QVCSVFileRows::Step step;
         QString line;
         QByteArray bytes;
-        QStringEncoder toUtf8(QStringEncoder::Utf8);
-        const auto appendLines = [&] {
-            for (qsizetype row = 0; row < batch.size(); ++row) {
-                line.resize(0); // keeps the capacity
-                batch.appendLine(row, line);
-                const qsizetype used = bytes.size();
-                bytes.resize(used + toUtf8.requiredSpace(line.size()));
-                char* end = toUtf8.appendToBuffer(bytes.data() + used, line);
-                bytes.resize(end - bytes.constData());
+        // The marks' objects are read here while the other threads make lines, instead of afterwards.
+        const store::RelationshipDescription* infoLink = additionalInfoLink(first->entity());
+        if (infosToMark && infoLink)
+            infosToMark->emplace().reserve(size_t(total));
+        std::vector<qint64> stepInfos;
+        const auto keepInfos = [&] {
+            if (!infosToMark || !*infosToMark || stepInfos.empty())
+                return;
+            auto infos = first->context()->existingObjects(*infoLink->destination, stepInfos);
+            stepInfos.clear();
+            if (!infos) {
+                // Read once more when marking.
+                platform::logError(QStringLiteral("CSV export: the export marks not read: %1").arg(infos.error().message));
+                infosToMark->reset();
+                return;
             }
+            for (auto& info : infos.value())
+                if (auto marked = std::dynamic_pointer_cast<QVAdditionalTransactionInfo>(std::move(info)))
+                    (*infosToMark)->push_back(std::move(marked));
         };
         QElapsedTimer sinceProgress;
         sinceProgress.start();
-        // The rows of the next steps are read on other threads while this one writes lines.
+        // The lines of the next steps are made on other threads while this one writes.
         qsizetype started = 0;
         const auto startNext = [&] {
             std::vector<qint64> stepIDs;
@@ -628,7 +635,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionID
         };
         for (qsizetype from = 0; from < total; from += kPrefetchStep) {
             const qsizetype to = std::min(from + kPrefetchStep, total);
-            while (started < total && started < from + qsizetype(QVCSVFileRows::kReaders) * kPrefetchStep)
+            while (started < total && started < from + qsizetype(fileRows->readers()) * kPrefetchStep)
                 startNext();
             if (const auto read = fileRows->next(step); !read) {
                 // Still correct without the rows, only slower: these lines come from their objects.
@@ -642,7 +649,7 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionID
                 return next < step.ids.size() && ids[size_t(i)] && step.ids[next] == ids[size_t(i)];
             };
             const auto fromRow = [&](qsizetype i) {
-                return hasRow(i) && step.complete[next] && fileRows->fromFile(ids[size_t(i)])
+                return hasRow(i) && fileRows->isComplete(step, next) && fileRows->fromFile(ids[size_t(i)])
                        && !fileRows->itemsInMemory(step, next);
             };
             bytes.resize(0);
@@ -650,29 +657,34 @@ QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionID
                 if (fromRow(i)) {
                     const size_t begin = next;
                     while (i < to && fromRow(i)) {
+                        if (step.infos[next])
+                            stepInfos.push_back(step.infos[next]);
                         ++i;
                         ++next;
                     }
-                    const std::vector<std::pair<const store::Value*, qsizetype>> items(
-                        step.itemsOf.begin() + qsizetype(begin), step.itemsOf.begin() + qsizetype(next));
-                    batch.readRows(*first, step.fields.data() + qsizetype(begin) * fileRows->width(),
-                                   qsizetype(next - begin), items, count);
-                    appendLines();
+                    bytes.append(step.linesOf(begin, next));
                     continue;
                 }
                 // Not saved as it is shown, or to be completed first: from its objects.
                 if (hasRow(i))
                     ++next;
-                forEachBatch({transactions.object(ids[size_t(i)])}, 0, 1, [] {}, [&](const auto& one) {
+                const std::shared_ptr<QVPayPalTransaction> transaction = transactions.object(ids[size_t(i)]);
+                forEachBatch({transaction}, 0, 1, [] {}, [&](const auto& one) {
                     batch.read(one, count, true);
                     batch.readRest(true);
-                    appendLines();
+                    for (qsizetype row = 0; row < batch.size(); ++row)
+                        batch.appendUtf8Line(row, line, bytes);
                     batch.releaseObjects();
                 });
+                // A deleted one is written as it was shown, but not marked.
+                if (transaction && !transaction->isDeleted() && infosToMark && *infosToMark)
+                    if (auto info = transaction->additionalInfo())
+                        (*infosToMark)->push_back(std::move(info));
                 ++i;
             }
             if (!write(bytes))
                 return writeError();
+            keepInfos();
             result.transactionCount = to;
             if (progress && (to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
                 sinceProgress.restart();
@@ -765,7 +777,8 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         result.errorMessage = tr("The CSV file \"%1\" could not be created: %2").arg(filePath, file.errorString());
         return result;
     }
-    QVCSVExportResult result = writeCSVFromTransactions(collected, file, progress);
+    InfosToMark infosToMark;
+    QVCSVExportResult result = writeCSV(collected, file, progress, &infosToMark);
     if (result.ok() && !collected.readError().isEmpty()) {
         // A line left out for it would make an incomplete file look complete.
         result.status = QVCSVExportResult::Status::Failed;
@@ -783,6 +796,13 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         return result;
     }
     // Marked only now: a file that was not written leaves every transaction to be exported again.
-    forEachAdditionalInfo(collected, [](QVAdditionalTransactionInfo& info, size_t) { info.setIsAlreadyCSVExported(true); });
+    if (infosToMark) {
+        for (const auto& info : *infosToMark)
+            if (!info->isDeleted())
+                info->setIsAlreadyCSVExported(true);
+    } else {
+        forEachAdditionalInfo(collected,
+                              [](QVAdditionalTransactionInfo& info, size_t) { info.setIsAlreadyCSVExported(true); });
+    }
     return result;
 }

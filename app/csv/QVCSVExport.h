@@ -126,6 +126,11 @@ public:
 
 private:
     qv::csv::LinePlan& plan() const;
+    // The additional information of the transactions written, read while their lines were made, to
+    // be marked once the file is in place; nothing where the writer did not read it for all of them.
+    using InfosToMark = std::optional<std::vector<std::shared_ptr<QVAdditionalTransactionInfo>>>;
+    QVCSVExportResult writeCSV(const QVCSVTransactionIDs& transactions, QIODevice& device,
+                               const QVCSVProgressHandler& progress, InfosToMark* infosToMark) const;
     // Appends the line of csvValuesWithTransaction to line (a buffer reused from line to line).
     void appendValuesWithTransaction(const QVPayPalTransaction& transaction, quint64 count, QString& line) const;
 

@@ -6,9 +6,12 @@
 #include "store/persistence/PersistentStore.h"
 #include "store/persistence/Sqlite.h"
 
+#include <QtCore/QThread>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -44,14 +47,39 @@ bool placeChange(const store::ManagedObject& object, const store::EntityDescript
     return placed;
 }
 
+// Whether a change that no transaction could be found for still changes no saved line. A new object
+// that links to nothing (an amount) is shown only through an object whose link to it changed with
+// it, and that one is placed itself. A deleted object that went with a deleted object it links to,
+// or that links to it, is shown only through that one, deleted too. doomedLinks: the IDs deleted
+// objects link to, by entity.
+bool changesNoSavedLine(const store::ManagedObject& object,
+                        const std::set<std::pair<const store::EntityDescription*, qint64>>& doomedLinks)
+{
+    const auto& links = object.entity().toOneRelationships();
+    if (object.isInserted())
+        return std::all_of(links.begin(), links.end(), [&](const store::RelationshipDescription* link) {
+            return object.linkedID(*link) == 0;
+        });
+    if (!object.isDeleted() || !object.context())
+        return false;
+    if (doomedLinks.count({&object.entity(), object.objectID()}))
+        return true;
+    return std::any_of(links.begin(), links.end(), [&](const store::RelationshipDescription* link) {
+        const qint64 id = object.linkedID(*link);
+        const auto target = id ? object.context()->registeredObject(*link->destination, id) : nullptr;
+        return target && target->isDeleted();
+    });
+}
+
 } // namespace
 
-std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const QVPayPalTransaction& first)
+std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const QVPayPalTransaction& first,
+                                                 quint64 itemCount)
 {
     store::ManagedObjectContext* context = first.context();
     if (!context)
         return std::nullopt;
-    const qv::csv::LinePlan::RowLayout* layout = plan.rowLayout(first);
+    const qv::csv::LinePlan::RowLayout* layout = plan.rowLayout(first.entity());
     if (!layout)
         return std::nullopt;
     auto rows = store::RowProjection::make(first.entity(), layout->paths);
@@ -67,7 +95,21 @@ std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const 
     const store::RelationshipDescription* itemInfo = first.entity().relationship(u"paymentItemInfo");
     auto queries = std::make_shared<Queries>(Queries{std::move(rows.value()), std::move(items), layout->info,
                                                      layout->itemInfo});
-    return QVCSVFileRows(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
+    QVCSVFileRows rowsOfFile(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
+    // Reading and making lines take about the same time: a few threads, one left for this one.
+    const size_t readers = size_t(std::clamp(QThread::idealThreadCount() - 2, 2, 6));
+    for (size_t i = 0; i < readers; ++i)
+        rowsOfFile.m_makers.push_back(std::make_shared<LineMaker>(plan, first.entity(), itemCount));
+    return rowsOfFile;
+}
+
+QVCSVFileRows::LineMaker::LineMaker(const qv::csv::LinePlan& plan, const store::EntityDescription& entity,
+                                    quint64 itemCount)
+    : m_entity(&entity)
+    , m_itemCount(itemCount)
+    , m_plan(plan.another(entity))
+    , m_batch(*m_plan)
+{
 }
 
 QVCSVFileRows::~QVCSVFileRows() = default;
@@ -82,6 +124,11 @@ void QVCSVFileRows::refresh()
         return;
     }
     const store::EntityDescription* transactionEntity = m_layout->entities.back();
+    std::set<std::pair<const store::EntityDescription*, qint64>> doomedLinks;
+    for (const auto& object : m_context->deletedObjects())
+        for (const store::RelationshipDescription* link : object->entity().toOneRelationships())
+            if (const qint64 id = object->linkedID(*link))
+                doomedLinks.insert({link->destination, id});
     const auto place = [&](const std::vector<std::shared_ptr<store::ManagedObject>>& objects) {
         for (const auto& object : objects) {
             if (!m_all)
@@ -91,7 +138,8 @@ void QVCSVFileRows::refresh()
                 m_changed.insert(object.get());
             // A change no line reads (an account, a smart folder) changes no line.
             else if (std::find(read.begin(), read.end(), &object->entity()) != read.end()
-                     && !placeChange(*object, *transactionEntity, 3, m_changed, held))
+                     && !placeChange(*object, *transactionEntity, 3, m_changed, held)
+                     && !changesNoSavedLine(*object, doomedLinks))
                 m_all = false;
         }
     };
@@ -126,54 +174,77 @@ bool QVCSVFileRows::itemsInMemory(const Step& step, size_t row) const
 {
     if (!m_itemInfo || !m_queries->items || m_queries->itemInfo < 0)
         return false;
-    const store::Value& id = step.fields[row * size_t(width()) + size_t(m_queries->itemInfo)];
-    return !id.isNull() && m_context->registeredObject(*m_itemInfo->destination, id.toInt()) != nullptr;
+    const qint64 id = step.itemInfos[row];
+    return id && m_context->registeredObject(*m_itemInfo->destination, id) != nullptr;
 }
 
-store::Result<void> QVCSVFileRows::Queries::read(store::sqlite::Database& db, Step& step) const
+store::Result<void> QVCSVFileRows::LineMaker::read(const Queries& queries, store::sqlite::Database& db, Step& step)
 {
-    auto fields = rows.read(db, step.ids);
-    if (!fields)
-        return fields.error();
-    step.fields = std::move(fields.value());
-    const size_t width = size_t(rows.width());
+    auto read = queries.rows.read(db, step.ids);
+    if (!read)
+        return read.error();
+    const std::vector<store::Value> fields = std::move(read.value());
+    const size_t width = size_t(queries.rows.width());
     const size_t count = step.ids.size();
-    step.complete.assign(count, true);
-    if (info >= 0)
+    const auto idAt = [&](size_t row, int field) {
+        const store::Value& id = fields[row * width + size_t(field)];
+        return id.isNull() ? qint64(0) : id.toInt();
+    };
+    step.infos.assign(count, 0);
+    if (queries.info >= 0)
         for (size_t r = 0; r < count; ++r)
-            step.complete[r] = !step.fields[r * width + size_t(info)].isNull();
-    step.items.clear();
-    step.itemsOf.assign(count, {nullptr, 0});
-    if (!items || itemInfo < 0)
-        return {};
+            step.infos[r] = idAt(r, queries.info);
+    step.itemInfos.assign(count, 0);
+    if (queries.itemInfo >= 0)
+        for (size_t r = 0; r < count; ++r)
+            step.itemInfos[r] = idAt(r, queries.itemInfo);
+
+    std::vector<store::Value> items;
+    std::vector<std::pair<const store::Value*, qsizetype>> itemsOf(count, {nullptr, 0});
     std::vector<qint64> infos;
-    for (size_t r = 0; r < count; ++r)
-        if (const store::Value& id = step.fields[r * width + size_t(itemInfo)]; !id.isNull())
-            infos.push_back(id.toInt());
-    if (infos.empty())
-        return {};
-    auto members = items->readMembers(db, infos);
-    if (!members)
-        return members.error();
-    // Each row's items side by side, in the order read.
-    const size_t itemWidth = size_t(items->width());
-    std::unordered_map<qint64, std::vector<size_t>> byOwner;
-    for (size_t m = 0; m < members.value().owners.size(); ++m)
-        byOwner[members.value().owners[m]].push_back(m);
-    std::vector<std::pair<size_t, qsizetype>> spans(count, {0, 0});
-    step.items.reserve(members.value().values.size());
-    for (size_t r = 0; r < count; ++r) {
-        const store::Value& id = step.fields[r * width + size_t(itemInfo)];
-        const auto found = id.isNull() ? byOwner.end() : byOwner.find(id.toInt());
-        if (found == byOwner.end())
-            continue;
-        spans[r] = {step.items.size(), qsizetype(found->second.size())};
-        for (size_t m : found->second)
-            for (size_t f = 0; f < itemWidth; ++f)
-                step.items.push_back(members.value().values[m * itemWidth + f]);
+    if (queries.items)
+        for (qint64 id : step.itemInfos)
+            if (id)
+                infos.push_back(id);
+    if (!infos.empty()) {
+        auto members = queries.items->readMembers(db, infos);
+        if (!members)
+            return members.error();
+        // Each row's items side by side, in the order read.
+        const size_t itemWidth = size_t(queries.items->width());
+        std::unordered_map<qint64, std::vector<size_t>> byOwner;
+        for (size_t m = 0; m < members.value().owners.size(); ++m)
+            byOwner[members.value().owners[m]].push_back(m);
+        std::vector<std::pair<size_t, qsizetype>> spans(count, {0, 0});
+        items.reserve(members.value().values.size());
+        for (size_t r = 0; r < count; ++r) {
+            const auto found = step.itemInfos[r] ? byOwner.find(step.itemInfos[r]) : byOwner.end();
+            if (found == byOwner.end())
+                continue;
+            spans[r] = {items.size(), qsizetype(found->second.size())};
+            for (size_t m : found->second)
+                for (size_t f = 0; f < itemWidth; ++f)
+                    items.push_back(members.value().values[m * itemWidth + f]);
+        }
+        for (size_t r = 0; r < count; ++r)
+            itemsOf[r] = {items.data() + spans[r].first, spans[r].second};
     }
-    for (size_t r = 0; r < count; ++r)
-        step.itemsOf[r] = {step.items.data() + spans[r].first, spans[r].second};
+
+    // A few rows at a time: what they read stays in the processor's cache until their lines are made.
+    constexpr size_t kRowsAtOnce = 64;
+    step.lines.resize(0);
+    step.lineEnds.clear();
+    step.lineEnds.reserve(count);
+    for (size_t from = 0; from < count; from += kRowsAtOnce) {
+        const size_t to = std::min(from + kRowsAtOnce, count);
+        const std::vector<std::pair<const store::Value*, qsizetype>> rowItems(itemsOf.begin() + qsizetype(from),
+                                                                               itemsOf.begin() + qsizetype(to));
+        m_batch.readRows(*m_entity, fields.data() + from * width, qsizetype(to - from), rowItems, m_itemCount);
+        for (qsizetype row = 0; row < m_batch.size(); ++row) {
+            m_batch.appendUtf8Line(row, m_line, step.lines);
+            step.lineEnds.push_back(step.lines.size());
+        }
+    }
     return {};
 }
 
@@ -187,23 +258,24 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
     if (!m_readersOpened) {
         m_readersOpened = true;
         const QString& path = m_context->persistentStore().path();
-        for (size_t i = 0; i < kReaders && !store::sqlite::isInMemoryPath(path); ++i) {
+        for (size_t i = 0; i < m_makers.size() && !store::sqlite::isInMemoryPath(path); ++i) {
             auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadOnly);
             if (!db)
                 break;
             m_readers.push_back(std::move(db.value()));
         }
     }
-    Pending pending{{}, fileChanges(), std::move(ids)};
-    if (m_readers.size() == kReaders) {
+    const size_t reader = m_started % m_makers.size();
+    Pending pending{{}, fileChanges(), std::move(ids), reader};
+    if (m_readers.size() == m_makers.size()) {
         // Each step's rows and items as of one moment.
-        const auto readAhead = [queries = m_queries, db = m_readers[m_started % kReaders],
+        const auto readAhead = [queries = m_queries, db = m_readers[reader], maker = m_makers[reader],
                                 ids = pending.ids]() mutable -> store::Result<Step> {
             Step step;
             step.ids = std::move(ids);
             if (auto begun = db->exec(QStringLiteral("BEGIN")); !begun)
                 return begun.error();
-            auto read = queries->read(*db, step);
+            auto read = maker->read(*queries, *db, step);
             (void)db->exec(QStringLiteral("COMMIT"));
             if (!read)
                 return read.error();
@@ -217,10 +289,11 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
     } else {
         // Read here, when taken.
         pending.step = std::async(std::launch::deferred, [queries = m_queries, context = m_context,
+                                                          maker = m_makers[reader],
                                                           ids = pending.ids]() mutable -> store::Result<Step> {
             Step step;
             step.ids = std::move(ids);
-            if (auto read = queries->read(context->persistentStore().database(), step); !read)
+            if (auto read = maker->read(*queries, context->persistentStore().database(), step); !read)
                 return read.error();
             return step;
         });
@@ -240,5 +313,5 @@ store::Result<void> QVCSVFileRows::next(Step& step)
     }
     // Saved meanwhile: what the file holds now is what the objects show.
     step.ids = std::move(pending.ids);
-    return m_queries->read(m_context->persistentStore().database(), step);
+    return m_makers[pending.reader]->read(*m_queries, m_context->persistentStore().database(), step);
 }

@@ -3,10 +3,13 @@
 // without building their related objects. Only where the file gives exactly the line the objects
 // would: the transaction saved, no unsaved change on it or on anything its line shows, and its item
 // information not in memory (a set kept in memory may hold its items in another order). Main thread;
-// the rows themselves are read ahead on threads with read-only connections of their own.
+// the rows are read ahead, and their lines made, on threads with read-only connections of their own.
 
 #include "app/csv/QVCSVLineBatch.h"
 #include "store/persistence/RowProjection.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 
 #include <deque>
 #include <future>
@@ -27,10 +30,10 @@ class QVCSVFileRows {
 public:
     // Nothing when no line can come from the file: the transactions have no context, or a chosen
     // column is computed by its object's own code.
-    static std::optional<QVCSVFileRows> make(qv::csv::LinePlan& plan, const QVPayPalTransaction& first);
+    // itemCount: the item groups of each line.
+    static std::optional<QVCSVFileRows> make(qv::csv::LinePlan& plan, const QVPayPalTransaction& first,
+                                             quint64 itemCount);
 
-    // Fields per row of Step::fields.
-    qsizetype width() const { return m_queries->rows.width(); }
     // Finds what unsaved changes touch; until then only the transactions' own state counts. Again
     // after events ran, which may have changed objects.
     void refresh();
@@ -40,24 +43,33 @@ public:
     // their objects), unless something it shows was changed.
     bool fromFile(qint64 id) const;
 
-    // The rows of the records ids (transactions that were fromFile()), in order, for
-    // LineBatch::readRows.
+    // The lines of the records ids (transactions that were fromFile()), in order, made from their
+    // rows on the thread that read them.
     struct Step {
         std::vector<qint64> ids;
-        std::vector<store::Value> fields;
-        std::vector<store::Value> items;
-        std::vector<std::pair<const store::Value*, qsizetype>> itemsOf; // by row
-        std::vector<bool> complete; // false: without additional information (the export completes it)
+        // The IDs of each row's additional information (0: none, the export completes it first) and
+        // item information (0: none).
+        std::vector<qint64> infos;
+        std::vector<qint64> itemInfos;
+        QByteArray lines;               // UTF-8, each ending with LF
+        std::vector<qsizetype> lineEnds; // where the line of each row ends in lines
+        QByteArrayView linesOf(size_t from, size_t to) const
+        {
+            const qsizetype begin = from ? lineEnds[from - 1] : 0;
+            return QByteArrayView(lines).sliced(begin, to > from ? lineEnds[to - 1] - begin : 0);
+        }
     };
+    // Whether the step's row has its additional information; the export completes one without.
+    bool isComplete(const Step& step, size_t row) const { return m_queries->info < 0 || step.infos[row]; }
     // Whether the item information of the step's row is in memory: its set may hold the items in
     // another order than the file, so the line comes from the objects.
     bool itemsInMemory(const Step& step, size_t row) const;
 
-    // Steps read at the same time, each on its own connection.
-    static constexpr size_t kReaders = 2;
-    // Starts reading the rows of ids; at most kReaders steps are started and not yet taken.
+    // Steps read at the same time, each on its own connection and thread.
+    size_t readers() const { return m_makers.size(); }
+    // Starts reading the rows of ids; at most readers() steps are started and not yet taken.
     void start(std::vector<qint64> ids);
-    // The rows of the step started first, once read. Read again on this thread when the file
+    // The lines of the step started first, once made. Read again on this thread when the file
     // changed since it was started (a save while events ran).
     store::Result<void> next(Step& step);
 
@@ -72,12 +84,26 @@ private:
         std::optional<store::RowProjection> items;
         int info = -1;     // the field of the additional information's ID
         int itemInfo = -1; // the field of the item information's ID
-        store::Result<void> read(store::sqlite::Database& db, Step& step) const;
+    };
+    // The lines of one reader's steps: a plan and a batch of its own, one step at a time.
+    class LineMaker {
+    public:
+        LineMaker(const qv::csv::LinePlan& plan, const store::EntityDescription& entity, quint64 itemCount);
+        // Reads the rows of step.ids from db and makes their lines.
+        store::Result<void> read(const Queries& queries, store::sqlite::Database& db, Step& step);
+
+    private:
+        const store::EntityDescription* m_entity;
+        quint64 m_itemCount;
+        std::unique_ptr<qv::csv::LinePlan> m_plan;
+        qv::csv::LineBatch m_batch;
+        QString m_line;
     };
     struct Pending {
         std::future<store::Result<Step>> step;
         qint64 changes; // the main connection's changes when it was started
         std::vector<qint64> ids;
+        size_t reader;
     };
 
     QVCSVFileRows(store::ManagedObjectContext& context, const qv::csv::LinePlan::RowLayout& layout,
@@ -94,6 +120,7 @@ private:
     bool m_all = true;                                 // false: an unsaved change nobody can place
     std::unordered_set<const store::ManagedObject*> m_changed; // transactions with unsaved changes
     std::vector<std::shared_ptr<store::ManagedObject>> m_held; // what finding them read
+    std::vector<std::shared_ptr<LineMaker>> m_makers; // by reader
     // Read-only connections, opened when first needed; none where the file cannot be opened twice.
     std::vector<std::shared_ptr<store::sqlite::Database>> m_readers;
     bool m_readersOpened = false;

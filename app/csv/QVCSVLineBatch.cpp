@@ -9,6 +9,7 @@
 #include "store/entities/TransactionValues.h"
 #include "store/persistence/Model.h"
 
+#include <QtCore/QStringEncoder>
 #include <QtCore/QDateTime>
 
 #include <algorithm>
@@ -246,7 +247,8 @@ struct LinePlan::Column {
 };
 
 LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator)
-    : m_itemKeys(itemKeys)
+    : m_keyPaths(transactionKeyPaths)
+    , m_itemKeys(itemKeys)
     , m_separator(separator)
     , m_mediumTime(qv::format::mediumTimeFormatter())
 {
@@ -312,15 +314,22 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
 
 LinePlan::~LinePlan() = default;
 
-bool LinePlan::hasLinksFor(const QVPayPalTransaction& transaction) const
+std::unique_ptr<LinePlan> LinePlan::another(const store::EntityDescription& transactionEntity) const
 {
-    return m_links && m_links->transactionEntity == &transaction.entity();
+    auto plan = std::make_unique<LinePlan>(m_keyPaths, m_itemKeys, m_separator);
+    plan->rowLayout(transactionEntity);
+    return plan;
 }
 
-const StoreLinks& LinePlan::linksFor(const QVPayPalTransaction& transaction)
+bool LinePlan::hasLinksFor(const store::EntityDescription& transactionEntity) const
 {
-    if (!m_links || m_links->transactionEntity != &transaction.entity()) {
-        m_links.emplace(transaction.entity());
+    return m_links && m_links->transactionEntity == &transactionEntity;
+}
+
+const StoreLinks& LinePlan::linksFor(const store::EntityDescription& transactionEntity)
+{
+    if (!m_links || m_links->transactionEntity != &transactionEntity) {
+        m_links.emplace(transactionEntity);
         findSlots(*m_links);
     }
     return *m_links;
@@ -406,9 +415,9 @@ void LinePlan::findSlots(const StoreLinks& links)
         m_itemSlots.push_back(slotOf(item, key));
 }
 
-const LinePlan::RowLayout* LinePlan::rowLayout(const QVPayPalTransaction& transaction)
+const LinePlan::RowLayout* LinePlan::rowLayout(const store::EntityDescription& transactionEntity)
 {
-    const StoreLinks& links = linksFor(transaction);
+    const StoreLinks& links = linksFor(transactionEntity);
     if (m_rowLayoutEntity == links.transactionEntity)
         return m_rowLayout ? &*m_rowLayout : nullptr;
     m_rowLayoutEntity = links.transactionEntity;
@@ -553,9 +562,9 @@ bool LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions
     if (transactions.empty())
         return true;
     // Other lines may be in the works with the plan: it changes only when nothing is.
-    if (!mayLoad && !m_plan.hasLinksFor(*transactions.front()))
+    if (!mayLoad && !m_plan.hasLinksFor(transactions.front()->entity()))
         return false;
-    m_links = &m_plan.linksFor(*transactions.front());
+    m_links = &m_plan.linksFor(transactions.front()->entity());
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c)
         if (!m_plan.m_columns[size_t(c)].readAnywhere() && !readColumn(c, mayLoad))
             return false;
@@ -821,7 +830,7 @@ bool LineBatch::readItems(bool mayLoad)
     return true;
 }
 
-void LineBatch::readRows(const QVPayPalTransaction& first, const store::Value* fields, qsizetype rows,
+void LineBatch::readRows(const store::EntityDescription& entity, const store::Value* fields, qsizetype rows,
                          const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount)
 {
     using Source = LinePlan::Column::Source;
@@ -830,8 +839,8 @@ void LineBatch::readRows(const QVPayPalTransaction& first, const store::Value* f
     m_itemCount = m_plan.hasItemColumns() ? itemCount : 0;
     m_stride = qsizetype(m_plan.m_columns.size()) + qsizetype(m_itemCount) * m_plan.m_itemKeys.size();
     m_cells.assign(size_t(m_rows * m_stride), Cell{});
-    m_links = &m_plan.linksFor(first);
-    const LinePlan::RowLayout* layout = m_plan.rowLayout(first);
+    m_links = &m_plan.linksFor(entity);
+    const LinePlan::RowLayout* layout = m_plan.rowLayout(entity);
     const qsizetype width = layout ? layout->paths.size() : 0;
     const auto at = [&](qsizetype r, int f) -> const store::Value* {
         return f < 0 ? nullptr : &fields[r * width + f];
@@ -1016,6 +1025,17 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
         }
     }
     line += u'\n';
+}
+
+void LineBatch::appendUtf8Line(qsizetype row, QString& scratch, QByteArray& bytes) const
+{
+    scratch.resize(0); // keeps the capacity
+    appendLine(row, scratch);
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    const qsizetype used = bytes.size();
+    bytes.resize(used + toUtf8.requiredSpace(scratch.size()));
+    char* end = toUtf8.appendToBuffer(bytes.data() + used, scratch);
+    bytes.resize(end - bytes.constData());
 }
 
 } // namespace qv::csv

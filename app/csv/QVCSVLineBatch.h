@@ -56,6 +56,9 @@ public:
     LinePlan& operator=(const LinePlan&) = delete;
 
     QChar separator() const { return m_separator; }
+    // The same plan for lines made on another thread, with everything it finds from the entities
+    // found here: that thread then only reads them. Made on the main thread.
+    std::unique_ptr<LinePlan> another(const store::EntityDescription& transactionEntity) const;
     bool hasItemColumns() const { return !m_itemKeys.isEmpty(); }
 
     // What lines made from the file's rows (store::RowProjection) read instead of objects: the
@@ -70,16 +73,17 @@ public:
         std::vector<const store::EntityDescription*> entities;
     };
     // Nothing where a chosen column is computed by its object's own code.
-    const RowLayout* rowLayout(const QVPayPalTransaction& transaction);
+    const RowLayout* rowLayout(const store::EntityDescription& transactionEntity);
 
 private:
     friend class LineBatch;
     struct Column;
     // The links of the transactions' entity; found again (with every slot) for another entity.
-    bool hasLinksFor(const QVPayPalTransaction& transaction) const;
-    const StoreLinks& linksFor(const QVPayPalTransaction& transaction);
+    bool hasLinksFor(const store::EntityDescription& transactionEntity) const;
+    const StoreLinks& linksFor(const store::EntityDescription& transactionEntity);
     void findSlots(const StoreLinks& links);
 
+    QStringList m_keyPaths;
     std::vector<Column> m_columns;
     QStringList m_itemKeys;
     std::vector<FieldKind> m_itemKinds;
@@ -107,8 +111,9 @@ public:
     bool read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad);
     // Reads the lines of rows read from the file with the plan's rowLayout(): fields holds the
     // layout's paths for each row, items each row's payment items (their first field and count).
-    // Touches no store object; the rows stay with the caller until the lines are made.
-    void readRows(const QVPayPalTransaction& first, const store::Value* fields, qsizetype rows,
+    // Touches no store object: with a plan of its own (LinePlan::another) any thread may call it.
+    // The rows stay with the caller until the lines are made.
+    void readRows(const store::EntityDescription& entity, const store::Value* fields, qsizetype rows,
                   const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount);
     // Reads the rest: the stored values of objects in memory and the items. Any thread may call it
     // while the main thread neither reads from the file nor inserts nor changes the batch's
@@ -120,6 +125,8 @@ public:
     void releaseObjects();
     // Appends the line of transaction row, ending with LF; every field followed by the separator.
     void appendLine(qsizetype row, QString& line) const;
+    // The same in UTF-8, appended to bytes; scratch keeps its capacity from line to line.
+    void appendUtf8Line(qsizetype row, QString& scratch, QByteArray& bytes) const;
 
 private:
     // What a line shows in one column: a text computed while reading, or the address of a stored

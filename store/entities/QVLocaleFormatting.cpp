@@ -168,7 +168,8 @@ class Formatters {
 public:
     static Formatters& current()
     {
-        static Formatters instance;
+        // Per thread: an ICU formatter is not to be used by two threads at once.
+        thread_local Formatters instance;
         const QByteArray locale = currentIcuLocaleID();
         if (locale != instance.m_locale)
             instance.reset(locale);

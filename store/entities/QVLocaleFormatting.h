@@ -1,7 +1,7 @@
 #pragma once
 // Locale-dependent texts of the entity classes, formatted with ICU in the current locale (QLocale()):
 // currency amounts by ISO code, short dates, medium times and country names. The formatters are made
-// once per locale and reused; main thread only, like every entity class.
+// once per locale and thread and reused.
 
 #include <QtCore/QString>
 #include <QtCore/QTime>

@@ -71,6 +71,12 @@ public:
     // object holds it. Null for an empty link; nothing when the link does not hold its target or
     // has not read it yet (then toOne() answers).
     std::optional<ManagedObject*> heldToOne(const RelationshipDescription& relationship) const;
+    // The ID a to-one link of this object's entity holds (0: none), without reading its target; a
+    // deleted object keeps its links, though toOne() answers null for a deleted target.
+    qint64 linkedID(const RelationshipDescription& relationship) const
+    {
+        return relationship.owner == entity_ && !relationship.toMany ? toOneID(relationship.slot) : 0;
+    }
     // The members of a to-many set as toMany() gives them, when the set and every member are in
     // memory; false (and nothing read from the file) otherwise. It changes nothing, so other threads
     // may call it while the owning thread neither reads from the file nor inserts.

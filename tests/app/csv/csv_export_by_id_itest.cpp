@@ -61,6 +61,7 @@ protected:
     quorvel::test::QuorvelTestStore db;
     QTemporaryDir folder;
     QLocale savedLocale;
+    std::vector<std::shared_ptr<store::ManagedObject>> held; // read and kept in memory by the changes
 
     void SetUp() override { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
     void TearDown() override { QLocale::setDefault(savedLocale); }
@@ -119,6 +120,65 @@ protected:
         return ids ? ids.value() : std::vector<qint64>{};
     }
 
+    // The listed transactions after a launch with the changes of changeOf() made (the deletions to
+    // save saved first), a new unsaved transaction at 600 and an entry that is no record at 2.
+    struct MixedList {
+        std::vector<qint64> ids;
+        qint64 addedID = 0;
+    };
+    MixedList changeSavedTransactions()
+    {
+        std::vector<qint64> ids = listedIDs();
+        EXPECT_EQ(ids.size(), size_t(kTransactions));
+        // The deletions to save are saved on their own, then the unsaved changes are made.
+        for (int i = 0; i < kTransactions; ++i)
+            if (changeOf(i) == Change::DeletedSaved)
+                EXPECT_TRUE(db.context->deleteObject(object(ids[size_t(i)])));
+        EXPECT_TRUE(db.context->save());
+        for (int i = 0; i < kTransactions; ++i) {
+            if (changeOf(i) == Change::DeletedSaved)
+                continue;
+            const qint64 id = ids[size_t(i)];
+            switch (changeOf(i)) {
+            case Change::Subject:
+                object(id)->setSubject(QStringLiteral("changed unsaved %1").arg(i));
+                break;
+            case Change::PayerEmail:
+                object(id)->payer()->setPayerEmail(QStringLiteral("new%1@example.org").arg(i));
+                break;
+            case Change::ItemAdded:
+                for (int k = 0; k < 4; ++k)
+                    object(id)->paymentItemInfo()->addPaymentItemsObject(item(QStringLiteral("added %1").arg(k), 2.5));
+                break;
+            case Change::ItemsInMemory: {
+                const auto info = object(id)->paymentItemInfo();
+                held.push_back(info);
+                for (const auto& member : info->toMany(*info->entity().relationship(u"paymentItems")))
+                    held.push_back(member);
+                break;
+            }
+            case Change::Deleted:
+                EXPECT_TRUE(db.context->deleteObject(object(id)));
+                break;
+            case Change::MarkedUnsaved:
+                object(id)->additionalInfo()->setIsAlreadyCSVExported(true);
+                break;
+            default:
+                break;
+            }
+        }
+        // A new transaction, unsaved, in the middle of the list; and a list entry that is no record.
+        auto added = db.context->insertNewObject<QVPayPalTransaction>();
+        QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(added, *db.context);
+        added->setTransactionID(QStringLiteral("NEW"));
+        added->setSubject(QStringLiteral("new unsaved"));
+        ids.insert(ids.begin() + 600, added->objectID());
+        ids.insert(ids.begin() + 2, 0);
+        const qint64 addedID = added->objectID();
+        added.reset();
+        return {std::move(ids), addedID};
+    }
+
     std::shared_ptr<QVPayPalTransaction> object(qint64 id)
     {
         auto read = db.context->existingObject(transactionEntity(), id);
@@ -143,56 +203,9 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     ASSERT_FALSE(itemColumns.isEmpty());
 
     db.reopen();
-    std::vector<qint64> ids = listedIDs();
-    ASSERT_EQ(ids.size(), size_t(kTransactions));
-    // The deletions to save are saved on their own, then the unsaved changes are made.
-    for (int i = 0; i < kTransactions; ++i)
-        if (changeOf(i) == Change::DeletedSaved)
-            ASSERT_TRUE(db.context->deleteObject(object(ids[size_t(i)])));
-    ASSERT_TRUE(db.context->save());
-    std::vector<std::shared_ptr<store::ManagedObject>> held;
-    for (int i = 0; i < kTransactions; ++i) {
-        if (changeOf(i) == Change::DeletedSaved)
-            continue;
-        const qint64 id = ids[size_t(i)];
-        switch (changeOf(i)) {
-        case Change::Subject:
-            object(id)->setSubject(QStringLiteral("changed unsaved %1").arg(i));
-            break;
-        case Change::PayerEmail:
-            object(id)->payer()->setPayerEmail(QStringLiteral("new%1@example.org").arg(i));
-            break;
-        case Change::ItemAdded:
-            for (int k = 0; k < 4; ++k)
-                object(id)->paymentItemInfo()->addPaymentItemsObject(item(QStringLiteral("added %1").arg(k), 2.5));
-            break;
-        case Change::ItemsInMemory: {
-            const auto info = object(id)->paymentItemInfo();
-            held.push_back(info);
-            for (const auto& member : info->toMany(*info->entity().relationship(u"paymentItems")))
-                held.push_back(member);
-            break;
-        }
-        case Change::Deleted:
-            ASSERT_TRUE(db.context->deleteObject(object(id)));
-            break;
-        case Change::MarkedUnsaved:
-            object(id)->additionalInfo()->setIsAlreadyCSVExported(true);
-            break;
-        default:
-            break;
-        }
-    }
-    // A new transaction, unsaved, in the middle of the list; and a list entry that is no record.
-    auto added = db.context->insertNewObject<QVPayPalTransaction>();
-    QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(added, *db.context);
-    added->setTransactionID(QStringLiteral("NEW"));
-    added->setSubject(QStringLiteral("new unsaved"));
-    ids.insert(ids.begin() + 600, added->objectID());
-    ids.insert(ids.begin() + 2, 0);
-    const qint64 addedID = added->objectID();
-    added.reset();
-
+    const MixedList mixed = changeSavedTransactions();
+    const std::vector<qint64>& ids = mixed.ids;
+    const qint64 addedID = mixed.addedID;
     const QVCSVTransactionIDs list(db.context.get(), ids);
     const qint64 sampleID = ids[100]; // saved, unchanged, never read
     ASSERT_EQ(changeOf(99), Change::None);
@@ -226,9 +239,13 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     ASSERT_FALSE(db.context->registeredObject(transactionEntity(), sampleID));
 
     const QVCSVExport csv(columns, itemColumns, list, settings);
+    const quint64 readsBefore = db.context->readsFromFile();
     const QByteArray bytes = testsupport::streamedCsv(csv, list);
     EXPECT_FALSE(db.context->registeredObject(transactionEntity(), sampleID))
         << "the export built a saved, unchanged transaction";
+    // Unsaved new and deleted objects stand in the way of no saved line: the objects read are
+    // those of the few changed transactions, not of the whole list.
+    EXPECT_LT(db.context->readsFromFile() - readsBefore, quint64(kTransactions) / 4);
 
     // The reference: each transaction's own line from its objects; the one deleted and saved is
     // no longer there, the unsaved deleted one still is.
@@ -251,6 +268,41 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     const QVCSVExport again(columns, itemColumns, objects, settings);
     EXPECT_TRUE(testsupport::streamedCsv(again, objects) == bytes);
     EXPECT_TRUE(list.registered(addedID));
+}
+
+// Most lines come from the file and their marks' objects are read while the lines are made; the
+// rest come from objects. Either way every transaction written is marked, the deleted ones are not.
+TEST_F(CsvExportByID, AnExportOfAMixedListMarksEveryTransactionWrittenButTheUnsavedDeletedOnes)
+{
+    makeTransactions();
+    db.reopen();
+    const auto full = object(listedIDs()[1]);
+    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*full);
+    const QVCSVColumnEntryList itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*full);
+    const MixedList mixed = changeSavedTransactions();
+    const QVCSVTransactionIDs list(db.context.get(), mixed.ids);
+    QVCSVExport csv(columns, itemColumns, list, {});
+    const QVCSVExportResult result = csv.exportToFile(folder.filePath(QStringLiteral("export.csv")));
+    ASSERT_TRUE(result.ok()) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.transactionCount, qsizetype(mixed.ids.size()) - 1 /* 0 */);
+
+    int marked = 0, deleted = 0;
+    for (qint64 id : mixed.ids) {
+        const auto t = list.object(id);
+        if (!t)
+            continue;
+        const auto info = t->additionalInfo();
+        if (t->isDeleted()) {
+            ++deleted;
+            EXPECT_FALSE(info && info->isAlreadyCSVExported()) << t->transactionID().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(info) << t->transactionID().toStdString();
+        EXPECT_TRUE(info->isAlreadyCSVExported()) << t->transactionID().toStdString();
+        marked += info->isAlreadyCSVExported();
+    }
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(marked, kTransactions - 2 /* deleted and saved */ - 2 /* deleted */ + 1 /* new */);
 }
 
 TEST_F(CsvExportByID, MarksAreSetOnlyAfterTheFileWasWrittenAndSkipThoseMarkedBefore)
