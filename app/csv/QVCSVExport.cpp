@@ -28,7 +28,7 @@ namespace {
 using FieldKind = QVCSVExport::FieldKind;
 using qv::csv::RelatedObjects;
 
-// Progress is reported after this time (and at the end).
+// Progress is reported after the first step, then after this time, and at the end.
 constexpr qint64 kProgressMSecs = 100;
 // Lines read and not yet written at most: what is held in memory meanwhile.
 constexpr qsizetype kMaxPendingLines = 4096;
@@ -686,7 +686,7 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
                 return writeError();
             keepInfos();
             result.transactionCount = to;
-            if (progress && (to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
+            if (progress && (from == 0 || to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
                 sinceProgress.restart();
                 if (!progress(result.transactionCount, total)) {
                     result.status = QVCSVExportResult::Status::Cancelled;
@@ -730,7 +730,8 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
         readAhead = context && context->readsFromFile() != readsBefore;
         result.transactionCount = std::min(from + kPrefetchStep, total);
         // Progress may run events, which may change store objects: the lines read so far are made first.
-        const bool report = progress && (result.transactionCount == total || sinceProgress.elapsed() >= kProgressMSecs);
+        const bool report = progress && (from == 0 || result.transactionCount == total
+                                         || sinceProgress.elapsed() >= kProgressMSecs);
         if (report || writers.pendingLines() >= kMaxPendingLines) {
             writers.finish();
             held.clear();

@@ -50,8 +50,9 @@ bool placeChange(const store::ManagedObject& object, const store::EntityDescript
 // Whether a change that no transaction could be found for still changes no saved line. A new object
 // that links to nothing (an amount) is shown only through an object whose link to it changed with
 // it, and that one is placed itself. A deleted object that went with a deleted object it links to,
-// or that links to it, is shown only through that one, deleted too. doomedLinks: the IDs deleted
-// objects link to, by entity.
+// or that links to it, is shown only through that one, deleted too: each such object belongs to one
+// owner (no two objects share an amount), and a deletion marks the survivors that link to it.
+// doomedLinks: the IDs deleted objects link to, by entity.
 bool changesNoSavedLine(const store::ManagedObject& object,
                         const std::set<std::pair<const store::EntityDescription*, qint64>>& doomedLinks)
 {
@@ -178,40 +179,43 @@ bool QVCSVFileRows::itemsInMemory(const Step& step, size_t row) const
     return id && m_context->registeredObject(*m_itemInfo->destination, id) != nullptr;
 }
 
-store::Result<void> QVCSVFileRows::LineMaker::read(const Queries& queries, store::sqlite::Database& db, Step& step)
+store::Result<QVCSVFileRows::Rows> QVCSVFileRows::Queries::read(store::sqlite::Database& db, Step& step) const
 {
-    auto read = queries.rows.read(db, step.ids);
+    auto read = rows.read(db, step.ids);
     if (!read)
         return read.error();
-    const std::vector<store::Value> fields = std::move(read.value());
-    const size_t width = size_t(queries.rows.width());
+    Rows out;
+    out.width = size_t(rows.width());
+    out.fields = std::move(read.value());
+    const std::vector<store::Value>& fields = out.fields;
+    const size_t width = out.width;
     const size_t count = step.ids.size();
     const auto idAt = [&](size_t row, int field) {
         const store::Value& id = fields[row * width + size_t(field)];
         return id.isNull() ? qint64(0) : id.toInt();
     };
     step.infos.assign(count, 0);
-    if (queries.info >= 0)
+    if (info >= 0)
         for (size_t r = 0; r < count; ++r)
-            step.infos[r] = idAt(r, queries.info);
+            step.infos[r] = idAt(r, info);
     step.itemInfos.assign(count, 0);
-    if (queries.itemInfo >= 0)
+    if (itemInfo >= 0)
         for (size_t r = 0; r < count; ++r)
-            step.itemInfos[r] = idAt(r, queries.itemInfo);
+            step.itemInfos[r] = idAt(r, itemInfo);
 
-    std::vector<store::Value> items;
-    std::vector<std::pair<const store::Value*, qsizetype>> itemsOf(count, {nullptr, 0});
+    std::vector<store::Value>& items = out.items;
+    out.itemsOf.assign(count, {nullptr, 0});
     std::vector<qint64> infos;
-    if (queries.items)
+    if (this->items)
         for (qint64 id : step.itemInfos)
             if (id)
                 infos.push_back(id);
     if (!infos.empty()) {
-        auto members = queries.items->readMembers(db, infos);
+        auto members = this->items->readMembers(db, infos);
         if (!members)
             return members.error();
         // Each row's items side by side, in the order read.
-        const size_t itemWidth = size_t(queries.items->width());
+        const size_t itemWidth = size_t(this->items->width());
         std::unordered_map<qint64, std::vector<size_t>> byOwner;
         for (size_t m = 0; m < members.value().owners.size(); ++m)
             byOwner[members.value().owners[m]].push_back(m);
@@ -227,9 +231,15 @@ store::Result<void> QVCSVFileRows::LineMaker::read(const Queries& queries, store
                     items.push_back(members.value().values[m * itemWidth + f]);
         }
         for (size_t r = 0; r < count; ++r)
-            itemsOf[r] = {items.data() + spans[r].first, spans[r].second};
+            out.itemsOf[r] = {items.data() + spans[r].first, spans[r].second};
     }
+    return out;
+}
 
+void QVCSVFileRows::LineMaker::makeLines(const Rows& rows, Step& step)
+{
+    const size_t count = step.ids.size();
+    const size_t width = rows.width;
     // A few rows at a time: what they read stays in the processor's cache until their lines are made.
     constexpr size_t kRowsAtOnce = 64;
     step.lines.resize(0);
@@ -237,15 +247,14 @@ store::Result<void> QVCSVFileRows::LineMaker::read(const Queries& queries, store
     step.lineEnds.reserve(count);
     for (size_t from = 0; from < count; from += kRowsAtOnce) {
         const size_t to = std::min(from + kRowsAtOnce, count);
-        const std::vector<std::pair<const store::Value*, qsizetype>> rowItems(itemsOf.begin() + qsizetype(from),
-                                                                               itemsOf.begin() + qsizetype(to));
-        m_batch.readRows(*m_entity, fields.data() + from * width, qsizetype(to - from), rowItems, m_itemCount);
+        const std::vector<std::pair<const store::Value*, qsizetype>> rowItems(rows.itemsOf.begin() + qsizetype(from),
+                                                                               rows.itemsOf.begin() + qsizetype(to));
+        m_batch.readRows(*m_entity, rows.fields.data() + from * width, qsizetype(to - from), rowItems, m_itemCount);
         for (qsizetype row = 0; row < m_batch.size(); ++row) {
             m_batch.appendUtf8Line(row, m_line, step.lines);
             step.lineEnds.push_back(step.lines.size());
         }
     }
-    return {};
 }
 
 qint64 QVCSVFileRows::fileChanges() const
@@ -275,10 +284,12 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
             step.ids = std::move(ids);
             if (auto begun = db->exec(QStringLiteral("BEGIN")); !begun)
                 return begun.error();
-            auto read = maker->read(*queries, *db, step);
+            auto read = queries->read(*db, step);
+            // The file is left to the main connection's saves while the lines are made.
             (void)db->exec(QStringLiteral("COMMIT"));
             if (!read)
                 return read.error();
+            maker->makeLines(read.value(), step);
             return step;
         };
         try {
@@ -293,8 +304,10 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
                                                           ids = pending.ids]() mutable -> store::Result<Step> {
             Step step;
             step.ids = std::move(ids);
-            if (auto read = maker->read(*queries, context->persistentStore().database(), step); !read)
+            auto read = queries->read(context->persistentStore().database(), step);
+            if (!read)
                 return read.error();
+            maker->makeLines(read.value(), step);
             return step;
         });
     }
@@ -313,5 +326,9 @@ store::Result<void> QVCSVFileRows::next(Step& step)
     }
     // Saved meanwhile: what the file holds now is what the objects show.
     step.ids = std::move(pending.ids);
-    return m_makers[pending.reader]->read(*m_queries, m_context->persistentStore().database(), step);
+    auto reread = m_queries->read(m_context->persistentStore().database(), step);
+    if (!reread)
+        return reread.error();
+    m_makers[pending.reader]->makeLines(reread.value(), step);
+    return {};
 }

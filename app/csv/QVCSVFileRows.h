@@ -78,19 +78,29 @@ public:
     ~QVCSVFileRows();
 
 private:
+    // A step's rows as read: each row's fields, its items side by side (itemsOf: by row, the first
+    // item's fields and the count).
+    struct Rows {
+        size_t width = 0; // fields per row
+        std::vector<store::Value> fields;
+        std::vector<store::Value> items;
+        std::vector<std::pair<const store::Value*, qsizetype>> itemsOf;
+    };
     // What a reader needs, shared with the threads that read.
     struct Queries {
         store::RowProjection rows;
         std::optional<store::RowProjection> items;
         int info = -1;     // the field of the additional information's ID
         int itemInfo = -1; // the field of the item information's ID
+        // The rows of step.ids from db, with the step's information IDs.
+        store::Result<Rows> read(store::sqlite::Database& db, Step& step) const;
     };
     // The lines of one reader's steps: a plan and a batch of its own, one step at a time.
     class LineMaker {
     public:
         LineMaker(const qv::csv::LinePlan& plan, const store::EntityDescription& entity, quint64 itemCount);
-        // Reads the rows of step.ids from db and makes their lines.
-        store::Result<void> read(const Queries& queries, store::sqlite::Database& db, Step& step);
+        // The lines of the step's rows, into the step.
+        void makeLines(const Rows& rows, Step& step);
 
     private:
         const store::EntityDescription* m_entity;

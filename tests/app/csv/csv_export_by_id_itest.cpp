@@ -21,6 +21,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -86,11 +87,11 @@ protected:
     }
 
     // Saved transactions, newest first by number; bare ones without related objects.
-    void makeTransactions()
+    void makeTransactions(int count = kTransactions)
     {
         auto& factory = QVPayPalTransactionFactory::sharedInstance();
         const qint64 start = 1'700'000'000'000'000LL;
-        for (int i = 0; i < kTransactions; ++i) {
+        for (int i = 0; i < count; ++i) {
             auto t = db.context->insertNewObject<QVPayPalTransaction>();
             t->setTransactionID(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
             t->setPaymentDate(store::Timestamp{start - qint64(i) * 3'600'000'000LL});
@@ -183,6 +184,22 @@ protected:
     {
         auto read = db.context->existingObject(transactionEntity(), id);
         return read ? std::dynamic_pointer_cast<QVPayPalTransaction>(read.value()) : nullptr;
+    }
+
+    // Every column of the catalogue, read from a full transaction of the list.
+    std::pair<QVCSVColumnEntryList, QVCSVColumnEntryList> allColumns(qint64 id)
+    {
+        const auto full = object(id);
+        return {QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*full),
+                QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*full)};
+    }
+
+    QVCSVTransactionList objectsOf(const QVCSVTransactionIDs& list, const std::vector<qint64>& ids)
+    {
+        QVCSVTransactionList objects;
+        for (qint64 id : ids)
+            objects.push_back(list.object(id));
+        return objects;
     }
 };
 
@@ -303,6 +320,101 @@ TEST_F(CsvExportByID, AnExportOfAMixedListMarksEveryTransactionWrittenButTheUnsa
     }
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(marked, kTransactions - 2 /* deleted and saved */ - 2 /* deleted */ + 1 /* new */);
+}
+
+// An unsaved change to a related object of one saved transaction, among saved ones: the file's
+// lines stay exact whether the change keeps the others on the file's rows or not.
+TEST_F(CsvExportByID, AChangedRelatedObjectOfASavedTransactionGivesItsOwnLine)
+{
+    makeTransactions();
+    const auto del = [&](const std::shared_ptr<store::ManagedObject>& o) {
+        ASSERT_TRUE(o);
+        ASSERT_TRUE(db.context->deleteObject(o));
+    };
+    const auto firstItem = [](QVPayPalTransaction& t) { return t.paymentItemInfo()->toMany(u"paymentItems").front(); };
+    struct Case {
+        const char* name;
+        std::function<void(QVPayPalTransaction&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"an item deleted", [&](QVPayPalTransaction& t) { del(firstItem(t)); }},
+        {"an item's amount deleted", [&](QVPayPalTransaction& t) { del(firstItem(t)->toOne(u"amount")); }},
+        {"the address deleted", [&](QVPayPalTransaction& t) { del(t.payer()->address()); }},
+        {"the payer's name deleted", [&](QVPayPalTransaction& t) { del(t.payer()->payerName()); }},
+        {"the payer deleted", [&](QVPayPalTransaction& t) { del(t.payer()); }},
+        {"the gross amount deleted", [&](QVPayPalTransaction& t) { del(t.toOne(u"grossAmount")); }},
+        {"the item information deleted", [&](QVPayPalTransaction& t) { del(t.paymentItemInfo()); }},
+        {"the additional information deleted", [&](QVPayPalTransaction& t) { del(t.additionalInfo()); }},
+        {"a new fee", [&](QVPayPalTransaction& t) { t.setFeeAmount(amount(9.75)); }},
+        {"a new amount of an item", [&](QVPayPalTransaction& t) { firstItem(t)->setToOne(u"amount", amount(7.25)); }},
+        {"a new address", [&](QVPayPalTransaction& t) {
+             auto address = db.context->insertNewObject(u"QVPayPalAddress");
+             address->setValue(u"cityName", QStringLiteral("New City"));
+             t.payer()->setToOne(u"address", address);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.reopen(); // the last case's change goes unsaved
+        const std::vector<qint64> ids = listedIDs();
+        const auto [columns, itemColumns] = allColumns(ids[1]);
+        ASSERT_EQ(changeOf(650), Change::None);
+        c.change(*object(ids[650]));
+        const QVCSVTransactionIDs list(db.context.get(), ids);
+        QVCSVExportSettings settings;
+        settings.fixedItemCount = true;
+        settings.fixedCount = 2;
+        const QVCSVExport csv(columns, itemColumns, list, settings);
+        const QByteArray bytes = testsupport::streamedCsv(csv, list);
+        testsupport::expectEachTransactionsLine(csv, objectsOf(list, ids), 2, bytes);
+    }
+}
+
+// More steps than there are reading threads, and the program's events during the export save a
+// change, delete a transaction and change another: the steps read before the save are read again,
+// every line is the transaction's line as it is at the end, and the marks follow what was written.
+TEST_F(CsvExportByID, ChangesAndASaveWhileTheExportRunsAreWrittenAsTheyStandAtTheEnd)
+{
+    constexpr int kMany = 4000; // eight steps
+    makeTransactions(kMany);
+    db.reopen();
+    const std::vector<qint64> ids = listedIDs();
+    ASSERT_EQ(ids.size(), size_t(kMany));
+    const auto [columns, itemColumns] = allColumns(ids[1]);
+    const QVCSVTransactionIDs list(db.context.get(), ids);
+    QVCSVExportSettings settings;
+    settings.fixedItemCount = true;
+    settings.fixedCount = 2;
+    QVCSVExport csv(columns, itemColumns, list, settings);
+    bool changed = false;
+    const QVCSVExportResult result =
+        csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [&](qsizetype written, qsizetype total) {
+            if (!changed && written > 0 && written < total) {
+                changed = true;
+                object(ids[2600])->setSubject(QStringLiteral("saved meanwhile"));
+                EXPECT_TRUE(db.context->save());
+                EXPECT_TRUE(db.context->deleteObject(object(ids[3000])));
+                object(ids[3100])->setSubject(QStringLiteral("changed meanwhile"));
+            }
+            return true;
+        });
+    ASSERT_TRUE(result.ok()) << result.errorMessage.toStdString();
+    ASSERT_TRUE(changed) << "no report while the export ran";
+    QFile file(folder.filePath(QStringLiteral("export.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("saved meanwhile"));
+    EXPECT_TRUE(bytes.contains("changed meanwhile"));
+    const QVCSVTransactionList objects = objectsOf(list, ids);
+    testsupport::expectEachTransactionsLine(csv, objects, 2, bytes);
+    for (const auto& t : objects) {
+        ASSERT_TRUE(t);
+        const auto info = t->additionalInfo();
+        if (t->isDeleted())
+            EXPECT_FALSE(info && info->isAlreadyCSVExported());
+        else
+            EXPECT_TRUE(info && info->isAlreadyCSVExported()) << t->transactionID().toStdString();
+    }
 }
 
 TEST_F(CsvExportByID, MarksAreSetOnlyAfterTheFileWasWrittenAndSkipThoseMarkedBefore)
