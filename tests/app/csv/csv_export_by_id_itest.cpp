@@ -326,7 +326,7 @@ TEST_F(CsvExportByID, AnExportOfAMixedListMarksEveryTransactionWrittenButTheUnsa
 // lines stay exact whether the change keeps the others on the file's rows or not.
 TEST_F(CsvExportByID, AChangedRelatedObjectOfASavedTransactionGivesItsOwnLine)
 {
-    makeTransactions();
+    makeTransactions(600); // two steps
     const auto del = [&](const std::shared_ptr<store::ManagedObject>& o) {
         ASSERT_TRUE(o);
         ASSERT_TRUE(db.context->deleteObject(o));
@@ -358,8 +358,8 @@ TEST_F(CsvExportByID, AChangedRelatedObjectOfASavedTransactionGivesItsOwnLine)
         db.reopen(); // the last case's change goes unsaved
         const std::vector<qint64> ids = listedIDs();
         const auto [columns, itemColumns] = allColumns(ids[1]);
-        ASSERT_EQ(changeOf(650), Change::None);
-        c.change(*object(ids[650]));
+        ASSERT_EQ(changeOf(300), Change::None);
+        c.change(*object(ids[300]));
         const QVCSVTransactionIDs list(db.context.get(), ids);
         QVCSVExportSettings settings;
         settings.fixedItemCount = true;
