@@ -203,37 +203,52 @@ store::Result<QVCSVFileRows::Rows> QVCSVFileRows::Queries::read(store::sqlite::D
         for (size_t r = 0; r < count; ++r)
             step.itemInfos[r] = idAt(r, itemInfo);
 
-    std::vector<store::Value>& items = out.items;
     out.itemsOf.assign(count, {nullptr, 0});
     std::vector<qint64> infos;
-    if (this->items)
+    if (items)
         for (qint64 id : step.itemInfos)
             if (id)
                 infos.push_back(id);
     if (!infos.empty()) {
-        auto members = this->items->readMembers(db, infos);
+        auto members = items->readMembers(db, infos);
         if (!members)
             return members.error();
         // Each row's items side by side, in the order read.
-        const size_t itemWidth = size_t(this->items->width());
+        const size_t itemWidth = size_t(items->width());
         std::unordered_map<qint64, std::vector<size_t>> byOwner;
         for (size_t m = 0; m < members.value().owners.size(); ++m)
             byOwner[members.value().owners[m]].push_back(m);
         std::vector<std::pair<size_t, qsizetype>> spans(count, {0, 0});
-        items.reserve(members.value().values.size());
+        out.items.reserve(members.value().values.size());
         for (size_t r = 0; r < count; ++r) {
             const auto found = step.itemInfos[r] ? byOwner.find(step.itemInfos[r]) : byOwner.end();
             if (found == byOwner.end())
                 continue;
-            spans[r] = {items.size(), qsizetype(found->second.size())};
+            spans[r] = {out.items.size(), qsizetype(found->second.size())};
             for (size_t m : found->second)
                 for (size_t f = 0; f < itemWidth; ++f)
-                    items.push_back(members.value().values[m * itemWidth + f]);
+                    out.items.push_back(members.value().values[m * itemWidth + f]);
         }
         for (size_t r = 0; r < count; ++r)
-            out.itemsOf[r] = {items.data() + spans[r].first, spans[r].second};
+            out.itemsOf[r] = {out.items.data() + spans[r].first, spans[r].second};
     }
     return out;
+}
+
+store::Result<void> QVCSVFileRows::LineMaker::fill(const Queries& queries, store::sqlite::Database& db, Step& step,
+                                                   bool ownReadTransaction)
+{
+    if (ownReadTransaction)
+        if (auto begun = db.exec(QStringLiteral("BEGIN")); !begun)
+            return begun.error();
+    auto read = queries.read(db, step);
+    // The file is left to the main connection's saves while the lines are made.
+    if (ownReadTransaction)
+        (void)db.exec(QStringLiteral("COMMIT"));
+    if (!read)
+        return read.error();
+    makeLines(read.value(), step);
+    return {};
 }
 
 void QVCSVFileRows::LineMaker::makeLines(const Rows& rows, Step& step)
@@ -276,40 +291,22 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
     }
     const size_t reader = m_started % m_makers.size();
     Pending pending{{}, fileChanges(), std::move(ids), reader};
-    if (m_readers.size() == m_makers.size()) {
-        // Each step's rows and items as of one moment.
-        const auto readAhead = [queries = m_queries, db = m_readers[reader], maker = m_makers[reader],
-                                ids = pending.ids]() mutable -> store::Result<Step> {
-            Step step;
-            step.ids = std::move(ids);
-            if (auto begun = db->exec(QStringLiteral("BEGIN")); !begun)
-                return begun.error();
-            auto read = queries->read(*db, step);
-            // The file is left to the main connection's saves while the lines are made.
-            (void)db->exec(QStringLiteral("COMMIT"));
-            if (!read)
-                return read.error();
-            maker->makeLines(read.value(), step);
-            return step;
-        };
-        try {
-            pending.step = std::async(std::launch::async, readAhead);
-        } catch (const std::system_error&) {
-            pending.step = std::async(std::launch::deferred, readAhead);
-        }
-    } else {
-        // Read here, when taken.
-        pending.step = std::async(std::launch::deferred, [queries = m_queries, context = m_context,
-                                                          maker = m_makers[reader],
-                                                          ids = pending.ids]() mutable -> store::Result<Step> {
-            Step step;
-            step.ids = std::move(ids);
-            auto read = queries->read(context->persistentStore().database(), step);
-            if (!read)
-                return read.error();
-            maker->makeLines(read.value(), step);
-            return step;
-        });
+    // On a reader's own connection and thread, each step's rows as of one moment; without readers
+    // here, when taken.
+    const bool onReader = m_readers.size() == m_makers.size();
+    auto readStep = [queries = m_queries, maker = m_makers[reader], context = m_context,
+                     db = onReader ? m_readers[reader] : nullptr, ids = pending.ids]() mutable -> store::Result<Step> {
+        Step step;
+        step.ids = std::move(ids);
+        store::sqlite::Database& connection = db ? *db : context->persistentStore().database();
+        if (auto filled = maker->fill(*queries, connection, step, db != nullptr); !filled)
+            return filled.error();
+        return step;
+    };
+    try {
+        pending.step = std::async(onReader ? std::launch::async : std::launch::deferred, readStep);
+    } catch (const std::system_error&) {
+        pending.step = std::async(std::launch::deferred, readStep);
     }
     ++m_started;
     m_pending.push_back(std::move(pending));
@@ -326,9 +323,5 @@ store::Result<void> QVCSVFileRows::next(Step& step)
     }
     // Saved meanwhile: what the file holds now is what the objects show.
     step.ids = std::move(pending.ids);
-    auto reread = m_queries->read(m_context->persistentStore().database(), step);
-    if (!reread)
-        return reread.error();
-    m_makers[pending.reader]->makeLines(reread.value(), step);
-    return {};
+    return m_makers[pending.reader]->fill(*m_queries, m_context->persistentStore().database(), step, false);
 }

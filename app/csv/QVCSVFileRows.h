@@ -99,10 +99,14 @@ private:
     class LineMaker {
     public:
         LineMaker(const qv::csv::LinePlan& plan, const store::EntityDescription& entity, quint64 itemCount);
-        // The lines of the step's rows, into the step.
-        void makeLines(const Rows& rows, Step& step);
+        // Reads the rows of step.ids from db and makes their lines; ownReadTransaction: the rows as
+        // of one moment, in a read transaction that ends before the lines are made.
+        store::Result<void> fill(const Queries& queries, store::sqlite::Database& db, Step& step,
+                                 bool ownReadTransaction);
 
     private:
+        void makeLines(const Rows& rows, Step& step);
+
         const store::EntityDescription* m_entity;
         quint64 m_itemCount;
         std::unique_ptr<qv::csv::LinePlan> m_plan;

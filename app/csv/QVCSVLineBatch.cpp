@@ -9,8 +9,8 @@
 #include "store/entities/TransactionValues.h"
 #include "store/persistence/Model.h"
 
-#include <QtCore/QStringEncoder>
 #include <QtCore/QDateTime>
+#include <QtCore/QStringEncoder>
 
 #include <algorithm>
 #include <charconv>

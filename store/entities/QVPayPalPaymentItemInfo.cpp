@@ -2,9 +2,6 @@
 #include "store/entities/QVEntities.h"
 
 #include "store/entities/QVPayPalCurrencyAmount.h"
-#include "platform/Log.h"
-
-#include <algorithm>
 
 QV_DEFINE_TO_ONE(QVPayPalPaymentItemInfo, QVPayPalAuctionInfo, auctionInfo, setAuctionInfo, "auctionInfo")
 QV_DEFINE_TO_ONE(QVPayPalPaymentItemInfo, QVPayPalSubscriptionInfo, subscriptionInfo, setSubscriptionInfo, "subscriptionInfo")
@@ -49,31 +46,6 @@ std::shared_ptr<QVPayPalPaymentItem> QVPayPalPaymentItemInfo::itemForKey(QString
 {
     const auto index = qv::values::itemIndexFromKey(key);
     return index ? itemWithIndex(*index) : nullptr;
-}
-
-qsizetype QVPayPalPaymentItemInfo::largestItemCount(const std::vector<std::shared_ptr<QVPayPalTransaction>>& transactions)
-{
-    // Normally one context holds them all; a list mixing contexts is counted per context.
-    std::vector<store::ManagedObjectContext*> contexts;
-    for (const auto& t : transactions)
-        if (t && t->context() && std::find(contexts.begin(), contexts.end(), t->context()) == contexts.end())
-            contexts.push_back(t->context());
-    qsizetype largest = 0;
-    for (store::ManagedObjectContext* context : contexts) {
-        auto counts = context->toManyCounts(transactions, u"paymentItemInfo.paymentItems");
-        if (counts) {
-            for (qsizetype n : counts.value())
-                largest = std::max(largest, n);
-            continue;
-        }
-        platform::logError(QStringLiteral("Counting the items in one read failed (%1); counting one by one.")
-                               .arg(counts.error().message));
-        for (const auto& t : transactions)
-            if (t && t->context() == context)
-                if (const auto info = t->paymentItemInfo())
-                    largest = std::max(largest, info->itemCount());
-    }
-    return largest;
 }
 
 void QVPayPalPaymentItemInfo::addPaymentItemsObject(const std::shared_ptr<QVPayPalPaymentItem>& item)

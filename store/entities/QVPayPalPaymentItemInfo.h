@@ -31,9 +31,6 @@ public:
     // The items in the set's own order (stable while the set is unchanged).
     std::vector<std::shared_ptr<QVPayPalPaymentItem>> paymentItems() const;
     qsizetype itemCount() const { return toManyCount(u"paymentItems"); }
-    // The largest itemCount() of the transactions' item information (0 when none has items), counted
-    // by the store in a few grouped reads instead of loading each transaction's items.
-    static qsizetype largestItemCount(const std::vector<std::shared_ptr<QVPayPalTransaction>>& transactions);
     std::shared_ptr<QVPayPalPaymentItem> itemWithIndex(qsizetype index) const;
     // "item" + N answers itemWithIndex(N); other keys nothing.
     std::shared_ptr<QVPayPalPaymentItem> itemForKey(QStringView key) const;
