@@ -635,7 +635,7 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
         };
         for (qsizetype from = 0; from < total; from += kPrefetchStep) {
             const qsizetype to = std::min(from + kPrefetchStep, total);
-            while (started < total && started < from + qsizetype(fileRows->readers()) * kPrefetchStep)
+            while (started < total && started < from + qsizetype(fileRows->stepsAhead()) * kPrefetchStep)
                 startNext();
             if (const auto read = fileRows->next(step); !read) {
                 // Still correct without the rows, only slower: these lines come from their objects.

@@ -7,12 +7,12 @@
 #include "store/persistence/Sqlite.h"
 
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
-#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -97,9 +97,10 @@ std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const 
     auto queries = std::make_shared<Queries>(Queries{std::move(rows.value()), std::move(items), layout->info,
                                                      layout->itemInfo});
     QVCSVFileRows rowsOfFile(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
-    // Reading and making lines take about the same time: a few threads, one left for this one.
-    const size_t readers = size_t(std::clamp(QThread::idealThreadCount() - 2, 2, 6));
-    for (size_t i = 0; i < readers; ++i)
+    // A few threads, one core left for this one; each step in the works has a line maker and a
+    // connection of its own, twice as many as threads, so that they go on while this one writes.
+    rowsOfFile.m_threads = size_t(std::clamp(QThread::idealThreadCount() - 2, 2, 6));
+    for (size_t i = 0; i < 2 * rowsOfFile.m_threads; ++i)
         rowsOfFile.m_makers.push_back(std::make_shared<LineMaker>(plan, first.entity(), itemCount));
     return rowsOfFile;
 }
@@ -303,10 +304,17 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
             return filled.error();
         return step;
     };
-    try {
-        pending.step = std::async(onReader ? std::launch::async : std::launch::deferred, readStep);
-    } catch (const std::system_error&) {
-        pending.step = std::async(std::launch::deferred, readStep);
+    if (onReader) {
+        // The same few threads for every step: a new thread per step costs more than it reads.
+        if (!m_pool) {
+            m_pool = std::make_unique<QThreadPool>();
+            m_pool->setMaxThreadCount(int(m_threads));
+        }
+        auto task = std::make_shared<std::packaged_task<store::Result<Step>()>>(std::move(readStep));
+        pending.step = task->get_future();
+        m_pool->start([task] { (*task)(); });
+    } else {
+        pending.step = std::async(std::launch::deferred, std::move(readStep));
     }
     ++m_started;
     m_pending.push_back(std::move(pending));

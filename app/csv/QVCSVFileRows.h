@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+class QThreadPool;
 class QVPayPalTransaction;
 namespace store {
 class ManagedObjectContext;
@@ -65,9 +66,9 @@ public:
     // another order than the file, so the line comes from the objects.
     bool itemsInMemory(const Step& step, size_t row) const;
 
-    // Steps read at the same time, each on its own connection and thread.
-    size_t readers() const { return m_makers.size(); }
-    // Starts reading the rows of ids; at most readers() steps are started and not yet taken.
+    // Steps read ahead, each with a connection of its own, on a few threads.
+    size_t stepsAhead() const { return m_makers.size(); }
+    // Starts reading the rows of ids; at most stepsAhead() steps are started and not yet taken.
     void start(std::vector<qint64> ids);
     // The lines of the step started first, once made. Read again on this thread when the file
     // changed since it was started (a save while events ran).
@@ -134,11 +135,14 @@ private:
     bool m_all = true;                                 // false: an unsaved change nobody can place
     std::unordered_set<const store::ManagedObject*> m_changed; // transactions with unsaved changes
     std::vector<std::shared_ptr<store::ManagedObject>> m_held; // what finding them read
-    std::vector<std::shared_ptr<LineMaker>> m_makers; // by reader
+    size_t m_threads = 0;
+    // By step started, in turn: no two steps in the works share one, nor a connection.
+    std::vector<std::shared_ptr<LineMaker>> m_makers;
     // Read-only connections, opened when first needed; none where the file cannot be opened twice.
     std::vector<std::shared_ptr<store::sqlite::Database>> m_readers;
     bool m_readersOpened = false;
     size_t m_started = 0;
-    // Last: the reads in the works end before anything they use goes.
     std::deque<Pending> m_pending;
+    // The readers' threads. Last: the reads in the works end before anything they use goes.
+    std::unique_ptr<QThreadPool> m_pool;
 };

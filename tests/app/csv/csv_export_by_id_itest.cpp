@@ -370,12 +370,12 @@ TEST_F(CsvExportByID, AChangedRelatedObjectOfASavedTransactionGivesItsOwnLine)
     }
 }
 
-// More steps than there are reading threads, and the program's events during the export save a
+// More steps than are read ahead, and the program's events during the export save a
 // change, delete a transaction and change another: the steps read before the save are read again,
 // every line is the transaction's line as it is at the end, and the marks follow what was written.
 TEST_F(CsvExportByID, ChangesAndASaveWhileTheExportRunsAreWrittenAsTheyStandAtTheEnd)
 {
-    constexpr int kMany = 4000; // eight steps
+    constexpr int kMany = 7000; // fourteen steps, more than are read ahead
     makeTransactions(kMany);
     db.reopen();
     const std::vector<qint64> ids = listedIDs();
