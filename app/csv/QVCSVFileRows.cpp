@@ -1,5 +1,6 @@
 #include "app/csv/QVCSVFileRows.h"
 
+#include "platform/OperationQueue.h"
 #include "store/entities/QVEntities.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/Model.h"
@@ -7,12 +8,13 @@
 #include "store/persistence/Sqlite.h"
 
 #include <QtCore/QThread>
-#include <QtCore/QThreadPool>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -114,6 +116,14 @@ QVCSVFileRows::LineMaker::LineMaker(const qv::csv::LinePlan& plan, const store::
 {
 }
 
+QVCSVFileRows::QVCSVFileRows(store::ManagedObjectContext& context, const qv::csv::LinePlan::RowLayout& layout,
+                             std::shared_ptr<const Queries> queries, const store::RelationshipDescription* itemInfo)
+    : m_context(&context), m_layout(&layout), m_queries(std::move(queries)), m_itemInfo(itemInfo)
+{
+}
+
+QVCSVFileRows::QVCSVFileRows(QVCSVFileRows&&) noexcept = default;
+QVCSVFileRows& QVCSVFileRows::operator=(QVCSVFileRows&&) noexcept = default;
 QVCSVFileRows::~QVCSVFileRows() = default;
 
 void QVCSVFileRows::refresh()
@@ -304,17 +314,33 @@ void QVCSVFileRows::start(std::vector<qint64> ids)
             return filled.error();
         return step;
     };
-    if (onReader) {
-        // The same few threads for every step: a new thread per step costs more than it reads.
-        if (!m_pool) {
-            m_pool = std::make_unique<QThreadPool>();
-            m_pool->setMaxThreadCount(int(m_threads));
+    // Run once, by whichever comes first: a reader's thread, or this one when it needs the step
+    // before any thread took it (or when no thread could be made).
+    struct Read {
+        std::packaged_task<store::Result<Step>()> task;
+        std::atomic_flag taken;
+        void run()
+        {
+            if (!taken.test_and_set())
+                task();
         }
-        auto task = std::make_shared<std::packaged_task<store::Result<Step>()>>(std::move(readStep));
-        pending.step = task->get_future();
-        m_pool->start([task] { (*task)(); });
-    } else {
-        pending.step = std::async(std::launch::deferred, std::move(readStep));
+    };
+    auto read = std::make_shared<Read>();
+    read->task = std::packaged_task<store::Result<Step>()>(std::move(readStep));
+    pending.step = std::async(std::launch::deferred, [read, made = read->task.get_future()]() mutable {
+        read->run();
+        return made.get();
+    });
+    if (onReader) {
+        try {
+            // The same few threads for every step: a new thread per step costs more than it reads.
+            if (!m_queue)
+                m_queue = std::make_unique<platform::OperationQueue>(int(m_threads));
+            m_queue->addOperation(std::make_shared<platform::BlockOperation>([read](platform::BlockOperation&) {
+                read->run();
+            }));
+        } catch (const std::system_error&) {
+        }
     }
     ++m_started;
     m_pending.push_back(std::move(pending));

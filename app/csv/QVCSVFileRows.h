@@ -18,8 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
-class QThreadPool;
 class QVPayPalTransaction;
+namespace platform {
+class OperationQueue;
+}
 namespace store {
 class ManagedObjectContext;
 namespace sqlite {
@@ -74,8 +76,8 @@ public:
     // changed since it was started (a save while events ran).
     store::Result<void> next(Step& step);
 
-    QVCSVFileRows(QVCSVFileRows&&) = default;
-    QVCSVFileRows& operator=(QVCSVFileRows&&) = default;
+    QVCSVFileRows(QVCSVFileRows&&) noexcept;
+    QVCSVFileRows& operator=(QVCSVFileRows&&) noexcept;
     ~QVCSVFileRows();
 
 private:
@@ -122,10 +124,7 @@ private:
     };
 
     QVCSVFileRows(store::ManagedObjectContext& context, const qv::csv::LinePlan::RowLayout& layout,
-                  std::shared_ptr<const Queries> queries, const store::RelationshipDescription* itemInfo)
-        : m_context(&context), m_layout(&layout), m_queries(std::move(queries)), m_itemInfo(itemInfo)
-    {
-    }
+                  std::shared_ptr<const Queries> queries, const store::RelationshipDescription* itemInfo);
     qint64 fileChanges() const;
 
     store::ManagedObjectContext* m_context;
@@ -135,7 +134,7 @@ private:
     bool m_all = true;                                 // false: an unsaved change nobody can place
     std::unordered_set<const store::ManagedObject*> m_changed; // transactions with unsaved changes
     std::vector<std::shared_ptr<store::ManagedObject>> m_held; // what finding them read
-    size_t m_threads = 0;
+    size_t m_threads = 0; // that read steps at the same time
     // By step started, in turn: no two steps in the works share one, nor a connection.
     std::vector<std::shared_ptr<LineMaker>> m_makers;
     // Read-only connections, opened when first needed; none where the file cannot be opened twice.
@@ -144,5 +143,5 @@ private:
     size_t m_started = 0;
     std::deque<Pending> m_pending;
     // The readers' threads. Last: the reads in the works end before anything they use goes.
-    std::unique_ptr<QThreadPool> m_pool;
+    std::unique_ptr<platform::OperationQueue> m_queue;
 };
