@@ -99,11 +99,13 @@ std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const 
     auto queries = std::make_shared<Queries>(Queries{std::move(rows.value()), std::move(items), layout->info,
                                                      layout->itemInfo});
     QVCSVFileRows rowsOfFile(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
+    rowsOfFile.m_plan = &plan;
+    rowsOfFile.m_itemCount = itemCount;
     // A few threads, one core left for this one; each step in the works has a line maker and a
     // connection of its own, twice as many as threads, so that they go on while this one writes.
     rowsOfFile.m_threads = size_t(std::clamp(QThread::idealThreadCount() - 2, 2, 6));
-    for (size_t i = 0; i < 2 * rowsOfFile.m_threads; ++i)
-        rowsOfFile.m_makers.push_back(std::make_shared<LineMaker>(plan, first.entity(), itemCount));
+    rowsOfFile.m_makers.resize(2 * rowsOfFile.m_threads);
+    rowsOfFile.m_readers.resize(rowsOfFile.m_makers.size());
     return rowsOfFile;
 }
 
@@ -290,23 +292,21 @@ qint64 QVCSVFileRows::fileChanges() const
 
 void QVCSVFileRows::start(std::vector<qint64> ids)
 {
-    if (!m_readersOpened) {
-        m_readersOpened = true;
-        const QString& path = m_context->persistentStore().path();
-        for (size_t i = 0; i < m_makers.size() && !store::sqlite::isInMemoryPath(path); ++i) {
-            auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadOnly);
-            if (!db)
-                break;
-            m_readers.push_back(std::move(db.value()));
-        }
-    }
     const size_t reader = m_started % m_makers.size();
+    // Made when first needed: a short export makes only what its steps use.
+    if (!m_makers[reader]) {
+        m_makers[reader] = std::make_shared<LineMaker>(*m_plan, *m_layout->entities.back(), m_itemCount);
+        const QString& path = m_context->persistentStore().path();
+        if (!store::sqlite::isInMemoryPath(path))
+            if (auto db = store::sqlite::Database::open(path, store::sqlite::Database::OpenMode::ReadOnly))
+                m_readers[reader] = std::move(db.value());
+    }
     Pending pending{{}, fileChanges(), std::move(ids), reader};
-    // On a reader's own connection and thread, each step's rows as of one moment; without readers
+    // On a reader's own connection and thread, each step's rows as of one moment; without one
     // here, when taken.
-    const bool onReader = m_readers.size() == m_makers.size();
-    auto readStep = [queries = m_queries, maker = m_makers[reader], context = m_context,
-                     db = onReader ? m_readers[reader] : nullptr, ids = pending.ids]() mutable -> store::Result<Step> {
+    const bool onReader = m_readers[reader] != nullptr;
+    auto readStep = [queries = m_queries, maker = m_makers[reader], context = m_context, db = m_readers[reader],
+                     ids = pending.ids]() mutable -> store::Result<Step> {
         Step step;
         step.ids = std::move(ids);
         store::sqlite::Database& connection = db ? *db : context->persistentStore().database();

@@ -134,12 +134,13 @@ private:
     bool m_all = true;                                 // false: an unsaved change nobody can place
     std::unordered_set<const store::ManagedObject*> m_changed; // transactions with unsaved changes
     std::vector<std::shared_ptr<store::ManagedObject>> m_held; // what finding them read
+    const qv::csv::LinePlan* m_plan = nullptr; // what the line makers' plans are made from
+    quint64 m_itemCount = 0;
     size_t m_threads = 0; // that read steps at the same time
     // By step started, in turn: no two steps in the works share one, nor a connection.
     std::vector<std::shared_ptr<LineMaker>> m_makers;
-    // Read-only connections, opened when first needed; none where the file cannot be opened twice.
+    // Their read-only connections; none where the file cannot be opened twice.
     std::vector<std::shared_ptr<store::sqlite::Database>> m_readers;
-    bool m_readersOpened = false;
     size_t m_started = 0;
     std::deque<Pending> m_pending;
     // The readers' threads. Last: the reads in the works end before anything they use goes.
