@@ -28,4 +28,20 @@ Value& AttributeValues::slot(int index)
     return values_[position];
 }
 
+void AttributeValues::assign(const int* indexes, Value* values, int count)
+{
+    if (present_) {
+        for (int i = 0; i < count; ++i)
+            set(indexes[i], std::move(values[i]));
+        return;
+    }
+    if (count == 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        present_ |= quint64(1) << indexes[i];
+    values_ = std::make_unique<Value[]>(size_t(count));
+    for (int i = 0; i < count; ++i)
+        values_[slotOf(quint64(1) << indexes[i])] = std::move(values[i]);
+}
+
 } // namespace store

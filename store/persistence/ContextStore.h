@@ -49,6 +49,9 @@ public:
     UnsavedIndex unsaved;                                // `changed` by entity and looked-up value
     SharedTexts texts;                                   // short texts of this context's objects
     quint64 readsFromFile = 0;                           // objects and sets read, for readsFromFile()
+    // A record's values while materialize() reads them, kept for the next record.
+    std::vector<Value> rowValues;
+    std::vector<int> rowIndexes;
 
     EntityState& state(const EntityDescription& e) { return entities[size_t(e.index())]; }
 

@@ -105,11 +105,10 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
 {
     EntityState& st = state(e);
     qint64 id = row.columnInt(0);
-    auto it = st.registered.find(id);
-    if (it != st.registered.end()) {
-        if (auto existing = it.value().lock())
-            return existing;
-    }
+    // One look-up: the entry is this record's, whether it holds a live object or not.
+    std::weak_ptr<ManagedObject>& entry = st.registered[id];
+    if (auto existing = entry.lock())
+        return existing;
     ++readsFromFile;
     std::shared_ptr<ManagedObject> o = e.makeObject();
     o->context_ = &context;
@@ -117,16 +116,24 @@ std::shared_ptr<ManagedObject> ContextStore::materialize(const EntityDescription
     o->id_ = id;
     o->state_ = st.lazyAttributes.empty() ? ManagedObject::LazyLoaded : 0;
     o->setUpStorage(e, false);
+    // The values first, then one array for those present (records leave most attributes empty).
+    rowValues.resize(st.eagerAttributes.size());
+    rowIndexes.resize(st.eagerAttributes.size());
+    int present = 0;
     int column = 1;
     for (int index : st.eagerAttributes) {
         Value value = row.columnValue(column++, e.attributes()[size_t(index)].type);
+        if (value.isNull())
+            continue;
         texts.share(value);
-        o->values_.set(index, std::move(value));
+        rowValues[size_t(present)] = std::move(value);
+        rowIndexes[size_t(present++)] = index;
     }
+    o->values_.assign(rowIndexes.data(), rowValues.data(), present);
     const int toOnes = int(e.toOneRelationships().size());
     for (int i = 0; i < toOnes; ++i)
         o->links_.id(i) = row.columnInt(column++);
-    st.registered.insert(id, o);
+    entry = o;
     if (size_t(st.registered.size()) > st.sweepAt) {
         st.registered.removeIf([](const auto& entry) { return entry.value().expired(); });
         st.sweepAt = std::max<size_t>(4096, size_t(st.registered.size()) * 2);
@@ -215,6 +222,14 @@ Result<void> forEachRowInChunks(sqlite::Database& db, const QString& sql, const 
     return {};
 }
 
+// Compares positions in ids, and a position with an ID, by the ID there.
+struct ById {
+    const std::vector<qint64>& ids;
+    bool operator()(size_t a, size_t b) const { return ids[a] < ids[b]; }
+    bool operator()(size_t a, qint64 id) const { return ids[a] < id; }
+    bool operator()(qint64 id, size_t b) const { return id < ids[b]; }
+};
+
 // For each of ids (0 is skipped): inMemory(i, object) when the record is registered; the others are
 // read with "SELECT columns FROM entity t0" by ID, and fromFile(row, positions) runs once per record
 // read, with its positions in ids.
@@ -222,26 +237,35 @@ template <class InMemory, class FromFile>
 Result<void> forEachRecordByID(ContextStore& d, const EntityDescription& e, const std::vector<qint64>& ids,
                                const QString& columns, InMemory inMemory, FromFile fromFile)
 {
-    std::unordered_map<qint64, std::vector<size_t>> unread; // record -> positions in ids
+    // The positions of the unread records by ID: a record's positions are neighbours, found by a
+    // binary search (lists of many thousand IDs read no map of lists).
+    std::vector<size_t> unread;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (!ids[i])
             continue;
         if (auto o = d.registeredObject(e, ids[i]))
             inMemory(i, std::move(o));
         else
-            unread[ids[i]].push_back(i);
+            unread.push_back(i);
     }
     if (unread.empty())
         return {};
+    std::stable_sort(unread.begin(), unread.end(), ById{ids});
     std::vector<qint64> missing;
     missing.reserve(unread.size());
-    for (const auto& entry : unread)
-        missing.push_back(entry.first);
+    for (size_t i : unread)
+        if (missing.empty() || missing.back() != ids[i])
+            missing.push_back(ids[i]);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.id IN (SELECT value FROM json_each(?))")
                             .arg(columns, quoteIdentifier(e.name()));
+    std::vector<size_t> positions;
     return forEachRowInChunks(d.db, sql, missing, [&](const sqlite::Statement& s) {
-        if (const auto it = unread.find(s.columnInt(0)); it != unread.end())
-            fromFile(s, it->second);
+        const qint64 id = s.columnInt(0);
+        const auto [from, to] = std::equal_range(unread.begin(), unread.end(), id, ById{ids});
+        if (from == to)
+            return;
+        positions.assign(from, to);
+        fromFile(s, positions);
     });
 }
 

@@ -158,6 +158,8 @@ Result<RowProjection::Members> RowProjection::readMembers(sqlite::Database& db,
         if (!rows)
             return rows.error();
     }
+    if (std::is_sorted(order.begin(), order.end()))
+        return read;
     // Sorted here, on a few numbers, rather than by SQLite with every value.
     std::vector<size_t> byOrder(read.owners.size());
     for (size_t i = 0; i < byOrder.size(); ++i)

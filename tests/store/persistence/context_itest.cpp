@@ -443,3 +443,69 @@ TEST(StoreContext, PrefetchOfToManyPathsReadsWhatSingleReadsRead)
     request.prefetchKeyPaths = {QStringLiteral("transactions")};
     EXPECT_FALSE(s.context->fetch(request));
 }
+
+// Records read by ID come back in the order asked, each record once in memory however often it is
+// named, with the values it was saved with (some attributes left empty); 0, an unknown ID and a
+// deleted record read as nothing, and a record in memory with an unsaved change is taken from
+// there. Their to-one targets are read the same way.
+TEST(StoreContext, RecordsReadByIDFollowTheListGiven)
+{
+    TestStore s;
+    std::vector<qint64> saved;
+    for (int i = 0; i < 6; ++i) {
+        auto t = insert(*s.context, "Transaction");
+        t->setValue(u"transactionID", Value(QStringLiteral("T%1").arg(i)));
+        t->setValue(u"exchangeRate", Value(i + 0.5));
+        if (i % 3 == 0)
+            t->setValue(u"subject", Value(QStringLiteral("S%1").arg(i)));
+        if (i % 2) {
+            auto payer = insert(*s.context, "Payer");
+            payer->setValue(u"payerEmail", Value(QStringLiteral("p%1@example.com").arg(i)));
+            t->setToOne(u"payer", payer);
+        }
+        saved.push_back(t->objectID());
+    }
+    ASSERT_TRUE(s.context->save());
+    s.reopen();
+    const EntityDescription& entity = *s.context->model().entity(u"Transaction");
+    auto changed = s.context->existingObject(entity, saved[4]);
+    ASSERT_TRUE(changed && changed.value());
+    changed.value()->setValue(u"subject", Value("changed"));
+    auto deleted = s.context->existingObject(entity, saved[2]);
+    ASSERT_TRUE(deleted && deleted.value());
+    ASSERT_TRUE(s.context->deleteObject(deleted.value()));
+
+    // Which saved record each ID names (-1: none).
+    const std::vector<qint64> asked{saved[5], 0, saved[1], saved[4], 999'999, saved[1], saved[2], saved[0], saved[5], saved[3]};
+    const std::vector<int> record{5, -1, 1, 4, -1, 1, -1, 0, 5, 3};
+    // The payers' IDs first, while most records are not in memory.
+    auto targets = s.context->toOneTargets(entity, u"payer", asked);
+    ASSERT_TRUE(targets) << targets.error().message.toStdString();
+    ASSERT_EQ(targets->size(), asked.size());
+    auto objects = s.context->existingObjects(entity, asked);
+    ASSERT_TRUE(objects) << objects.error().message.toStdString();
+    ASSERT_EQ(objects->size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& o = objects.value()[i];
+        ASSERT_EQ(o != nullptr, record[i] >= 0);
+        if (!o)
+            continue;
+        const int r = record[i];
+        EXPECT_EQ(o->objectID(), saved[size_t(r)]);
+        EXPECT_EQ(o->stringValue(u"transactionID"), QStringLiteral("T%1").arg(r));
+        EXPECT_EQ(o->doubleValue(u"exchangeRate"), std::optional<double>(r + 0.5));
+        EXPECT_EQ(o->value(u"subject"), r == 4 ? Value("changed") : r % 3 == 0 ? Value(QStringLiteral("S%1").arg(r)) : Value());
+        EXPECT_EQ(o->toOne(u"payer") != nullptr, r % 2 == 1);
+    }
+    EXPECT_EQ(objects.value()[0], objects.value()[8]) << "one object per record";
+    EXPECT_EQ(objects.value()[2], objects.value()[5]);
+    EXPECT_EQ(objects.value()[3], changed.value());
+
+    for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& o = objects.value()[i];
+        const auto payer = o ? o->toOne(u"payer") : nullptr;
+        EXPECT_EQ(targets.value()[i], payer ? payer->objectID() : 0);
+    }
+}
