@@ -222,28 +222,34 @@ store::Result<QVCSVFileRows::Rows> QVCSVFileRows::Queries::read(store::sqlite::D
         for (qint64 id : step.itemInfos)
             if (id)
                 infos.push_back(id);
-    if (!infos.empty()) {
-        auto members = items->readMembers(db, infos);
-        if (!members)
-            return members.error();
-        // Each row's items side by side, in the order read.
-        const size_t itemWidth = size_t(items->width());
-        std::unordered_map<qint64, std::vector<size_t>> byOwner;
-        for (size_t m = 0; m < members.value().owners.size(); ++m)
-            byOwner[members.value().owners[m]].push_back(m);
-        std::vector<std::pair<size_t, qsizetype>> spans(count, {0, 0});
-        out.items.reserve(members.value().values.size());
-        for (size_t r = 0; r < count; ++r) {
-            const auto found = step.itemInfos[r] ? byOwner.find(step.itemInfos[r]) : byOwner.end();
-            if (found == byOwner.end())
-                continue;
-            spans[r] = {out.items.size(), qsizetype(found->second.size())};
-            for (size_t m : found->second)
-                for (size_t f = 0; f < itemWidth; ++f)
-                    out.items.push_back(members.value().values[m * itemWidth + f]);
-        }
-        for (size_t r = 0; r < count; ++r)
-            out.itemsOf[r] = {out.items.data() + spans[r].first, spans[r].second};
+    if (infos.empty())
+        return out;
+    auto members = items->readMembers(db, infos);
+    if (!members)
+        return members.error();
+    // Each owner's items side by side, in the order read (moved, not copied); rows with the same
+    // owner share them.
+    const std::vector<qint64>& owners = members.value().owners;
+    std::vector<store::Value>& values = members.value().values;
+    const size_t itemWidth = size_t(items->width());
+    std::vector<size_t> byOwner(owners.size());
+    for (size_t m = 0; m < byOwner.size(); ++m)
+        byOwner[m] = m;
+    std::stable_sort(byOwner.begin(), byOwner.end(), [&](size_t a, size_t b) { return owners[a] < owners[b]; });
+    std::vector<qint64> itemOwners;
+    itemOwners.reserve(owners.size());
+    out.items.reserve(values.size());
+    for (size_t m : byOwner) {
+        itemOwners.push_back(owners[m]);
+        for (size_t f = 0; f < itemWidth; ++f)
+            out.items.push_back(std::move(values[m * itemWidth + f]));
+    }
+    for (size_t r = 0; r < count; ++r) {
+        if (!step.itemInfos[r])
+            continue;
+        const auto [from, to] = std::equal_range(itemOwners.begin(), itemOwners.end(), step.itemInfos[r]);
+        if (from != to)
+            out.itemsOf[r] = {out.items.data() + (from - itemOwners.begin()) * qsizetype(itemWidth), qsizetype(to - from)};
     }
     return out;
 }
