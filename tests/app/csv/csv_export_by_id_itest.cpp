@@ -18,6 +18,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 
@@ -443,20 +444,27 @@ TEST_F(CsvExportByID, MarksAreSetOnlyAfterTheFileWasWrittenAndSkipThoseMarkedBef
         QString path;
         bool cancel;
         QVCSVExportResult::Status status;
+        bool folderTakesTheName = false; // while the lines are written: the file cannot take its name
     };
     const QString target = folder.filePath(QStringLiteral("export.csv"));
     for (const Case& c : {Case{"a folder that does not exist", folder.filePath(QStringLiteral("none/export.csv")), false,
                                QVCSVExportResult::Status::Failed},
+                          Case{"a folder takes the name", folder.filePath(QStringLiteral("taken.csv")), false,
+                               QVCSVExportResult::Status::Failed, true},
                           Case{"cancelled", target, true, QVCSVExportResult::Status::Cancelled},
                           Case{"written", target, false, QVCSVExportResult::Status::Written}}) {
         SCOPED_TRACE(c.name);
         QVCSVExport csv(columns, {}, list, settings);
         EXPECT_EQ(csv.transactionsToExport().size(), ids.size() - 2);
-        const QVCSVExportResult result = csv.exportToFile(c.path, [&](qsizetype, qsizetype) { return !c.cancel; });
+        const QVCSVExportResult result = csv.exportToFile(c.path, [&](qsizetype, qsizetype) {
+            if (c.folderTakesTheName)
+                QDir().mkpath(c.path);
+            return !c.cancel;
+        });
         EXPECT_EQ(result.status, c.status);
         if (c.status != QVCSVExportResult::Status::Written) {
             EXPECT_EQ(marked(), 2);
-            EXPECT_FALSE(QFile::exists(c.path));
+            EXPECT_FALSE(QFileInfo(c.path).isFile());
             continue;
         }
         EXPECT_EQ(result.transactionCount, qsizetype(ids.size()) - 2);
