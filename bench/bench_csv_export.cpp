@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,15 @@ long statusKb(const char* field)
         if (line.rfind(prefix, 0) == 0)
             return std::stol(line.substr(prefix.size()));
     return -1;
+}
+
+// Processor seconds of the whole process (who: RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Lets VmHWM start again from the current size (Linux 4.0 and later).
@@ -196,6 +206,8 @@ BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond
 double g_fromFileSeconds = 0;
 long g_launchRssKb = 0, g_listRssKb = 0, g_launchPeakKb = -1;
 double g_fetchSeconds = 0;
+// Processor time of fetch and export: less moved by the machine's other work than the wall time.
+double g_fromFileCpuSeconds = 0, g_fromFileMainCpuSeconds = 0;
 void BM_CsvExportFromTheFile(benchmark::State& state)
 {
     Data& d = data();
@@ -212,6 +224,7 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
     for (auto _ : state) {
         const bool peakReset = resetPeak();
         g_launchRssKb = statusKb("VmRSS");
+        const double cpuStart = cpuSeconds(RUSAGE_SELF), mainCpuStart = cpuSeconds(RUSAGE_THREAD);
         const auto start = std::chrono::steady_clock::now();
         store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
         request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
@@ -230,6 +243,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
         const QVCSVExportResult result =
             csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [](qsizetype, qsizetype) { return true; });
         g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_fromFileCpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuStart;
+        g_fromFileMainCpuSeconds = cpuSeconds(RUSAGE_THREAD) - mainCpuStart;
         g_launchPeakKb = peakReset ? statusKb("VmHWM") : -1;
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());
@@ -239,6 +254,8 @@ void BM_CsvExportFromTheFile(benchmark::State& state)
     }
     state.counters["ratio_to_plain_write"] = g_fromFileSeconds / g_figures.plainSeconds;
     state.counters["export_ratio_to_plain_write"] = (g_fromFileSeconds - g_fetchSeconds) / g_figures.plainSeconds;
+    state.counters["cpu_s"] = g_fromFileCpuSeconds;
+    state.counters["main_cpu_s"] = g_fromFileMainCpuSeconds;
     state.counters["peak_MB"] = double(g_launchPeakKb) / 1e3;
     state.counters["list_MB"] = double(g_listRssKb - g_launchRssKb) / 1e3;
 }
@@ -265,6 +282,8 @@ int main(int argc, char** argv)
                 "%.3f s -> ratio %.2f\n",
                 g_fromFileSeconds, g_fromFileSeconds / f.plainSeconds, g_fetchSeconds, g_fromFileSeconds - g_fetchSeconds,
                 (g_fromFileSeconds - g_fetchSeconds) / f.plainSeconds);
+    std::printf("processor time of fetch and export: %.3f s in all threads, %.3f s on the main thread\n",
+                g_fromFileCpuSeconds, g_fromFileMainCpuSeconds);
     std::printf("after a launch: %.1f MB before the fetch, %.1f MB with the list fetched (%.1f MB more), at most "
                 "%.1f MB during fetch and export\n",
                 double(g_launchRssKb) / 1e3, double(g_listRssKb) / 1e3, double(g_listRssKb - g_launchRssKb) / 1e3,
