@@ -17,28 +17,13 @@ namespace store {
 
 class ManagedObjectContext;
 
-// A record's ID as the key of the identity map. Records are mostly read and changed in the order of
-// their IDs: 64 neighbouring IDs take 64 neighbouring buckets, so those reads stay in a few cache
-// lines; the blocks of 64 are spread over the map.
-struct RecordKey {
-    qint64 id;
-    RecordKey(qint64 recordID) : id(recordID) {}
-    friend bool operator==(RecordKey a, RecordKey b) { return a.id == b.id; }
-    friend size_t qHash(RecordKey key, size_t seed)
-    {
-        quint64 block = (quint64(key.id) >> 6 ^ seed) * 0x9E3779B97F4A7C15ull;
-        block ^= block >> 32;
-        return size_t(block << 6 | (quint64(key.id) & 63));
-    }
-};
-
 class ContextStore {
 public:
     ContextStore(ManagedObjectContext& context, PersistentStore& store);
     ~ContextStore();
 
     struct EntityState {
-        QHash<RecordKey, std::weak_ptr<ManagedObject>> registered;
+        QHash<qint64, std::weak_ptr<ManagedObject>> registered;
         size_t sweepAt = 4096;
         qint64 nextID = -1;
         std::vector<int> eagerAttributes; // attribute indexes read by fetches
