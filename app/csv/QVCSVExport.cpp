@@ -22,10 +22,6 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <future>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace {
 
@@ -795,40 +791,19 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
         file.cancelWriting();
         return result;
     }
-    // The marks read during the export are set while the file's data goes to disk on another
-    // thread (the commit's own flush then finds little left), and taken back if the file cannot be
-    // put in place: a file that was not written leaves every transaction to be exported again.
-    std::future<void> synced;
-    if (infosToMark && !infosToMark->empty() && file.flush()) {
-        try {
-            synced = std::async(std::launch::async, [fd = file.handle()] { ::fdatasync(fd); });
-        } catch (const std::system_error&) {
-            // Without a thread the commit flushes it all.
-        }
-    }
-    const int markIndex =
-        infosToMark && !infosToMark->empty() ? infosToMark->front()->entity().attributeIndex(u"isAlreadyCSVExported") : -1;
-    std::vector<std::pair<QVAdditionalTransactionInfo*, store::Value>> setHere;
-    if (infosToMark && markIndex >= 0) {
-        setHere.reserve(infosToMark->size());
-        for (const auto& info : *infosToMark) {
-            if (info->isDeleted() || info->isAlreadyCSVExported())
-                continue;
-            setHere.emplace_back(info.get(), info->value(markIndex));
-            info->setIsAlreadyCSVExported(true);
-        }
-    }
-    if (synced.valid())
-        synced.wait();
     if (!file.commit()) {
-        for (const auto& [info, before] : setHere)
-            info->setValue(markIndex, before);
         result.status = QVCSVExportResult::Status::Failed;
         result.errorMessage = tr("The CSV file \"%1\" could not be written: %2").arg(filePath, file.errorString());
         return result;
     }
-    if (!infosToMark)
+    // Marked only now: a file that was not written leaves every transaction to be exported again.
+    if (infosToMark) {
+        for (const auto& info : *infosToMark)
+            if (!info->isDeleted())
+                info->setIsAlreadyCSVExported(true);
+    } else {
         forEachAdditionalInfo(collected,
                               [](QVAdditionalTransactionInfo& info, size_t) { info.setIsAlreadyCSVExported(true); });
+    }
     return result;
 }
