@@ -468,17 +468,20 @@ TEST(StoreContext, RecordsReadByIDFollowTheListGiven)
     ASSERT_TRUE(s.context->save());
     s.reopen();
     const EntityDescription& entity = *s.context->model().entity(u"Transaction");
+    // Changed in memory: a value, and a payer the file does not have yet; deleted with a payer.
     auto changed = s.context->existingObject(entity, saved[4]);
     ASSERT_TRUE(changed && changed.value());
     changed.value()->setValue(u"subject", Value("changed"));
-    auto deleted = s.context->existingObject(entity, saved[2]);
+    changed.value()->setToOne(u"payer", insert(*s.context, "Payer"));
+    auto deleted = s.context->existingObject(entity, saved[3]);
     ASSERT_TRUE(deleted && deleted.value());
     ASSERT_TRUE(s.context->deleteObject(deleted.value()));
 
     // Which saved record each ID names (-1: none).
-    const std::vector<qint64> asked{saved[5], 0, saved[1], saved[4], 999'999, saved[1], saved[2], saved[0], saved[5], saved[3]};
-    const std::vector<int> record{5, -1, 1, 4, -1, 1, -1, 0, 5, 3};
-    // The payers' IDs first, while most records are not in memory.
+    const std::vector<qint64> asked{saved[5], 0, saved[1], saved[4], 999'999, saved[1], saved[3], saved[0], saved[5], saved[2]};
+    const std::vector<int> record{5, -1, 1, 4, -1, 1, -1, 0, 5, 2};
+    // The payers' IDs first, while most records are not in memory: those in memory answer from there
+    // (the deleted one has none, the changed one the payer the file does not have yet).
     auto targets = s.context->toOneTargets(entity, u"payer", asked);
     ASSERT_TRUE(targets) << targets.error().message.toStdString();
     ASSERT_EQ(targets->size(), asked.size());
@@ -496,7 +499,7 @@ TEST(StoreContext, RecordsReadByIDFollowTheListGiven)
         EXPECT_EQ(o->stringValue(u"transactionID"), QStringLiteral("T%1").arg(r));
         EXPECT_EQ(o->doubleValue(u"exchangeRate"), std::optional<double>(r + 0.5));
         EXPECT_EQ(o->value(u"subject"), r == 4 ? Value("changed") : r % 3 == 0 ? Value(QStringLiteral("S%1").arg(r)) : Value());
-        EXPECT_EQ(o->toOne(u"payer") != nullptr, r % 2 == 1);
+        EXPECT_EQ(o->toOne(u"payer") != nullptr, r % 2 == 1 || r == 4);
     }
     EXPECT_EQ(objects.value()[0], objects.value()[8]) << "one object per record";
     EXPECT_EQ(objects.value()[2], objects.value()[5]);
@@ -508,4 +511,6 @@ TEST(StoreContext, RecordsReadByIDFollowTheListGiven)
         const auto payer = o ? o->toOne(u"payer") : nullptr;
         EXPECT_EQ(targets.value()[i], payer ? payer->objectID() : 0);
     }
+    EXPECT_NE(targets.value()[3], 0);
+    EXPECT_EQ(targets.value()[6], 0);
 }
