@@ -34,8 +34,9 @@ public:
             return;
         slot(index) = std::move(value);
     }
-    // Takes values[i] for attribute indexes[i] (indexes distinct, values not null) into an object
-    // that has no slot yet, with one allocation: what reading a record does.
+    // Takes values[i] for attribute indexes[i] (indexes distinct, values not null): what reading a
+    // record does. One allocation where no slot is taken yet; an object with slots for its lazy
+    // values takes them one at a time.
     void assign(const int* indexes, Value* values, int count);
     bool hasSlot(int index) const { return present_ & (quint64(1) << index); }
     int slotCount() const { return std::popcount(present_); }
