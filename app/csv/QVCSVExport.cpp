@@ -657,7 +657,8 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
                 if (fromRow(i)) {
                     const size_t begin = next;
                     while (i < to && fromRow(i)) {
-                        if (step.infos[next])
+                        // One marked already stays as it is: its object need not be read.
+                        if (step.infos[next] && !fileRows->isMarkedExported(step, next))
                             stepInfos.push_back(step.infos[next]);
                         ++i;
                         ++next;

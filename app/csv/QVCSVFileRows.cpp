@@ -97,13 +97,13 @@ std::optional<QVCSVFileRows> QVCSVFileRows::make(qv::csv::LinePlan& plan, const 
     }
     const store::RelationshipDescription* itemInfo = first.entity().relationship(u"paymentItemInfo");
     auto queries = std::make_shared<Queries>(Queries{std::move(rows.value()), std::move(items), layout->info,
-                                                     layout->itemInfo});
+                                                     layout->itemInfo, layout->exported});
     QVCSVFileRows rowsOfFile(*context, *layout, std::move(queries), itemInfo && !itemInfo->toMany ? itemInfo : nullptr);
     rowsOfFile.m_plan = &plan;
     rowsOfFile.m_itemCount = itemCount;
     // A few threads, one core left for this one; each step in the works has a line maker and a
     // connection of its own, twice as many as threads, so that they go on while this one writes.
-    rowsOfFile.m_threads = size_t(std::clamp(QThread::idealThreadCount() - 2, 2, 6));
+    rowsOfFile.m_threads = size_t(std::clamp(QThread::idealThreadCount() - 1, 2, 7));
     rowsOfFile.m_makers.resize(2 * rowsOfFile.m_threads);
     rowsOfFile.m_readers.resize(rowsOfFile.m_makers.size());
     return rowsOfFile;
@@ -211,6 +211,10 @@ store::Result<QVCSVFileRows::Rows> QVCSVFileRows::Queries::read(store::sqlite::D
     if (info >= 0)
         for (size_t r = 0; r < count; ++r)
             step.infos[r] = idAt(r, info);
+    step.exported.assign(count, false);
+    if (exported >= 0)
+        for (size_t r = 0; r < count; ++r)
+            step.exported[r] = fields[r * width + size_t(exported)].toBool();
     step.itemInfos.assign(count, 0);
     if (itemInfo >= 0)
         for (size_t r = 0; r < count; ++r)
@@ -281,6 +285,9 @@ void QVCSVFileRows::LineMaker::makeLines(const Rows& rows, Step& step)
     step.lineEnds.reserve(count);
     for (size_t from = 0; from < count; from += kRowsAtOnce) {
         const size_t to = std::min(from + kRowsAtOnce, count);
+        // Room for the step's lines, by the length of the first ones: growing the lines copies them.
+        if (from == kRowsAtOnce)
+            step.lines.reserve(step.lines.size() / qsizetype(from) * qsizetype(count) * 9 / 8);
         const std::vector<std::pair<const store::Value*, qsizetype>> rowItems(rows.itemsOf.begin() + qsizetype(from),
                                                                                rows.itemsOf.begin() + qsizetype(to));
         m_batch.readRows(*m_entity, rows.fields.data() + from * width, qsizetype(to - from), rowItems, m_itemCount);

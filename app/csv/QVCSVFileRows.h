@@ -54,6 +54,8 @@ public:
         // item information (0: none).
         std::vector<qint64> infos;
         std::vector<qint64> itemInfos;
+        // Whether each row's additional information is marked exported in the file.
+        std::vector<bool> exported;
         QByteArray lines;               // UTF-8, each ending with LF
         std::vector<qsizetype> lineEnds; // where the line of each row ends in lines
         QByteArrayView linesOf(size_t from, size_t to) const
@@ -64,6 +66,10 @@ public:
     };
     // Whether the step's row has its additional information; the export completes one without.
     bool isComplete(const Step& step, size_t row) const { return m_queries->info < 0 || step.infos[row]; }
+    // Whether the additional information of the step's row is marked exported already. For a row
+    // whose line comes from the file that is also what its object in memory says: an unsaved
+    // change on it keeps the line from the file.
+    bool isMarkedExported(const Step& step, size_t row) const { return step.exported[row]; }
     // Whether the item information of the step's row is in memory: its set may hold the items in
     // another order than the file, so the line comes from the objects.
     bool itemsInMemory(const Step& step, size_t row) const;
@@ -95,6 +101,7 @@ private:
         std::optional<store::RowProjection> items;
         int info = -1;     // the field of the additional information's ID
         int itemInfo = -1; // the field of the item information's ID
+        int exported = -1; // the field of the additional information's exported mark
         // The rows of step.ids from db, with the step's information IDs.
         store::Result<Rows> read(store::sqlite::Database& db, Step& step) const;
     };

@@ -514,6 +514,9 @@ const LinePlan::RowLayout* LinePlan::rowLayout(const store::EntityDescription& t
     layout.entities.push_back(links.transactionEntity);
     m_dateField = field(ownName(links.paymentDate));
     layout.info = links.additionalInfo ? field(links.additionalInfo->name) : -1;
+    if (links.additionalInfo && links.additionalInfo->destination
+        && links.additionalInfo->destination->attributeIndex(u"isAlreadyCSVExported") >= 0)
+        layout.exported = field(under(links.additionalInfo->name, QStringLiteral("isAlreadyCSVExported")));
     m_itemFields.assign(size_t(m_itemKeys.size()), -1);
     if (links.paymentItems && hasItemColumns()) {
         layout.items = links.paymentItems;

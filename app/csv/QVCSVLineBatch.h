@@ -69,6 +69,7 @@ public:
         const store::RelationshipDescription* items = nullptr; // the payment items of the item information
         int itemInfo = -1; // the field holding the ID of the item information
         int info = -1;     // the field holding the ID of the additional information
+        int exported = -1; // the field holding its exported mark
         // The entities whose objects the lines read: an unsaved change elsewhere changes no line.
         std::vector<const store::EntityDescription*> entities;
     };

@@ -15,11 +15,24 @@ namespace {
 // IDs bound per statement: a JSON array of this many stays small.
 constexpr size_t kIdChunk = 4096;
 
-ValueList idList(const std::vector<qint64>& ids, size_t from, size_t to)
+// The positions from..to of ids in ascending order of their IDs: SQLite steps from one record to
+// the next instead of searching each anew when their IDs follow each other, in the first table and
+// in every table it links to.
+std::vector<size_t> ascending(const std::vector<qint64>& ids, size_t from, size_t to)
+{
+    std::vector<size_t> order(to - from);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = from + i;
+    if (!std::is_sorted(ids.begin() + qsizetype(from), ids.begin() + qsizetype(to)))
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+    return order;
+}
+
+ValueList idList(const std::vector<qint64>& ids, const std::vector<size_t>& order)
 {
     ValueList list;
-    list.reserve(qsizetype(to - from));
-    for (size_t i = from; i < to; ++i)
+    list.reserve(qsizetype(order.size()));
+    for (size_t i : order)
         list.append(Value(ids[i]));
     return list;
 }
@@ -123,9 +136,10 @@ Result<std::vector<Value>> RowProjection::read(sqlite::Database& db, const std::
         if (!st)
             return st.error();
         sqlite::Statement& s = *st.value();
-        s.bind(1, Value(idList(ids, from, to)));
+        const std::vector<size_t> order = ascending(ids, from, to);
+        s.bind(1, Value(idList(ids, order)));
         auto rows = s.forEachRow([&] {
-            const size_t row = from + size_t(s.columnInt(0));
+            const size_t row = order[size_t(s.columnInt(0))];
             for (qsizetype c = 0; c < m_width; ++c)
                 values[row * size_t(m_width) + size_t(c)] = s.columnValue(int(c) + 1, m_types[size_t(c)]);
         });
@@ -147,7 +161,7 @@ Result<RowProjection::Members> RowProjection::readMembers(sqlite::Database& db,
         if (!st)
             return st.error();
         sqlite::Statement& s = *st.value();
-        s.bind(1, Value(idList(ownerIds, from, to)));
+        s.bind(1, Value(idList(ownerIds, ascending(ownerIds, from, to))));
         auto rows = s.forEachRow([&] {
             read.owners.push_back(s.columnInt(0));
             order.push_back(s.columnInt(1));
