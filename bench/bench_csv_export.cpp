@@ -6,6 +6,8 @@
 #include "app/csv/QVCSVExport.h"
 #include "store/entities/QVEntities.h"
 #include "sync/QVPayPalTransactionFactory.h"
+#include "store/persistence/PersistentStore.h"
+#include "store/persistence/Sqlite.h"
 #include "tests/support/sync/QuorvelTestStore.h"
 
 #include <benchmark/benchmark.h>
@@ -201,65 +203,101 @@ BENCHMARK(BM_CsvExportOfAllColumns)->Iterations(1)->Unit(benchmark::kMillisecond
 
 // The same export as after a launch: the transactions saved, the store opened again and the list
 // fetched as the window's export command fetches it (the IDs only), so everything comes from the file.
-// Memory: resident before the fetch (what the in-memory run left freed is given back first), with
-// the list fetched, and the peak during fetch and export.
-double g_fromFileSeconds = 0;
-long g_launchRssKb = 0, g_listRssKb = 0, g_launchPeakKb = -1;
-double g_fetchSeconds = 0;
-// Processor time of fetch and export: less moved by the machine's other work than the wall time.
-double g_fromFileCpuSeconds = 0, g_fromFileMainCpuSeconds = 0;
-void BM_CsvExportFromTheFile(benchmark::State& state)
+// Twice: a first export of transactions none of which is marked exported, each mark then to be set,
+// and, after another launch, an export of the same transactions again, every mark set before.
+// Memory: resident before the fetch (what the earlier runs left freed is given back first), with
+// the list fetched, and the peak during fetch and export. Processor time of fetch and export, of all
+// threads and of the main thread: less moved by the machine's other work than the wall time.
+struct AfterLaunch {
+    double seconds = 0, fetchSeconds = 0, cpuSeconds = 0, mainCpuSeconds = 0;
+    long launchRssKb = 0, listRssKb = 0, peakKb = -1;
+};
+AfterLaunch g_firstExport, g_exportAgain;
+
+// Every column, as the chooser offers them for these transactions.
+QVCSVColumnEntryList g_columns, g_itemColumns;
+
+// Saves the context, runs statement on the file (when given) and opens the store again.
+bool relaunch(Data& d, const char* statement = nullptr)
 {
-    Data& d = data();
-    if (!d.db.context->save()) {
-        state.SkipWithError("save failed");
-        return;
+    if (!d.db.context->save())
+        return false;
+    if (!d.transactions.empty()) {
+        g_columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
+        g_itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
     }
-    const QVCSVColumnEntryList columns = QVCSVExport::allDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
-    const QVCSVColumnEntryList itemColumns = QVCSVExport::allItemDescriptionsForKeyPathsWithTransaction(*d.transactions.front());
     d.transactions.clear();
+    if (statement && !d.db.context->persistentStore().database().exec(QString::fromUtf8(statement)))
+        return false;
     d.db.reopen();
     ::malloc_trim(0);
+    return true;
+}
+
+void exportAfterLaunch(benchmark::State& state, AfterLaunch& figures)
+{
+    Data& d = data();
+    store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
+    request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
     QTemporaryDir folder;
     for (auto _ : state) {
         const bool peakReset = resetPeak();
-        g_launchRssKb = statusKb("VmRSS");
+        figures.launchRssKb = statusKb("VmRSS");
         const double cpuStart = cpuSeconds(RUSAGE_SELF), mainCpuStart = cpuSeconds(RUSAGE_THREAD);
         const auto start = std::chrono::steady_clock::now();
-        store::FetchRequest request(QString::fromUtf8(QVPayPalTransaction::entityName));
-        request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
         auto fetched = d.db.context->fetchObjectIDs(request);
         if (!fetched) {
             state.SkipWithError("fetch failed");
             return;
         }
-        g_fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_listRssKb = statusKb("VmRSS");
+        figures.fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.listRssKb = statusKb("VmRSS");
         QVCSVExportSettings settings;
         settings.fixedItemCount = true;
         settings.fixedCount = 3;
-        QVCSVExport csv(columns, itemColumns, QVCSVTransactionIDs(d.db.context.get(), std::move(fetched.value())),
+        QVCSVExport csv(g_columns, g_itemColumns, QVCSVTransactionIDs(d.db.context.get(), std::move(fetched.value())),
                         settings);
         const QVCSVExportResult result =
             csv.exportToFile(folder.filePath(QStringLiteral("export.csv")), [](qsizetype, qsizetype) { return true; });
-        g_fromFileSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_fromFileCpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuStart;
-        g_fromFileMainCpuSeconds = cpuSeconds(RUSAGE_THREAD) - mainCpuStart;
-        g_launchPeakKb = peakReset ? statusKb("VmHWM") : -1;
+        figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        figures.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuStart;
+        figures.mainCpuSeconds = cpuSeconds(RUSAGE_THREAD) - mainCpuStart;
+        figures.peakKb = peakReset ? statusKb("VmHWM") : -1;
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());
             return;
         }
-        state.SetIterationTime(g_fromFileSeconds);
+        state.SetIterationTime(figures.seconds);
     }
-    state.counters["ratio_to_plain_write"] = g_fromFileSeconds / g_figures.plainSeconds;
-    state.counters["export_ratio_to_plain_write"] = (g_fromFileSeconds - g_fetchSeconds) / g_figures.plainSeconds;
-    state.counters["cpu_s"] = g_fromFileCpuSeconds;
-    state.counters["main_cpu_s"] = g_fromFileMainCpuSeconds;
-    state.counters["peak_MB"] = double(g_launchPeakKb) / 1e3;
-    state.counters["list_MB"] = double(g_listRssKb - g_launchRssKb) / 1e3;
+    state.counters["ratio_to_plain_write"] = figures.seconds / g_figures.plainSeconds;
+    state.counters["export_ratio_to_plain_write"] = (figures.seconds - figures.fetchSeconds) / g_figures.plainSeconds;
+    state.counters["cpu_s"] = figures.cpuSeconds;
+    state.counters["main_cpu_s"] = figures.mainCpuSeconds;
+    state.counters["peak_MB"] = double(figures.peakKb) / 1e3;
+    state.counters["list_MB"] = double(figures.listRssKb - figures.launchRssKb) / 1e3;
+}
+
+void BM_CsvExportFromTheFile(benchmark::State& state)
+{
+    // No transaction marked exported, whatever ran before.
+    if (!relaunch(data(), "UPDATE \"QVAdditionalTransactionInfo\" SET \"isAlreadyCSVExported\" = 0")) {
+        state.SkipWithError("saving or clearing the marks failed");
+        return;
+    }
+    exportAfterLaunch(state, g_firstExport);
 }
 BENCHMARK(BM_CsvExportFromTheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_CsvExportFromTheFileAgain(benchmark::State& state)
+{
+    // With the marks the first export set.
+    if (!relaunch(data())) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    exportAfterLaunch(state, g_exportAgain);
+}
+BENCHMARK(BM_CsvExportFromTheFileAgain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 
@@ -278,15 +316,17 @@ int main(int argc, char** argv)
                 double(f.bytes) / 1e6);
     std::printf("the writer alone (no marks, no fsync): %.3f s, at most %.1f MB more\n", f.streamSeconds,
                 double(f.streamPeakExtraKb) / 1e3);
-    std::printf("from the file after a launch (fetch and export): %.3f s -> ratio %.2f; the fetch %.3f s, the export "
-                "%.3f s -> ratio %.2f\n",
-                g_fromFileSeconds, g_fromFileSeconds / f.plainSeconds, g_fetchSeconds, g_fromFileSeconds - g_fetchSeconds,
-                (g_fromFileSeconds - g_fetchSeconds) / f.plainSeconds);
-    std::printf("processor time of fetch and export: %.3f s in all threads, %.3f s on the main thread\n",
-                g_fromFileCpuSeconds, g_fromFileMainCpuSeconds);
-    std::printf("after a launch: %.1f MB before the fetch, %.1f MB with the list fetched (%.1f MB more), at most "
-                "%.1f MB during fetch and export\n",
-                double(g_launchRssKb) / 1e3, double(g_listRssKb) / 1e3, double(g_listRssKb - g_launchRssKb) / 1e3,
-                double(g_launchPeakKb) / 1e3);
+    for (const auto& [what, a] : {std::pair{"a first export after a launch", &g_firstExport},
+                                  std::pair{"after another launch, every mark set before", &g_exportAgain}}) {
+        std::printf("%s (fetch and export): %.3f s -> ratio %.2f; the fetch %.3f s, the export %.3f s -> ratio %.2f\n",
+                    what, a->seconds, a->seconds / f.plainSeconds, a->fetchSeconds, a->seconds - a->fetchSeconds,
+                    (a->seconds - a->fetchSeconds) / f.plainSeconds);
+        std::printf("  processor time of fetch and export: %.3f s in all threads, %.3f s on the main thread\n",
+                    a->cpuSeconds, a->mainCpuSeconds);
+        std::printf("  %.1f MB before the fetch, %.1f MB with the list fetched (%.1f MB more), at most %.1f MB during "
+                    "fetch and export\n",
+                    double(a->launchRssKb) / 1e3, double(a->listRssKb) / 1e3,
+                    double(a->listRssKb - a->launchRssKb) / 1e3, double(a->peakKb) / 1e3);
+    }
     return 0;
 }
