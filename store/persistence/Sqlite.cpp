@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+
 namespace store::sqlite {
 
 Statement::~Statement()
@@ -78,10 +81,27 @@ void Statement::bind(int index, const Value& value)
         break;
     }
     case Value::Kind::List: {
-        QJsonArray a;
-        for (const Value& e : value.toList())
-            a.append(jsonOf(e));
-        QByteArray json = QJsonDocument(a).toJson(QJsonDocument::Compact);
+        const ValueList& list = value.toList();
+        QByteArray json;
+        // A list of IDs, the common one, is written straight: a JSON document of thousands of
+        // numbers per statement costs more than the statement's own work.
+        if (std::all_of(list.begin(), list.end(), [](const Value& e) { return e.kind() == Value::Kind::Int; })) {
+            json.reserve(list.size() * 12 + 2);
+            json.append('[');
+            char digits[24];
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i)
+                    json.append(',');
+                const auto written = std::to_chars(digits, digits + sizeof digits, list[i].toInt());
+                json.append(digits, written.ptr - digits);
+            }
+            json.append(']');
+        } else {
+            QJsonArray a;
+            for (const Value& e : list)
+                a.append(jsonOf(e));
+            json = QJsonDocument(a).toJson(QJsonDocument::Compact);
+        }
         sqlite3_bind_text64(stmt_, index, json.constData(), sqlite3_uint64(json.size()), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
         break;
