@@ -20,10 +20,15 @@ class AttributeValues {
 public:
     static constexpr int kMaxAttributes = 64;
 
+    AttributeValues() = default;
+    ~AttributeValues() { release(); }
+    AttributeValues(const AttributeValues&) = delete;
+    AttributeValues& operator=(const AttributeValues&) = delete;
+
     const Value& at(int index) const
     {
         const quint64 bit = quint64(1) << index;
-        return (present_ & bit) ? values_[slotOf(bit)] : null();
+        return (present() & bit) ? values()[slotOf(bit)] : null();
     }
     // The value of the attribute, for writing: takes a slot when it has none.
     Value& slot(int index);
@@ -38,16 +43,27 @@ public:
     // record does. One allocation where no slot is taken yet; an object with slots for its lazy
     // values takes them one at a time.
     void assign(const int* indexes, Value* values, int count);
-    bool hasSlot(int index) const { return present_ & (quint64(1) << index); }
-    int slotCount() const { return std::popcount(present_); }
+    bool hasSlot(int index) const { return present() & (quint64(1) << index); }
+    int slotCount() const { return std::popcount(present()); }
 
     static const Value& null();
 
 private:
-    int slotOf(quint64 bit) const { return std::popcount(present_ & (bit - 1)); }
+    // One block: which attributes have a slot (a bit each), then the slots in attribute order. A
+    // single pointer keeps the object, of which a store holds millions, a word smaller.
+    struct Block {
+        quint64 present;
+        Value* values() { return reinterpret_cast<Value*>(this + 1); }
+    };
+    static_assert(sizeof(Block) == 8 && alignof(Value) <= alignof(Block));
+    static Block* allocate(quint64 present);
+    void release() noexcept;
 
-    quint64 present_ = 0;
-    std::unique_ptr<Value[]> values_;
+    quint64 present() const { return block_ ? block_->present : 0; }
+    Value* values() const { return block_->values(); }
+    int slotOf(quint64 bit) const { return std::popcount(present() & (bit - 1)); }
+
+    Block* block_ = nullptr;
 };
 
 } // namespace store
