@@ -309,6 +309,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Figures& f = g_figures;
+    // Every figure is a ratio to the plain write of the first case: without it there is nothing to say.
+    if (f.plainSeconds <= 0)
+        return 0;
     std::printf("%d transactions, %.1f MB: export %.3f s, plain write %.3f s -> ratio %.2f\n", transactionCount(),
                 double(f.bytes) / 1e6, f.exportSeconds, f.plainSeconds, f.exportSeconds / f.plainSeconds);
     std::printf("memory: %.1f MB before the export, at most %.1f MB more while it ran (file %.1f MB)\n",
@@ -318,6 +321,8 @@ int main(int argc, char** argv)
                 double(f.streamPeakExtraKb) / 1e3);
     for (const auto& [what, a] : {std::pair{"a first export after a launch", &g_firstExport},
                                   std::pair{"after another launch, every mark set before", &g_exportAgain}}) {
+        if (a->seconds <= 0) // left out by a filter
+            continue;
         std::printf("%s (fetch and export): %.3f s -> ratio %.2f; the fetch %.3f s, the export %.3f s -> ratio %.2f\n",
                     what, a->seconds, a->seconds / f.plainSeconds, a->fetchSeconds, a->seconds - a->fetchSeconds,
                     (a->seconds - a->fetchSeconds) / f.plainSeconds);
