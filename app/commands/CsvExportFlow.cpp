@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QProgressDialog>
@@ -87,11 +88,15 @@ void exportCSV(QWidget* window, const TransactionList& list, const CsvExportStep
         QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();
         preferences.setCsvExportFilename(QFileInfo(path).fileName());
         preferences.setCsvExportDirectory(QFileInfo(path).absolutePath());
-        const QString error = steps.writeFile(path, list);
-        if (!error.isEmpty())
-            presentWriteError(error);
-        if (steps.listDidChange)
-            steps.listDidChange();
+        // Written once the panel has closed: a long export's progress runs the event loop, which may
+        // delete the panel (it deletes itself on close) while it is still in the middle of closing.
+        QTimer::singleShot(0, qApp, [path, list, steps] {
+            const QString error = steps.writeFile(path, list);
+            if (!error.isEmpty())
+                presentWriteError(error);
+            if (steps.listDidChange)
+                steps.listDidChange();
+        });
     });
     panel->open();
     if (steps.savePanelOpened)

@@ -45,6 +45,8 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
+#include <optional>
+
 using app::commands::Command;
 
 namespace {
@@ -472,6 +474,38 @@ TEST_F(Commands, ExportRunsTheChooserThenTheSavePanelThenTheWriter)
     EXPECT_EQ(writtenTo, target);
     EXPECT_EQ(QVPreferencesManager::sharedQVPreferencesManager().csvExportFilename(), QStringLiteral("export.csv"));
     EXPECT_EQ(QVPreferencesManager::sharedQVPreferencesManager().csvExportDirectory(), m_dir.path());
+}
+
+// A long export shows its progress, which runs the event loop and with it the save panel's
+// deletion (it deletes itself once closed): the file is written once the panel is done closing,
+// not from within its closing, where the panel would be deleted under itself.
+TEST_F(Commands, TheFileIsWrittenOnceTheSavePanelHasClosed)
+{
+    launch();
+    bool panelClosed = false;
+    std::optional<bool> panelClosedWhenWritten;
+    const QString target = m_dir.filePath(QStringLiteral("slow.csv"));
+    commands().setCsvExportSteps([&] {
+        app::commands::CsvExportSteps steps;
+        steps.runChooser = [](QWidget*, const app::commands::TransactionList&) { return true; };
+        steps.writeFile = [&](const QString&, const app::commands::TransactionList&) {
+            panelClosedWhenWritten = panelClosed;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return QString();
+        };
+        steps.savePanelOpened = [&](QFileDialog* panel) {
+            // Runs after the export's own handler of the same signal, when the panel's closing ends.
+            QObject::connect(panel, &QFileDialog::finished, [&panelClosed] { panelClosed = true; });
+            panel->selectFile(target);
+            QTimer::singleShot(0, panel, [panel] { static_cast<QDialog*>(panel)->accept(); });
+        };
+        return steps;
+    });
+    commands().perform(Command::ExportCSV);
+    for (int i = 0; i < 20 && !panelClosedWhenWritten; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(panelClosedWhenWritten.has_value()) << "nothing was written";
+    EXPECT_TRUE(*panelClosedWhenWritten);
 }
 
 TEST_F(Commands, ExportThroughTheChooserAndTheSavePanelWritesAndMarks)
