@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Installs what is needed, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# then builds the program as users get it (RelWithDebInfo, as scripts/run.sh does) and runs the journeys
+# there too: timing races hide in the slower sanitized build.
 # Integration tests get a private D-Bus session with a throw-away Secret Service keyring.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,5 +22,15 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_s
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
-exec dbus-run-session -- bash scripts/with-test-keyring.sh \
+dbus-run-session -- bash scripts/with-test-keyring.sh \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+
+# Extra ctest arguments pick tests of the sanitized build only.
+if [ $# -gt 0 ] || [ -n "${QUORVEL_SKIP_SHIPPED_BUILD:-}" ]; then exit 0; fi
+
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+shipped=${QUORVEL_SHIPPED_BUILD_DIR:-build-rel}
+cmake -S . -B "$shipped" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BENCH=OFF >/dev/null
+cmake --build "$shipped" -j"$(nproc)" --target quorvel tests_app_integration tests_app_gui
+exec dbus-run-session -- bash scripts/with-test-keyring.sh \
+  ctest --test-dir "$shipped" --output-on-failure -j"$(nproc)" -R '^tests_app_(integration|gui)$'
