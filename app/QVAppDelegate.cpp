@@ -5,6 +5,7 @@
 #include "app/launch/QuitSequence.h"
 #include "app/launch/Startup.h"
 #include "app/mainwindow/MainWindowController.h"
+#include "platform/MainThread.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/PersistentStore.h"
 #include "kit/BWValueTransformer.h"
@@ -23,6 +24,7 @@ QVAppDelegate::QVAppDelegate() = default;
 
 QVAppDelegate::~QVAppDelegate()
 {
+    QV_ASSERT_MAIN_THREAD();
     // Running downloads stop at their next call; nothing applies results into a context that is gone.
     if (m_downloadScheduler)
         m_downloadScheduler->cancelAllDownloads();
@@ -38,6 +40,7 @@ QVAppDelegate::~QVAppDelegate()
 
 QString QVAppDelegate::initializeClass()
 {
+    QV_ASSERT_MAIN_THREAD();
     static std::once_flag once;
     std::call_once(once, [] {
         BWValueTransformer::setValueTransformer(std::make_shared<BWCSVSaveValueTransformer>(),

@@ -1,6 +1,7 @@
 #include "platform/AddressBook.h"
 
 #include "platform/Bundle.h"
+#include "platform/MainThread.h"
 #include "platform/PrivateFiles.h"
 
 #include <QtCore/QDateTime>
@@ -288,6 +289,7 @@ QString joinComponents(std::initializer_list<QString> parts)
 
 AddressBook::AddressBook(QString folder) : m_folder(std::move(folder))
 {
+    QV_ASSERT_MAIN_THREAD();
 }
 
 QString AddressBook::defaultFolder()
@@ -409,6 +411,7 @@ void AddressBook::forEachCardFile(const std::vector<CardFile>& files,
 
 void AddressBook::loadGroups()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_groupsLoaded)
         return;
     m_groupsLoaded = true;
@@ -442,6 +445,7 @@ void AddressBook::loadGroups()
 
 AddressBook::Group* AddressBook::findGroup(const QString& uid)
 {
+    QV_ASSERT_MAIN_THREAD();
     for (Group& g : m_groups)
         if (g.uid == uid)
             return &g;
@@ -450,6 +454,7 @@ AddressBook::Group* AddressBook::findGroup(const QString& uid)
 
 std::optional<QString> AddressBook::groupNamed(const QString& name)
 {
+    QV_ASSERT_MAIN_THREAD();
     loadGroups();
     for (const Group& g : m_groups)
         if (g.name == name)
@@ -459,6 +464,7 @@ std::optional<QString> AddressBook::groupNamed(const QString& name)
 
 QString AddressBook::addGroup(const QString& name)
 {
+    QV_ASSERT_MAIN_THREAD();
     loadGroups();
     Group group;
     group.uid = QStringLiteral("urn:uuid:") + newUuid();
@@ -472,6 +478,7 @@ QString AddressBook::addGroup(const QString& name)
 
 QString AddressBook::addPerson(VCardPerson person, const QString& groupUid)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (person.uid.isEmpty())
         person.uid = QStringLiteral("urn:uuid:") + newUuid();
     QStringList categories;
@@ -486,6 +493,7 @@ QString AddressBook::addPerson(VCardPerson person, const QString& groupUid)
 
 QString AddressBook::save()
 {
+    QV_ASSERT_MAIN_THREAD();
     QString error;
     auto failed = [&error](const QString& path) {
         return error.isEmpty() ? QStringLiteral("%1 could not be written.").arg(path) : error;
@@ -536,6 +544,7 @@ std::optional<VCardPerson> AddressBook::personFromVCard(const QByteArray& card)
 
 void AddressBook::loadPeople()
 {
+    QV_ASSERT_MAIN_THREAD();
     const QFileInfo folder(m_folder);
     const QDateTime changed = folder.exists() ? folder.lastModified() : QDateTime();
     if (m_people && m_people->folderTime == changed && m_people->trusted)
@@ -568,12 +577,14 @@ void AddressBook::loadPeople()
 
 quint64 AddressBook::peopleGeneration()
 {
+    QV_ASSERT_MAIN_THREAD();
     loadPeople();
     return m_peopleGeneration;
 }
 
 std::optional<VCardPerson> AddressBook::personWithEmail(const QString& email)
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString key = email.trimmed().toCaseFolded();
     if (key.isEmpty())
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/MainThread.h"
 
+#include "platform/Assert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
@@ -51,6 +52,12 @@ bool isMainThread()
     if (QCoreApplication* app = QCoreApplication::instance())
         return QThread::currentThread() == app->thread();
     return std::this_thread::get_id() == g_startupThread;
+}
+
+void assertMainThread(const char* file, int line, const char* function)
+{
+    handleAssertionFailure(file, line, "isMainThread()",
+                           QStringLiteral("%1 must run on the main thread").arg(QLatin1String(function)));
 }
 
 bool runOnMainThread(std::function<void()> fn, bool wait)

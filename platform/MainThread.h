@@ -14,6 +14,22 @@ namespace platform {
 
 bool isMainThread();
 
+// Reports a broken "main thread only" promise through the assertion handler.
+void assertMainThread(const char* file, int line, const char* function);
+
+} // namespace platform
+
+// Checks a "main thread only" promise where it is made. Debug and sanitizer builds only: the
+// sanitized test run is what proves the promises, and the shipped build pays nothing for them.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+#define QV_ASSERT_MAIN_THREAD()                                                                      \
+    (::platform::isMainThread() ? (void)0 : ::platform::assertMainThread(__FILE__, __LINE__, __func__))
+#else
+#define QV_ASSERT_MAIN_THREAD() ((void)0)
+#endif
+
+namespace platform {
+
 // Runs fn on the main thread. wait: block until it has run (or was dropped at shutdown).
 // Returns false when the work was dropped because waiting posts were released.
 bool runOnMainThread(std::function<void()> fn, bool wait);

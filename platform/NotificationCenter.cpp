@@ -40,6 +40,7 @@ void NotificationCenter::removeObserver(Token token)
 
 void NotificationCenter::post(const Notification& notification)
 {
+    QV_ASSERT_MAIN_THREAD();
     QV_ASSERT(isMainThread());
     struct Target {
         Token token;
@@ -72,6 +73,7 @@ void NotificationCenter::post(const Notification& notification)
 
 void NotificationCenter::post(const QString& name, std::shared_ptr<void> object, const QVariantMap& userInfo)
 {
+    QV_ASSERT_MAIN_THREAD();
     post(Notification{name, std::move(object), userInfo});
 }
 

@@ -1,6 +1,7 @@
 #include "sync/QVDownloadScheduler.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppDelegateServices.h"
@@ -21,6 +22,7 @@ using store::Timestamp;
 QVDownloadScheduler::QVDownloadScheduler(QVDownloadEnvironment environment)
     : m_timerContext(std::make_unique<QObject>()), m_env(environment.withDefaults())
 {
+    QV_ASSERT_MAIN_THREAD();
     m_firstTimeObservation = platform::NotificationCenter::defaultCenter().observe(
         kQVGetAccountTransactionsFirstTimeNotification, nullptr,
         [this](const platform::Notification& n) { handleGetAccountTransactionsFirstTime(n); });
@@ -32,6 +34,7 @@ QVDownloadScheduler::~QVDownloadScheduler() = default;
 
 std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForCredentials(const QVariantMap& credentials) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const bool sandbox = credentials.value(kQVAccountIsSandboxKey).toBool();
     auto connector = std::make_shared<BWPayPalConnector>(m_env.apiURL(sandbox), kConnectorAPIVersion);
     connector->setUsername(credentials.value(kQVAccountUsernameKey).toString());
@@ -45,6 +48,7 @@ std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForCredentials(
 
 std::optional<QVariantMap> QVDownloadScheduler::credentialsForAccount(const QVPayPalAccount& account) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString id = account.uniqueID();
     if (id.isEmpty() || id == kQVExampleDatabaseAccountID)
         return std::nullopt;
@@ -54,6 +58,7 @@ std::optional<QVariantMap> QVDownloadScheduler::credentialsForAccount(const QVPa
 std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForAccount(const QVPayPalAccount& account,
                                                                             QString* accountID) const
 {
+    QV_ASSERT_MAIN_THREAD();
     // Without credentials a connector without user name and password is still made: the balance
     // operation then reports the trouble and the search ends at once.
     const std::optional<QVariantMap> credentials = credentialsForAccount(account);
@@ -66,6 +71,7 @@ std::shared_ptr<BWPayPalConnector> QVDownloadScheduler::connectorForAccount(cons
 
 void QVDownloadScheduler::updateBalanceForAccount(const std::shared_ptr<QVPayPalAccount>& account)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!account || m_env.preferences->usesExampleDatabase())
         return;
     QString accountID;
@@ -78,6 +84,7 @@ void QVDownloadScheduler::updateBalanceForAccount(const std::shared_ptr<QVPayPal
 void QVDownloadScheduler::updateTransactionsForAccount(const std::shared_ptr<QVPayPalAccount>& account,
                                                        Timestamp startDate, std::optional<Timestamp> endDate)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!account || m_env.preferences->usesExampleDatabase())
         return;
     QString accountID;
@@ -94,6 +101,7 @@ void QVDownloadScheduler::updateTransactionsForAccount(const std::shared_ptr<QVP
 void QVDownloadScheduler::updateTransactionsAfterRefund(const std::shared_ptr<QVPayPalAccount>& account,
                                                         std::optional<Timestamp> paymentDate)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (paymentDate) {
         updateTransactionsForAccount(account, Timestamp{paymentDate->microseconds - kAroundAPayment},
                                      Timestamp{paymentDate->microseconds + kAroundAPayment});
@@ -106,6 +114,7 @@ void QVDownloadScheduler::updateTransactionsAfterRefund(const std::shared_ptr<QV
 void QVDownloadScheduler::updateTransactionsAfterMassPayment(const std::shared_ptr<QVPayPalAccount>& account,
                                                              std::shared_ptr<QVMassPayInfo> info)
 {
+    QV_ASSERT_MAIN_THREAD();
     m_env.factory->addMassPayInfo(std::move(info));
     const Timestamp now = m_env.currentTime();
     updateTransactionsForAccount(account, Timestamp{now.microseconds - kAroundAPayment},
@@ -116,6 +125,7 @@ void QVDownloadScheduler::updateTransactionsAfterMassPayment(const std::shared_p
 
 std::optional<Timestamp> QVDownloadScheduler::newestPaymentDateForAccount(const QVPayPalAccount& account) const
 {
+    QV_ASSERT_MAIN_THREAD();
     store::ManagedObjectContext* ctx = context();
     if (!ctx)
         return std::nullopt;
@@ -137,6 +147,7 @@ std::optional<Timestamp> QVDownloadScheduler::newestPaymentDateForAccount(const 
 
 void QVDownloadScheduler::seedLastDownloadDateForAccount(const QVPayPalAccount& account)
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString id = account.uniqueID();
     if (m_env.preferences->lastDownloadDateForAccountID(id))
         return;
@@ -147,6 +158,7 @@ void QVDownloadScheduler::seedLastDownloadDateForAccount(const QVPayPalAccount& 
 void QVDownloadScheduler::recordCompletedDownloadForAccountID(const QString& accountID, Timestamp startDate,
                                                              std::optional<Timestamp> endDate)
 {
+    QV_ASSERT_MAIN_THREAD();
     const Timestamp now = m_env.currentTime();
     const Timestamp candidate = endDate ? std::min(*endDate, now) : now;
     const std::optional<Timestamp> recorded = m_env.preferences->lastDownloadDateForAccountID(accountID);
@@ -163,6 +175,7 @@ void QVDownloadScheduler::recordCompletedDownloadForAccountID(const QString& acc
 
 std::optional<Timestamp> QVDownloadScheduler::lastDownloadDateForAccount(const QVPayPalAccount& account) const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (auto recorded = m_env.preferences->lastDownloadDateForAccountID(account.uniqueID()))
         return recorded;
     return newestPaymentDateForAccount(account);
@@ -170,6 +183,7 @@ std::optional<Timestamp> QVDownloadScheduler::lastDownloadDateForAccount(const Q
 
 Timestamp QVDownloadScheduler::sinceLastDownloadStartDateForAccount(const QVPayPalAccount& account) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const Timestamp oldest = QVPreferencesManager::oldestSupportedDate();
     const std::optional<Timestamp> last = lastDownloadDateForAccount(account);
     if (!last)
@@ -183,6 +197,7 @@ Timestamp QVDownloadScheduler::sinceLastDownloadStartDateForAccount(const QVPayP
 
 void QVDownloadScheduler::startAutoDownloadTimer()
 {
+    QV_ASSERT_MAIN_THREAD();
     QVAppDelegateServices* delegate = m_env.delegate;
     if (!delegate)
         return;
@@ -205,6 +220,7 @@ void QVDownloadScheduler::startAutoDownloadTimer()
 
 void QVDownloadScheduler::handleAutoDownloadTimer()
 {
+    QV_ASSERT_MAIN_THREAD();
     const bool onlyInBackground = m_env.defaults->boolForKey(QStringLiteral("doAutoDownloadOnlyInBackground"));
     const bool downloading = m_env.delegate && m_env.delegate->isDownloadingTransaction();
     if (!(onlyInBackground && m_env.applicationIsActive()) && !downloading)
@@ -214,6 +230,7 @@ void QVDownloadScheduler::handleAutoDownloadTimer()
 
 void QVDownloadScheduler::handleOptionalsAtStartup()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_env.preferences->doGetTransactionsAtStartup())
         QTimer::singleShot(kStartupDelayMs, m_timerContext.get(), [this] { autoupdateTransactionsLong(true); });
     startAutoDownloadTimer();
@@ -223,6 +240,7 @@ void QVDownloadScheduler::handleOptionalsAtStartup()
 
 void QVDownloadScheduler::autoupdateTransactionsLong(bool longRange)
 {
+    QV_ASSERT_MAIN_THREAD();
     updateActiveAccounts();
     if (!m_env.delegate)
         return;
@@ -239,6 +257,7 @@ void QVDownloadScheduler::autoupdateTransactionsLong(bool longRange)
 
 void QVDownloadScheduler::handleGetAccountTransactionsFirstTime(const platform::Notification& notification)
 {
+    QV_ASSERT_MAIN_THREAD();
     const auto account = notification.objectAs<QVPayPalAccount>();
     if (!account)
         return;
@@ -249,6 +268,7 @@ void QVDownloadScheduler::handleGetAccountTransactionsFirstTime(const platform::
 
 void QVDownloadScheduler::updateActiveAccounts()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_env.updateActiveAccounts) {
         m_env.updateActiveAccounts();
         return;
@@ -279,5 +299,6 @@ void QVDownloadScheduler::updateActiveAccounts()
 
 void QVDownloadScheduler::cancelAllDownloads()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_env.cancelAllOperations();
 }

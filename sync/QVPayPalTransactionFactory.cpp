@@ -2,6 +2,7 @@
 
 #include "kit/NumberExtensions.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/entities/CurrencyValues.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
@@ -103,6 +104,7 @@ void negate(const std::shared_ptr<QVPayPalCurrencyAmount>& amount)
 
 QVPayPalTransactionFactory& QVPayPalTransactionFactory::sharedInstance()
 {
+    QV_ASSERT_MAIN_THREAD();
     static QVPayPalTransactionFactory instance;
     return instance;
 }
@@ -111,17 +113,20 @@ QVPayPalTransactionFactory::QVPayPalTransactionFactory() = default;
 
 void QVPayPalTransactionFactory::addMassPayInfo(std::shared_ptr<QVMassPayInfo> info)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (info)
         m_massPayInfos.push_back(std::move(info));
 }
 
 store::ManagedObjectContext* QVPayPalTransactionFactory::managedObjectContext() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_contextProvider ? m_contextProvider() : nullptr;
 }
 
 QVUserDataBackup& QVPayPalTransactionFactory::userDataBackup() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_userDataBackup ? *m_userDataBackup : QVUserDataBackup::sharedQVUserDataBackup();
 }
 
@@ -130,6 +135,7 @@ QVUserDataBackup& QVPayPalTransactionFactory::userDataBackup() const
 std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::knownTransaction(
     const QString& transactionID, const store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     const auto it = m_known.constFind(transactionID);
     if (it == m_known.constEnd())
         return nullptr;
@@ -145,6 +151,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::knownTransactio
 
 void QVPayPalTransactionFactory::remember(const std::shared_ptr<QVPayPalTransaction>& transaction)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!transaction)
         return;
     // Entries of records nobody holds any more are dropped now and then.
@@ -159,6 +166,7 @@ void QVPayPalTransactionFactory::remember(const std::shared_ptr<QVPayPalTransact
 std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::transactionWithPaypalTransactionID(
     const QString& transactionID, store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (auto known = knownTransaction(transactionID, context))
         return known;
     auto found = QVPayPalTransaction::transactionWithPaypalTransactionID(transactionID, context);
@@ -176,6 +184,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::transactionWith
 void QVPayPalTransactionFactory::addAllSubObjectsToTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction,
                                                                store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!transaction)
         return;
     QVPayPalTransaction& t = *transaction;
@@ -206,6 +215,7 @@ void QVPayPalTransactionFactory::addAllSubObjectsToTransaction(const std::shared
 void QVPayPalTransactionFactory::setEmptyStringsToTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction,
                                                               store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!transaction)
         return;
     addAllSubObjectsToTransaction(transaction, context);
@@ -283,6 +293,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
     const PayPalPaymentTransactionType& record, const QString& xml, const std::shared_ptr<QVPayPalAccount>& account,
     store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     const auto paymentInfo = record.paymentInfo();
     const QString transactionID = paymentInfo ? paymentInfo->transactionID() : QString();
     if (transactionID.isEmpty()) {
@@ -455,6 +466,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
 
 void QVPayPalTransactionFactory::restoreNote(const std::shared_ptr<QVPayPalTransaction>& transaction)
 {
+    QV_ASSERT_MAIN_THREAD();
     const auto additional = transaction->additionalInfo();
     if (!additional)
         return;
@@ -477,6 +489,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::addOrUpdateTran
     const PayPalPaymentTransactionSearchResultType& result, const QString& xml,
     const std::shared_ptr<QVPayPalAccount>& account, store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (result.transactionID().isEmpty()) {
         platform::logError(QStringLiteral("skipping a search result without a TransactionID"));
         return nullptr;
@@ -492,6 +505,7 @@ QVPayPalTransactionFactory::addOrUpdateTransactionsWithTransactionSearchResults(
     const QList<std::shared_ptr<PayPalPaymentTransactionSearchResultType>>& results,
     const std::shared_ptr<QVPayPalAccount>& account, store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     // One query for the IDs not applied before; then every result is found or known to be new.
     store::ValueList unknown;
     QSet<QString> asked;
@@ -552,6 +566,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::applySearchResu
     const std::shared_ptr<QVPayPalTransaction>& transaction, const PayPalPaymentTransactionSearchResultType& result,
     const QString& xml, const std::shared_ptr<QVPayPalAccount>& account, store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     QVPayPalTransaction& t = *transaction;
     addAllSubObjectsToTransaction(transaction, context);
     if (account)
@@ -593,6 +608,7 @@ std::shared_ptr<QVPayPalTransaction> QVPayPalTransactionFactory::applySearchResu
 void QVPayPalTransactionFactory::matchMassPayment(const std::shared_ptr<QVPayPalTransaction>& transaction,
                                                   const PayPalPaymentTransactionSearchResultType& result)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_massPayInfos.empty())
         return;
     const QString currency = result.grossAmount() ? result.grossAmount()->currencyID() : QString();

@@ -96,6 +96,7 @@ QVProgressManager::QVProgressManager(QVAppDelegateServices* delegate, std::share
                                      Clock clock)
     : m_delegate(delegate), m_monitor(std::move(monitor)), m_clock(std::move(clock))
 {
+    QV_ASSERT_MAIN_THREAD();
     auto& center = platform::NotificationCenter::defaultCenter();
     const auto handler = [this](const platform::Notification& n) { handleOperationQueueChanged(n); };
     m_monitorObservation = center.observe(kQVOperationQueueMonitor_changed, nullptr, handler);
@@ -108,6 +109,7 @@ QVProgressManager::~QVProgressManager() = default;
 
 QVProgressManagerAccountProgress* QVProgressManager::accountProgress(const QString& accountID) const
 {
+    QV_ASSERT_MAIN_THREAD();
     for (const auto& [id, record] : m_accountProgresses) {
         if (id == accountID)
             return record.get();
@@ -117,6 +119,7 @@ QVProgressManagerAccountProgress* QVProgressManager::accountProgress(const QStri
 
 void QVProgressManager::handleOperationQueueChanged(const platform::Notification& notification)
 {
+    QV_ASSERT_MAIN_THREAD();
     // 1. What to look at: every queued operation for the monitor, the operation itself for a
     // search or detail operation.
     std::vector<std::shared_ptr<QVGenericPayPalOperation>> operations;
@@ -217,6 +220,7 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
 
 void QVProgressManager::endDownloadIfNothingIsQueued()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_endCheckPending = false;
     if (m_monitor)
         for (const auto& queued : m_monitor->monitoredOperations())
@@ -228,6 +232,7 @@ void QVProgressManager::endDownloadIfNothingIsQueued()
 
 QString QVProgressManager::humanReadableTimeLeftForPredictedEndDate(store::Timestamp date) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const qint64 seconds = (date.microseconds - now().microseconds) / 1'000'000;
     if (seconds < 1)
         return QString();
@@ -248,18 +253,21 @@ QString QVProgressManager::humanReadableTimeLeftForPredictedEndDate(store::Times
 
 void QVProgressManager::addDetailOpsCount(quint64 count, const QString& accountID)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (QVProgressManagerAccountProgress* record = accountProgress(accountID))
         record->transactionDetailsTotalToBeFetchedCount += count;
 }
 
 void QVProgressManager::addCompletedOpsCount(quint64 count, const QString& accountID)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (QVProgressManagerAccountProgress* record = accountProgress(accountID))
         record->transactionDetailsAlreadyFetchedCount += count;
 }
 
 void QVProgressManager::hideProgressView()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_operationsSinceHide = false;
     m_accountProgresses.clear();
     if (m_delegate)
@@ -269,6 +277,7 @@ void QVProgressManager::hideProgressView()
 
 void QVProgressManager::updateSheetWithTitle(const QString&, const QString& message, double progress)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_delegate)
         m_delegate->updateProgressWithMessage(message, progress);
 }

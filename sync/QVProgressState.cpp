@@ -1,5 +1,7 @@
 #include "sync/QVProgressState.h"
 
+#include "platform/MainThread.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,7 @@ QVProgressState::QVProgressState(QObject* parent) : QObject(parent) {}
 
 void QVProgressState::showProgress(const QString& message, double progress)
 {
+    QV_ASSERT_MAIN_THREAD();
     const bool indeterminate = progress < -0.1 || std::isnan(progress);
     const double fraction = indeterminate ? m_fraction : std::clamp(progress, 0.0, 1.0);
     bool any = false;
@@ -36,6 +39,7 @@ void QVProgressState::showProgress(const QString& message, double progress)
 
 void QVProgressState::hideProgress()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_visible && m_text.isEmpty() && m_fraction == 0.0)
         return;
     if (!m_text.isEmpty()) {

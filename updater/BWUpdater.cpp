@@ -120,12 +120,14 @@ BWUpdaterEnvironment::privilegedInstallThrough(const QString& pkexec, const QStr
 
 BWUpdater& BWUpdater::sharedBWUpdater()
 {
+    QV_ASSERT_MAIN_THREAD();
     static BWUpdater updater(BWUpdaterEnvironment::forRunningProgram(), sharedWindows());
     return updater;
 }
 
 BWUpdater& BWUpdater::sharedUpdaterForSandboxedApp(bool sandboxed)
 {
+    QV_ASSERT_MAIN_THREAD();
     BWUpdater& updater = sharedBWUpdater();
     updater.setSandboxed(sandboxed);
     return updater;
@@ -133,6 +135,7 @@ BWUpdater& BWUpdater::sharedUpdaterForSandboxedApp(bool sandboxed)
 
 void BWUpdater::setSharedWindows(std::shared_ptr<BWUpdaterWindows> windows)
 {
+    QV_ASSERT_MAIN_THREAD();
     sharedWindows() = windows;
     // The shared updater may exist already.
     sharedBWUpdater().m_windows = std::move(windows);
@@ -141,12 +144,14 @@ void BWUpdater::setSharedWindows(std::shared_ptr<BWUpdaterWindows> windows)
 BWUpdater::BWUpdater(BWUpdaterEnvironment environment, std::shared_ptr<BWUpdaterWindows> windows)
     : m_env(std::move(environment)), m_windows(std::move(windows))
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_env.now)
         m_env.now = [] { return QDateTime::currentDateTimeUtc(); };
 }
 
 BWUpdater::~BWUpdater()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_download.reset();
     m_extractor.reset();
     m_releaseController.reset();
@@ -201,6 +206,7 @@ std::optional<QUrl> BWUpdater::urlByAddingParameters(const QString& feedURL)
 
 void BWUpdater::eventuallyCheckForUpdatesInBackground()
 {
+    QV_ASSERT_MAIN_THREAD();
     const QDateTime now = m_env.now();
     if (const auto last = BWUpdaterPreferencesManager::lastVersionCheckDate()) {
         if (now.secsTo(*last) > -43200)
@@ -220,11 +226,13 @@ void BWUpdater::eventuallyCheckForUpdatesInBackground()
 
 void BWUpdater::checkForUpdates()
 {
+    QV_ASSERT_MAIN_THREAD();
     checkForUpdatesAndNotify(true);
 }
 
 void BWUpdater::checkForUpdatesAndNotify(bool interactive)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_updateInProgress) {
         if (!interactive)
             return;
@@ -255,6 +263,7 @@ void BWUpdater::checkForUpdatesAndNotify(bool interactive)
 void BWUpdater::releaseControllerDidFailToLoadWithError(BWUpdaterReleaseController& controller,
                                                         const std::optional<BWError>& error)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (&controller != m_releaseController.get())
         return;
     if (error)
@@ -267,6 +276,7 @@ void BWUpdater::releaseControllerDidFailToLoadWithError(BWUpdaterReleaseControll
 
 void BWUpdater::releaseControllerDidFinishLoading(BWUpdaterReleaseController& controller)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (&controller != m_releaseController.get())
         return;
     BWUpdaterRelease current = BWUpdaterRelease::releaseFromBundle(m_env.versionString, m_env.bundleVersion,
@@ -309,6 +319,7 @@ void BWUpdater::releaseControllerDidFinishLoading(BWUpdaterReleaseController& co
 
 void BWUpdater::showUpdatePanel()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_windows || !m_newestRelease) {
         m_updateInProgress = false;
         return;
@@ -322,11 +333,13 @@ void BWUpdater::showUpdatePanel()
 
 QString BWUpdater::updateButtonTitleForUpdateAlert() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return canRunAutoupdate() ? T::tr("Install Update") : T::tr("Download Update");
 }
 
 void BWUpdater::updateAlertFinishedWithChoice(const BWUpdateAlert* alert, int choice)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!alert || alert != m_updateAlert.get())
         return;
     switch (choice) {
@@ -350,6 +363,7 @@ void BWUpdater::updateAlertFinishedWithChoice(const BWUpdateAlert* alert, int ch
 
 void BWUpdater::showUpdateErrorAlertWithInfo(const QString& text)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_verbose)
         return;
     BWRunAlertPanel(T::tr("Update Error"), QStringLiteral("%@"), T::tr("Cancel"), QString(), QString(), text);
@@ -359,23 +373,27 @@ void BWUpdater::showUpdateErrorAlertWithInfo(const QString& text)
 
 bool BWUpdater::canRunAutoupdate() const
 {
+    QV_ASSERT_MAIN_THREAD();
     // A program started from a read-only image cannot replace itself there.
     return !bw::updater::isReadOnlyDiskImageAtPath(m_env.installationPath);
 }
 
 bool BWUpdater::isAutomaticallyUpdating() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return BWUpdaterPreferencesManager::updaterDownloadInBackground() && !m_verbose;
 }
 
 bool BWUpdater::canWriteInstallationFolder() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_env.canWriteInstallation ? m_env.canWriteInstallation(m_env.installationPath)
                                       : canWriteInstallation(m_env.installationPath);
 }
 
 void BWUpdater::beginDownload()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_newestRelease) {
         abandonUpdate();
         return;
@@ -412,6 +430,7 @@ void BWUpdater::beginDownload()
 
 QString BWUpdater::temporaryDownloadDirectory()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_downloadDirectory.isEmpty())
         m_downloadDirectory = QDir::cleanPath(m_env.downloadRoot + QStringLiteral("/BrasswickDownloads/")
                                               + QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -426,6 +445,7 @@ QString BWUpdater::temporaryDownloadDirectory()
 
 void BWUpdater::startDownloadTask()
 {
+    QV_ASSERT_MAIN_THREAD();
     const BWUpdaterReleasePtr release = m_newestRelease;
     if (!release->fileURL.isValid() || release->fileURL.scheme() != u"https") {
         downloadErrorOccurred(QStringLiteral("startDownloadTask"),
@@ -551,6 +571,7 @@ void BWUpdater::startDownloadTask()
 
 void BWUpdater::finishDownload(const DownloadOutcome& outcome)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (outcome.generation != m_downloadGeneration)
         return;
     if (!outcome.error.isEmpty()) {
@@ -563,6 +584,7 @@ void BWUpdater::finishDownload(const DownloadOutcome& outcome)
 
 void BWUpdater::cancelDownload()
 {
+    QV_ASSERT_MAIN_THREAD();
     ++m_downloadGeneration;
     if (m_download) {
         m_download->cancelAndWait();
@@ -573,6 +595,7 @@ void BWUpdater::cancelDownload()
 
 void BWUpdater::downloadErrorOccurred(const QString& operation, const QString& description)
 {
+    QV_ASSERT_MAIN_THREAD();
     abandonUpdate();
     platform::logError(bw::stringWithFormat(QStringLiteral("ERROR %@ %@"), operation, description));
     showUpdateErrorAlertWithInfo(T::tr("An error occurred while downloading the update. Please try again later."));
@@ -580,6 +603,7 @@ void BWUpdater::downloadErrorOccurred(const QString& operation, const QString& d
 
 void BWUpdater::detachMountedImage()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_mountedImage.isEmpty())
         return;
     if (!BWUpdateImageMounter::detach(m_mountedImage))
@@ -589,6 +613,7 @@ void BWUpdater::detachMountedImage()
 
 void BWUpdater::abandonUpdate()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_newestRelease.reset();
     if (m_statusPanel) {
         m_statusPanel->close();
@@ -609,6 +634,7 @@ void BWUpdater::abandonUpdate()
 
 void BWUpdater::mountDownload()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_verbose && m_statusPanel) {
         m_statusPanel->beginActionWithTitle(T::tr("Mounting update..."), 0, QString());
         m_statusPanel->setProgressValue(1.0);
@@ -641,6 +667,7 @@ void BWUpdater::mountDownload()
 
 void BWUpdater::extractorDidFinish(BWUpdateExtractor& extractor)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (&extractor != m_extractor.get())
         return;
     if (dynamic_cast<BWUpdateImageMounter*>(&extractor))
@@ -661,6 +688,7 @@ void BWUpdater::extractorDidFinish(BWUpdateExtractor& extractor)
 
 void BWUpdater::extractorDidFail(BWUpdateExtractor& extractor)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (&extractor != m_extractor.get())
         return;
     platform::logError(QStringLiteral("ERROR unpacking %1: %2").arg(m_downloadPath, extractor.failureReason()));
@@ -672,6 +700,7 @@ void BWUpdater::extractorDidFail(BWUpdateExtractor& extractor)
 
 QString BWUpdater::downloadedApplicationPath()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_statusPanel) {
         m_statusPanel->beginActionWithTitle(T::tr("Installing update..."), 0, QString());
         m_statusPanel->setButtonEnabled(false);
@@ -711,6 +740,7 @@ QString BWUpdater::downloadedApplicationPath()
 
 void BWUpdater::installAndRestart()
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString destination = m_env.installationPath;
     const QString source = downloadedApplicationPath();
     auto fail = [this](const QString& text) {
@@ -798,6 +828,7 @@ void BWUpdater::installAndRestart()
 
 void BWUpdater::restartCurrentApplication()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_statusPanel) {
         m_statusPanel->close();
         m_statusPanel.reset();

@@ -1,5 +1,7 @@
 #include "app/accounts/AccountServices.h"
 
+#include "platform/MainThread.h"
+
 namespace app {
 
 namespace {
@@ -9,11 +11,13 @@ AccountServices* currentServices = nullptr;
 
 AccountServices* AccountServices::current()
 {
+    QV_ASSERT_MAIN_THREAD();
     return currentServices;
 }
 
 void AccountServices::setCurrent(AccountServices* services)
 {
+    QV_ASSERT_MAIN_THREAD();
     currentServices = services;
 }
 

@@ -4,6 +4,7 @@
 #include "app/accounts/CredentialKeychain.h"
 #include "app/accounts/CredentialRules.h"
 #include "kit/BWCustomizableAlert.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Log.h"
 #include "store/credentials/QVAccountManager.h"
@@ -33,6 +34,7 @@ void post(const QString& name, const std::shared_ptr<QVPayPalAccount>& account =
 QVAccountsEditor::QVAccountsEditor(app::AccountServices& services, QObject* parent)
     : QObject(parent), m_services(services), m_validatingCredentials(new QTimer(this))
 {
+    QV_ASSERT_MAIN_THREAD();
     m_validatingCredentials->setSingleShot(true);
     m_validatingCredentials->setInterval(800);
     reloadAccounts();
@@ -47,6 +49,7 @@ QString QVAccountsEditor::newAccountPlaceholderName()
 
 void QVAccountsEditor::reloadAccounts()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_accounts.clear();
     if (store::ManagedObjectContext* context = m_services.managedObjectContext()) {
         auto all = QVPayPalAccount::allAccountsInManagedObjectContext(context);
@@ -60,6 +63,7 @@ void QVAccountsEditor::reloadAccounts()
 
 int QVAccountsEditor::rowOfAccount(const std::shared_ptr<QVPayPalAccount>& account) const
 {
+    QV_ASSERT_MAIN_THREAD();
     for (size_t row = 0; row < m_accounts.size(); ++row) {
         if (m_accounts[row] == account)
             return int(row);
@@ -69,6 +73,7 @@ int QVAccountsEditor::rowOfAccount(const std::shared_ptr<QVPayPalAccount>& accou
 
 void QVAccountsEditor::setSelectedCredentialValue(const QString& key, const QVariant& value)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_selectedAccountCredentials)
         return;
     m_selectedAccountCredentials->insert(key, value);
@@ -76,6 +81,7 @@ void QVAccountsEditor::setSelectedCredentialValue(const QString& key, const QVar
 
 void QVAccountsEditor::setSelectedAccountName(const QString& name)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_previouslySelectedAccount || m_previouslySelectedAccount->name() == name)
         return;
     std::optional<store::UndoableEdit> edit;
@@ -88,6 +94,7 @@ void QVAccountsEditor::setSelectedAccountName(const QString& name)
 
 void QVAccountsEditor::setKeychainProblem(const QString& problem)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_keychainProblem == problem)
         return;
     m_keychainProblem = problem;
@@ -96,6 +103,7 @@ void QVAccountsEditor::setKeychainProblem(const QString& problem)
 
 bool QVAccountsEditor::shouldLeaveSelectedAccount()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_previouslySelectedAccount)
         return true;
     // One click may ask several times; it is checked once.
@@ -107,6 +115,7 @@ bool QVAccountsEditor::shouldLeaveSelectedAccount()
 
 QString QVAccountsEditor::removeControlCharactersFromSelectedAccountCredentialsKey(const QString& key)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_selectedAccountCredentials)
         return {};
     const QString value = m_selectedAccountCredentials->value(key).toString();
@@ -120,6 +129,7 @@ QString QVAccountsEditor::removeControlCharactersFromSelectedAccountCredentialsK
 
 bool QVAccountsEditor::validateCredentialsShowCancel(bool showCancel)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_previouslySelectedAccount)
         return true;
     const QString name = m_previouslySelectedAccount->name();
@@ -144,6 +154,7 @@ bool QVAccountsEditor::validateCredentialsShowCancel(bool showCancel)
 
 void QVAccountsEditor::selectionDidChange(const std::shared_ptr<QVPayPalAccount>& selected)
 {
+    QV_ASSERT_MAIN_THREAD();
     // An alert shown while committing takes the focus from the window, which commits again.
     if (m_committing)
         return;
@@ -155,6 +166,7 @@ void QVAccountsEditor::selectionDidChange(const std::shared_ptr<QVPayPalAccount>
 
 void QVAccountsEditor::commitSelectedAccount()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_selectedAccountCredentials || m_selectedAccountCredentials == m_oldSelectedAccountCredentials)
         return;
     const QVariantMap credentials = *m_selectedAccountCredentials;
@@ -186,6 +198,7 @@ void QVAccountsEditor::commitSelectedAccount()
 
 void QVAccountsEditor::forgetSelectedAccount()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_selectedAccountCredentials.reset();
     m_oldSelectedAccountCredentials.reset();
     m_previouslySelectedAccount.reset();
@@ -193,6 +206,7 @@ void QVAccountsEditor::forgetSelectedAccount()
 
 void QVAccountsEditor::loadSelectedAccount(const std::shared_ptr<QVPayPalAccount>& account)
 {
+    QV_ASSERT_MAIN_THREAD();
     forgetSelectedAccount();
     if (!account) {
         emit selectedCredentialsChanged();
@@ -237,6 +251,7 @@ void QVAccountsEditor::loadSelectedAccount(const std::shared_ptr<QVPayPalAccount
 
 std::shared_ptr<QVPayPalAccount> QVAccountsEditor::addAccount()
 {
+    QV_ASSERT_MAIN_THREAD();
     store::ManagedObjectContext* context = m_services.managedObjectContext();
     if (!context)
         return nullptr;
@@ -254,6 +269,7 @@ std::shared_ptr<QVPayPalAccount> QVAccountsEditor::addAccount()
 
 QVAccountsEditor::RemoveResult QVAccountsEditor::removeAccount(const std::shared_ptr<QVPayPalAccount>& account)
 {
+    QV_ASSERT_MAIN_THREAD();
     store::ManagedObjectContext* context = m_services.managedObjectContext();
     if (!account || !context)
         return RemoveResult::NothingSelected;
@@ -281,6 +297,7 @@ QVAccountsEditor::RemoveResult QVAccountsEditor::removeAccount(const std::shared
 
 bool QVAccountsEditor::moveAccounts(const std::vector<int>& draggedRows, int proposedRow)
 {
+    QV_ASSERT_MAIN_THREAD();
     const int count = int(m_accounts.size());
     if (!app::acceptsAccountDrop(proposedRow, count, true))
         return false;
@@ -299,6 +316,7 @@ bool QVAccountsEditor::moveAccounts(const std::vector<int>& draggedRows, int pro
 
 void QVAccountsEditor::windowWillClose()
 {
+    QV_ASSERT_MAIN_THREAD();
     selectionDidChange(m_previouslySelectedAccount);
     if (store::ManagedObjectContext* context = m_services.managedObjectContext(); context && context->hasChanges())
         m_services.save();

@@ -4,6 +4,7 @@
 #include "app/csv/QVCSVTransactionColumns.h"
 #include "kit/StringExtensions.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/entities/Localized.h"
 #include "store/entities/QVEntities.h"
@@ -519,6 +520,7 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
 
 QString QVCSVExport::csvFromTransactions(const QVCSVTransactionIDs& ids) const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_transactions.empty())
         completeTransaction(m_transactions.object(m_transactions[0]));
     const quint64 count = itemCount();
@@ -537,6 +539,7 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionIDs& ids) const
 QVCSVExportResult QVCSVExport::writeCSVFromTransactions(const QVCSVTransactionIDs& transactions, QIODevice& device,
                                                         const QVCSVProgressHandler& progress) const
 {
+    QV_ASSERT_MAIN_THREAD();
     return writeCSV(transactions, device, progress, nullptr);
 }
 
@@ -757,6 +760,7 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
 
 QVCSVTransactionIDs QVCSVExport::transactionsToExport() const
 {
+    QV_ASSERT_MAIN_THREAD();
     std::vector<qint64> collected;
     collected.reserve(m_transactions.size());
     const std::vector<bool> exported =
@@ -769,6 +773,7 @@ QVCSVTransactionIDs QVCSVExport::transactionsToExport() const
 
 QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSVProgressHandler& progress)
 {
+    QV_ASSERT_MAIN_THREAD();
     const QVCSVTransactionIDs collected = transactionsToExport();
     QSaveFile file(filePath);
     // Never write in place: a failure must leave the chosen name as it was.

@@ -1,5 +1,6 @@
 #include "app/preferences/UpdaterSettings.h"
 
+#include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 
 namespace app {
@@ -21,12 +22,14 @@ std::shared_ptr<UpdaterSettings>& installed()
 
 UpdaterSettings& UpdaterSettings::current()
 {
+    QV_ASSERT_MAIN_THREAD();
     static DefaultsUpdaterSettings fallback;
     return installed() ? *installed() : fallback;
 }
 
 std::shared_ptr<UpdaterSettings> UpdaterSettings::install(std::shared_ptr<UpdaterSettings> settings)
 {
+    QV_ASSERT_MAIN_THREAD();
     std::shared_ptr<UpdaterSettings> previous = std::move(installed());
     installed() = std::move(settings);
     return previous;

@@ -1,5 +1,6 @@
 #include "app/sheets/QVSheetServices.h"
 
+#include "platform/MainThread.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "sync/QVOperationManager.h"
 
@@ -9,11 +10,13 @@ QVSheetServices* g_current = nullptr; // set at launch, main thread only
 
 QVSheetServices* QVSheetServices::current()
 {
+    QV_ASSERT_MAIN_THREAD();
     return g_current;
 }
 
 void QVSheetServices::setCurrent(QVSheetServices* services)
 {
+    QV_ASSERT_MAIN_THREAD();
     g_current = services;
 }
 

@@ -4,6 +4,7 @@
 #include "kit_extras/image/ImageExtensions.h"
 #include "platform/Assert.h"
 #include "platform/Bundle.h"
+#include "platform/MainThread.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -32,6 +33,7 @@ QImage imageNamed(const QString& name)
 
 QHash<QString, QImage>& bw_imageCache()
 {
+    QV_ASSERT_MAIN_THREAD();
     static QHash<QString, QImage> cache;
     return cache;
 }

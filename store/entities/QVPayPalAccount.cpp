@@ -1,6 +1,8 @@
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVEntities.h"
 
+#include "platform/MainThread.h"
+
 #include "store/credentials/QVAccountManager.h"
 
 #include "store/entities/QVPayPalCurrencyAmount.h"
@@ -69,6 +71,7 @@ std::optional<QVariantMap> QVPayPalAccount::credentials() const
 
 void QVPayPalAccount::setCredentialsLookup(CredentialsLookup lookup)
 {
+    QV_ASSERT_MAIN_THREAD();
     credentialsLookup() = std::move(lookup);
 }
 
@@ -140,6 +143,7 @@ store::Result<std::vector<std::shared_ptr<QVPayPalAccount>>> QVPayPalAccount::al
 
 void QVPayPalAccount::updateSortIndexOfAccounts(const std::vector<std::shared_ptr<QVPayPalAccount>>& accounts)
 {
+    QV_ASSERT_MAIN_THREAD();
     qint64 position = 0;
     for (const auto& account : accounts) {
         if (account)

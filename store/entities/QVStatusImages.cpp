@@ -1,5 +1,6 @@
 #include "store/entities/QVStatusImages.h"
 
+#include "platform/MainThread.h"
 #include "store/entities/TransactionValues.h"
 
 #include "platform/Bundle.h"
@@ -8,18 +9,21 @@
 
 QVStatusImages& QVStatusImages::shared()
 {
+    QV_ASSERT_MAIN_THREAD();
     static QVStatusImages instance;
     return instance;
 }
 
 void QVStatusImages::setDevicePixelRatio(qreal ratio)
 {
+    QV_ASSERT_MAIN_THREAD();
     m_devicePixelRatio = ratio > 0 ? ratio : 1.0;
     m_cache.clear();
 }
 
 void QVStatusImages::setLoader(Loader loader)
 {
+    QV_ASSERT_MAIN_THREAD();
     m_loader = std::move(loader);
     m_named.clear();
     m_cache.clear();
@@ -27,6 +31,7 @@ void QVStatusImages::setLoader(Loader loader)
 
 QImage QVStatusImages::named(const QString& name)
 {
+    QV_ASSERT_MAIN_THREAD();
     const auto it = m_named.constFind(name);
     if (it != m_named.constEnd())
         return *it;
@@ -44,6 +49,7 @@ QImage QVStatusImages::named(const QString& name)
 
 QImage QVStatusImages::imageForName(const QString& name, bool pending, bool message, bool paid)
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString key = qv::transaction::statusImageKey(name, pending, message, paid);
     const auto cached = m_cache.constFind(key);
     if (cached != m_cache.constEnd())

@@ -1,5 +1,6 @@
 #include "store/legacy/QVDiskImage.h"
 
+#include "platform/MainThread.h"
 #include "platform/PrivateFiles.h"
 
 #include "platform/DiskImageTool.h"
@@ -53,6 +54,7 @@ QVDiskImage::QVDiskImage(const QString& dmgFilePath, platform::DiskImageTool* to
     : m_tool(tool ? tool : &platform::DiskImageTool::current())
     , m_diskImageFilePath(dmgFilePath)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!QFileInfo::exists(dmgFilePath)) {
         m_status = kQVDiskImageStatusMissing;
     } else if (isDmgFileMounted(dmgFilePath)) {
@@ -66,6 +68,7 @@ QVDiskImage::QVDiskImage(const QString& dmgFilePath, platform::DiskImageTool* to
 
 QVDiskImage::~QVDiskImage()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_status == kQVDiskImageStatusAttached)
         platform::logError(QStringLiteral("WARNING! -[QVDiskImage finalize] called with a mounted disk image!"));
 }
@@ -99,6 +102,7 @@ std::optional<BWError> QVDiskImage::createDiskImage(const QString& dmgFilePath, 
 std::optional<BWError> QVDiskImage::attachWithPassphrase(const QString& passphrase, const QString& mountPointPath,
                                                          bool doAttachPrivate)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!QFileInfo::exists(m_diskImageFilePath)) {
         m_status = kQVDiskImageStatusMissing;
         return diskImageError(kQVDiskImageErrorImageMissing,
@@ -149,6 +153,7 @@ std::optional<BWError> QVDiskImage::attachWithPassphrase(const QString& passphra
 
 std::optional<BWError> QVDiskImage::detachWithForce(bool force)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_status == kQVDiskImageStatusDetached)
         return diskImageError(kQVDiskImageErrorNotAttached, QStringLiteral("The database image is not attached."));
     if (m_mountPointPath.isEmpty())
@@ -171,6 +176,7 @@ std::optional<BWError> QVDiskImage::detachWithForce(bool force)
 
 bool QVDiskImage::findDmgPath(const QString& path, bool isMountPoint) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString wanted = standardized(path);
     for (const platform::AttachedImage& image : m_tool->attachedImages())
         if (standardized(isMountPoint ? image.mountPoint : image.imagePath) == wanted)
@@ -180,12 +186,14 @@ bool QVDiskImage::findDmgPath(const QString& path, bool isMountPoint) const
 
 bool QVDiskImage::isMountPointAlreadyTaken(const QString& folderPath) const
 {
+    QV_ASSERT_MAIN_THREAD();
     // Anything mounted there counts, not only encrypted folders: a second mount would hide it.
     return findDmgPath(folderPath, true) || m_tool->isMountPoint(standardized(folderPath));
 }
 
 QString QVDiskImage::findMountPointForPath(const QString& dmgFilePath) const
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString wanted = standardized(dmgFilePath);
     for (const platform::AttachedImage& image : m_tool->attachedImages())
         if (standardized(image.imagePath) == wanted && !image.mountPoint.isEmpty())
@@ -195,6 +203,7 @@ QString QVDiskImage::findMountPointForPath(const QString& dmgFilePath) const
 
 QString QVDiskImage::renameAfterDetaching(const QString& newPath)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (QFileInfo(newPath).exists() || QFileInfo(newPath).isSymLink())
         return QStringLiteral("Cannot rename %1: %2 exists already.").arg(m_diskImageFilePath, newPath);
     if (!isWritableFolder(QFileInfo(newPath).absolutePath()) ||
@@ -208,6 +217,7 @@ QString QVDiskImage::renameAfterDetaching(const QString& newPath)
 
 QString QVDiskImage::moveImage()
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString target = m_pathAfterDetaching;
     m_pathAfterDetaching.clear();
     if (const int error = platform::renameNoReplace(m_diskImageFilePath, target); error != 0)

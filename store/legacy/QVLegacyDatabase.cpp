@@ -1,5 +1,6 @@
 #include "store/legacy/QVLegacyDatabase.h"
 
+#include "platform/MainThread.h"
 #include "store/copies/PrivateFileCopy.h"
 #include "store/credentials/QVKeychainAccess.h"
 #include "store/delegate/QVAppDelegateServices.h"
@@ -46,6 +47,7 @@ QString moveExclusively(const QString& from, const QString& to)
 
 QVLegacyDatabase& QVLegacyDatabase::shared()
 {
+    QV_ASSERT_MAIN_THREAD();
     static QVLegacyDatabase instance;
     return instance;
 }
@@ -53,11 +55,13 @@ QVLegacyDatabase& QVLegacyDatabase::shared()
 QVLegacyDatabase::QVLegacyDatabase()
     : QVLegacyDatabase(Environment{})
 {
+    QV_ASSERT_MAIN_THREAD();
 }
 
 QVLegacyDatabase::QVLegacyDatabase(Environment environment)
     : m_env(std::move(environment))
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_env.applicationSupportFolder)
         m_env.applicationSupportFolder = [] {
             if (QVAppDelegateServices* delegate = QVAppDelegateServices::current())
@@ -83,31 +87,37 @@ QVLegacyDatabase::~QVLegacyDatabase() = default;
 
 QString QVLegacyDatabase::applicationFolder() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_env.applicationSupportFolder();
 }
 
 QString QVLegacyDatabase::pathToDiskImage() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QDir(applicationFolder()).filePath(kQVDiskImageName + QLatin1Char('.') + kQVDiskImageExtension);
 }
 
 QString QVLegacyDatabase::mountPointPath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QDir(applicationFolder()).filePath(kQVDiskImageMountPointName);
 }
 
 QString QVLegacyDatabase::unencryptedDatabasePath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QDir(applicationFolder()).filePath(kQVUnencryptedDatabaseName);
 }
 
 bool QVLegacyDatabase::doesDiskImageExist() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QFileInfo::exists(pathToDiskImage());
 }
 
 std::shared_ptr<QVDiskImage> QVLegacyDatabase::diskImage() const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (QVAppDelegateServices* delegate = QVAppDelegateServices::current())
         return delegate->diskImage();
     return m_diskImage;
@@ -115,6 +125,7 @@ std::shared_ptr<QVDiskImage> QVLegacyDatabase::diskImage() const
 
 void QVLegacyDatabase::setDiskImage(std::shared_ptr<QVDiskImage> image)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (QVAppDelegateServices* delegate = QVAppDelegateServices::current())
         delegate->setDiskImage(image);
     m_diskImage = std::move(image);
@@ -123,6 +134,7 @@ void QVLegacyDatabase::setDiskImage(std::shared_ptr<QVDiskImage> image)
 QVLegacyDatabase::MountResult QVLegacyDatabase::mountDiskImageAtStartupWithPassword(
     const std::optional<QString>& password, bool doLookIntoKeychain)
 {
+    QV_ASSERT_MAIN_THREAD();
     std::optional<QString> given = password;
     bool lookIntoKeychain = doLookIntoKeychain;
     QVKeychainAccess& keychain = QVKeychainAccess::sharedQVKeychainAccess();
@@ -189,6 +201,7 @@ QVLegacyDatabase::MountResult QVLegacyDatabase::mountDiskImageAtStartupWithPassw
 
 bool QVLegacyDatabase::removeEncryptionOfDatabaseShowWarning(bool showWarning)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (showWarning &&
         BWRunCriticalAlertPanel(tr("Remove Encryption"),
                                 tr("Do you really want to remove encryption? This can not be undone."), tr("OK"),
@@ -249,6 +262,7 @@ bool QVLegacyDatabase::removeEncryptionOfDatabaseShowWarning(bool showWarning)
 
 bool QVLegacyDatabase::useLegacyImageAtLaunch(QObject* context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!doesDiskImageExist())
         return true;
     QVPreferencesManager::sharedQVPreferencesManager().setUsesEncryptedDatabase(true);
@@ -265,6 +279,7 @@ bool QVLegacyDatabase::useLegacyImageAtLaunch(QObject* context)
 
 void QVLegacyDatabase::detachAtQuit()
 {
+    QV_ASSERT_MAIN_THREAD();
     const std::shared_ptr<QVDiskImage> image = diskImage();
     if (!image || image->status() != kQVDiskImageStatusAttached)
         return;

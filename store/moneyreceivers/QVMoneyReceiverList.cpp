@@ -1,6 +1,7 @@
 #include "store/moneyreceivers/QVMoneyReceiverList.h"
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "store/entities/QVPayPalPayer.h"
 #include "store/entities/QVPayPalReceiver.h"
 #include "store/entities/QVPayPalTransaction.h"
@@ -16,6 +17,7 @@ QVMoneyReceiverList::QVMoneyReceiverList(QString path) : m_path(std::move(path))
 
 void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& receivers)
 {
+    QV_ASSERT_MAIN_THREAD();
     // What the file, the store's rows and the additions would have given is replaced all the same
     // (a read of the rows still running is waited for).
     m_putOffContext = {};
@@ -29,12 +31,14 @@ void QVMoneyReceiverList::setAllMoneyReceivers(const QList<QVMoneyReceiver>& rec
 
 const QList<QVMoneyReceiver>& QVMoneyReceiverList::allMoneyReceivers()
 {
+    QV_ASSERT_MAIN_THREAD();
     loadPutOffFile();
     return m_receivers;
 }
 
 void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_putOffContext) {
         m_addedMeanwhile.append(receiver);
         return;
@@ -48,6 +52,7 @@ void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 
 void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* context)
 {
+    QV_ASSERT_MAIN_THREAD();
     onlyLoadMoneyReceivers();
     if (m_receivers.isEmpty())
         renewAllMoneyReceivers(context);
@@ -55,6 +60,7 @@ void QVMoneyReceiverList::loadMoneyReceivers(store::ManagedObjectContext* contex
 
 void QVMoneyReceiverList::loadMoneyReceiversWhenNeeded(ContextSource context)
 {
+    QV_ASSERT_MAIN_THREAD();
     const QFileInfo file(m_path);
     const bool fileGivesNothing = m_path.isEmpty() || !file.exists() || file.size() == 0;
     store::ManagedObjectContext* now = context ? context() : nullptr;
@@ -75,6 +81,7 @@ void QVMoneyReceiverList::loadMoneyReceiversWhenNeeded(ContextSource context)
 
 void QVMoneyReceiverList::loadPutOffFile()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_putOffContext)
         return;
     const ContextSource context = std::move(m_putOffContext);
@@ -114,6 +121,7 @@ std::optional<QVMoneyReceiverList::Read> QVMoneyReceiverList::readFromStoreFile(
 
 void QVMoneyReceiverList::onlyLoadMoneyReceivers()
 {
+    QV_ASSERT_MAIN_THREAD();
     QFile file(m_path);
     if (m_path.isEmpty() || !file.exists())
         return;
@@ -149,6 +157,7 @@ void QVMoneyReceiverList::onlyLoadMoneyReceivers()
 
 void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* context)
 {
+    QV_ASSERT_MAIN_THREAD();
     setAllMoneyReceivers({});
     if (!context)
         return;
@@ -160,11 +169,13 @@ void QVMoneyReceiverList::renewAllMoneyReceivers(store::ManagedObjectContext* co
 
 bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     return renewFromStoreRows(context.persistentStore().database());
 }
 
 bool QVMoneyReceiverList::renewFromStoreRows(store::sqlite::Database& db)
 {
+    QV_ASSERT_MAIN_THREAD();
     using store::sqlite::quoteIdentifier;
     // The payer's own link column, as the object follows it; a link to a missing name reads as no name.
     const QString payers = QStringLiteral("SELECT p.id, n.%1, p.%2 FROM %3 p LEFT JOIN %4 n ON n.id = p.%5 ORDER BY p.id")
@@ -215,6 +226,7 @@ bool QVMoneyReceiverList::renewFromStoreRows(store::sqlite::Database& db)
 
 void QVMoneyReceiverList::renewAllMoneyReceiversFromObjects(store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     setAllMoneyReceivers({});
     auto payers = context.fetch<QVPayPalPayer>([] {
         store::FetchRequest request(QString::fromLatin1(QVPayPalPayer::entityName));
@@ -239,12 +251,14 @@ void QVMoneyReceiverList::renewAllMoneyReceiversFromObjects(store::ManagedObject
 void QVMoneyReceiverList::addManagedObjectIDToMoneyReceivers(const QString& entityName, qint64 objectID,
                                                              store::ManagedObjectContext& context)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (const auto receiver = QVMoneyReceiver::fromObjectID(entityName, objectID, context))
         add(*receiver);
 }
 
 void QVMoneyReceiverList::addTransactionToMoneyReceivers(const QVPayPalTransaction& transaction)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (const auto payer = transaction.payer())
         add(QVMoneyReceiver(*payer));
     if (const auto receiver = transaction.receiver())
@@ -253,6 +267,7 @@ void QVMoneyReceiverList::addTransactionToMoneyReceivers(const QVPayPalTransacti
 
 bool QVMoneyReceiverList::saveMoneyReceivers()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_putOffContext && m_addedMeanwhile.isEmpty() && !m_readingStore.valid())
         return true; // the file holds the list already
     loadPutOffFile();

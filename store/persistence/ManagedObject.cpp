@@ -1,5 +1,6 @@
 #include "store/persistence/ManagedObject.h"
 
+#include "platform/MainThread.h"
 #include "store/persistence/ContextStore.h"
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/persistence/UndoManager.h"
@@ -131,6 +132,7 @@ static std::optional<Value> coerce(const Value& v, AttributeType type)
 
 void ManagedObject::setValue(int attributeIndex, const Value& newValue)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!entity_ || attributeIndex < 0 || size_t(attributeIndex) >= entity_->attributes().size()) {
         programmingError(QStringLiteral("attribute index %1 out of range").arg(attributeIndex));
         return;
@@ -159,6 +161,7 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
 
 void ManagedObject::setValue(QStringView name, const Value& newValue)
 {
+    QV_ASSERT_MAIN_THREAD();
     int index = entity_ ? entity_->attributeIndex(name) : -1;
     if (index < 0) {
         programmingError(QStringLiteral("no attribute \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
@@ -211,6 +214,7 @@ void ManagedObject::ensureLazyLoaded() const
 
 void ManagedObject::markUpdated()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!context_)
         return;
     if (!(state_ & (Inserted | Updated | Deleted)))
@@ -303,6 +307,7 @@ std::optional<ManagedObject*> ManagedObject::heldToOne(const RelationshipDescrip
 
 void ManagedObject::setToOne(QStringView name, const std::shared_ptr<ManagedObject>& target)
 {
+    QV_ASSERT_MAIN_THREAD();
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
     if (!r || r->toMany) {
         programmingError(QStringLiteral("no to-one relationship \"%1\" in %2").arg(name.toString(), entity_ ? entity_->name() : QString()));
@@ -477,6 +482,7 @@ void ManagedObject::removeToManyLinked(const RelationshipDescription& r, Managed
 
 void ManagedObject::addToMany(QStringView name, const std::shared_ptr<ManagedObject>& target)
 {
+    QV_ASSERT_MAIN_THREAD();
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
     if (!r || !r->toMany || !target || &target->entity() != r->destination || target->context_ != context_
         || target->isDeleted()) {
@@ -489,6 +495,7 @@ void ManagedObject::addToMany(QStringView name, const std::shared_ptr<ManagedObj
 
 void ManagedObject::removeToMany(QStringView name, const std::shared_ptr<ManagedObject>& target)
 {
+    QV_ASSERT_MAIN_THREAD();
     const RelationshipDescription* r = entity_ ? entity_->relationship(name) : nullptr;
     if (!r || !r->toMany || !target) {
         programmingError(QStringLiteral("cannot remove from \"%1\" of %2").arg(name.toString(), entity_ ? entity_->name() : QString()));

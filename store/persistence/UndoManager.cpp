@@ -1,5 +1,6 @@
 #include "store/persistence/UndoManager.h"
 
+#include "platform/MainThread.h"
 #include "store/persistence/ContextStore.h"
 #include "store/persistence/IdSet.h"
 #include "store/persistence/ManagedObjectContext.h"
@@ -16,16 +17,19 @@ UndoManager::~UndoManager() = default;
 
 QString UndoManager::undoActionName() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return undoStack_.empty() ? QString() : undoStack_.back().actionName;
 }
 
 QString UndoManager::redoActionName() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return redoStack_.empty() ? QString() : redoStack_.back().actionName;
 }
 
 QString UndoManager::undoMenuItemTitle() const
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString name = undoActionName();
     return name.isEmpty() ? QCoreApplication::translate("UndoManager", "Undo")
                           : QCoreApplication::translate("UndoManager", "Undo %1").arg(name);
@@ -33,6 +37,7 @@ QString UndoManager::undoMenuItemTitle() const
 
 QString UndoManager::redoMenuItemTitle() const
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString name = redoActionName();
     return name.isEmpty() ? QCoreApplication::translate("UndoManager", "Redo")
                           : QCoreApplication::translate("UndoManager", "Redo %1").arg(name);
@@ -40,12 +45,14 @@ QString UndoManager::redoMenuItemTitle() const
 
 void UndoManager::setActionName(const QString& name)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (depth_ > 0)
         open_.actionName = name;
 }
 
 void UndoManager::removeAllActions()
 {
+    QV_ASSERT_MAIN_THREAD();
     const bool had = hasActions();
     undoStack_.clear();
     redoStack_.clear();
@@ -59,6 +66,7 @@ void UndoManager::removeAllActions()
 
 void UndoManager::beginEdit(const QString& actionName, const QString& coalescingKey)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (depth_++ == 0) {
         open_ = Group{actionName, coalescingKey, {}};
         openIndex_.clear();
@@ -89,6 +97,7 @@ void UndoManager::merge(Group& into, Group&& next)
 
 void UndoManager::endEdit()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (depth_ == 0 || --depth_ > 0)
         return;
     Group group = std::move(open_);
@@ -141,6 +150,7 @@ void UndoManager::dropNetZeroSteps(Group& group)
 
 void UndoManager::recordAttribute(ManagedObject& o, int index, const Value& before, const Value& after)
 {
+    QV_ASSERT_MAIN_THREAD();
     const StepKey key{&o, int(Step::Kind::Attribute), index};
     if (auto it = openIndex_.find(key); it != openIndex_.end()) {
         open_.steps[it->second].after = after;
@@ -158,6 +168,7 @@ void UndoManager::recordAttribute(ManagedObject& o, int index, const Value& befo
 
 void UndoManager::recordToOne(ManagedObject& o, int slot, qint64 beforeID, qint64 afterID)
 {
+    QV_ASSERT_MAIN_THREAD();
     const StepKey key{&o, int(Step::Kind::ToOne), slot};
     if (auto it = openIndex_.find(key); it != openIndex_.end()) {
         open_.steps[it->second].afterID = afterID;
@@ -175,6 +186,7 @@ void UndoManager::recordToOne(ManagedObject& o, int slot, qint64 beforeID, qint6
 
 void UndoManager::recordToMany(ManagedObject& o, int slot, qint64 member, bool added)
 {
+    QV_ASSERT_MAIN_THREAD();
     Step s;
     s.kind = added ? Step::Kind::ToManyAdd : Step::Kind::ToManyRemove;
     s.index = slot;
@@ -185,6 +197,7 @@ void UndoManager::recordToMany(ManagedObject& o, int slot, qint64 member, bool a
 
 void UndoManager::recordInsert(ManagedObject& o)
 {
+    QV_ASSERT_MAIN_THREAD();
     Step s;
     s.kind = Step::Kind::Insert;
     s.object = o.self();
@@ -193,6 +206,7 @@ void UndoManager::recordInsert(ManagedObject& o)
 
 void UndoManager::recordDelete(ManagedObject& o)
 {
+    QV_ASSERT_MAIN_THREAD();
     Step s;
     s.kind = Step::Kind::Delete;
     s.object = o.self();
@@ -201,6 +215,7 @@ void UndoManager::recordDelete(ManagedObject& o)
 
 void UndoManager::objectDeletedUnregistered(const ManagedObject& o)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!hasActions())
         return;
     if (!referencedValid_) {
@@ -228,6 +243,7 @@ void UndoManager::keepRestorable(ManagedObject& o)
 
 bool UndoManager::undo()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (undoStack_.empty() || depth_ > 0 || applying_)
         return false;
     Group group = std::move(undoStack_.back());
@@ -242,6 +258,7 @@ bool UndoManager::undo()
 
 bool UndoManager::redo()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (redoStack_.empty() || depth_ > 0 || applying_)
         return false;
     Group group = std::move(redoStack_.back());
@@ -256,6 +273,7 @@ bool UndoManager::redo()
 
 void UndoManager::apply(const Group& group, bool forward)
 {
+    QV_ASSERT_MAIN_THREAD();
     applying_ = true;
     std::vector<std::shared_ptr<ManagedObject>> touched;
     if (forward)
@@ -286,6 +304,7 @@ void UndoManager::apply(const Group& group, bool forward)
 
 void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::shared_ptr<ManagedObject>>& touched)
 {
+    QV_ASSERT_MAIN_THREAD();
     ManagedObject& o = *step.object;
     const EntityDescription& e = o.entity();
     switch (step.kind) {
@@ -323,6 +342,7 @@ void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::sha
 
 void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (o->context_ == &d_.context) {
         if (!o->isDeleted())
             return;
@@ -347,6 +367,7 @@ void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
 
 void UndoManager::remove(const std::shared_ptr<ManagedObject>& o)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (o->context_ != &d_.context || o->isDeleted())
         return;
     if (o->state_ & ManagedObject::Inserted) {

@@ -1,5 +1,6 @@
 #include "store/stack/QVStoreStack.h"
 
+#include "platform/MainThread.h"
 #include "store/copies/QVStoreCopies.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/delegate/QVAppDelegateServices.h"
@@ -132,6 +133,7 @@ QVStoreStack::Environment QVStoreStack::standardEnvironment()
 
 QVStoreStack::QVStoreStack(Environment environment) : m_env(std::move(environment))
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_env.preferences)
         m_env.preferences = &QVPreferencesManager::sharedQVPreferencesManager();
     if (!m_env.defaults)
@@ -144,6 +146,7 @@ const QString QVStoreStack::kClosedCleanlyKey = QStringLiteral("storeFileClosedC
 
 QVStoreStack::~QVStoreStack()
 {
+    QV_ASSERT_MAIN_THREAD();
     m_pageCheck.reset(); // a check still running is stopped: the file was never known sound
     m_pageCheckEnd.reset();
     m_undoneUserData.clear();
@@ -158,37 +161,44 @@ QVStoreStack::~QVStoreStack()
 
 QString QVStoreStack::pathToApplicationSupportFolderFileWithName(const QString& name) const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QDir::cleanPath(m_env.applicationSupportFolder() + QLatin1Char('/') + name);
 }
 
 QString QVStoreStack::exampleDatabasePath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return pathToApplicationSupportFolderFileWithName(kQVExampleDatabaseName);
 }
 
 QString QVStoreStack::unencryptedDatabasePath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return pathToApplicationSupportFolderFileWithName(kQVUnencryptedDatabaseName);
 }
 
 QString QVStoreStack::encryptedDatabasePath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return pathToApplicationSupportFolderFileWithName(kQVDiskImageMountPointName + QLatin1Char('/') +
                                                       kQVUnencryptedDatabaseName);
 }
 
 bool QVStoreStack::doesUnencryptedDatabaseFileExist() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return QFileInfo::exists(unencryptedDatabasePath());
 }
 
 bool QVStoreStack::usesExampleDatabaseFile() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_env.preferences->usesExampleDatabase();
 }
 
 QString QVStoreStack::databaseFilePath() const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_env.preferences->usesExampleDatabase())
         return exampleDatabasePath();
     if (m_env.preferences->usesEncryptedDatabase())
@@ -198,6 +208,7 @@ QString QVStoreStack::databaseFilePath() const
 
 store::ManagedObjectContext& QVStoreStack::managedObjectContext()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_context)
         return *m_context;
 
@@ -274,6 +285,7 @@ store::ManagedObjectContext& QVStoreStack::managedObjectContext()
 
 store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFile(const QString& path, store::PageCheck pageCheck)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (usesExampleDatabaseFile() && qv::example::isXmlStoreFile(path)) {
         if (auto imported = qv::example::convertXmlStoreFile(path, qv::quorvelModel()); !imported)
             return imported.error();
@@ -283,6 +295,7 @@ store::Result<std::shared_ptr<store::PersistentStore>> QVStoreStack::openStoreFi
 
 void QVStoreStack::finishPageCheck()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (!m_pageCheck)
         return;
     store::Result<void> checked = m_pageCheck->result();
@@ -304,6 +317,7 @@ void QVStoreStack::finishPageCheck()
 
 store::Result<void> QVStoreStack::save()
 {
+    QV_ASSERT_MAIN_THREAD();
     store::ManagedObjectContext& context = managedObjectContext();
     if (m_store->writes() == store::PersistentStore::Writes::Held) {
         m_saveHeld = true;
@@ -343,6 +357,7 @@ store::Result<void> QVStoreStack::save()
 
 store::Result<void> QVStoreStack::cleanDatabase()
 {
+    QV_ASSERT_MAIN_THREAD();
     store::ManagedObjectContext& context = managedObjectContext();
     std::unordered_set<QString> accountIDs;
     if (auto accounts = context.fetch<QVPayPalAccount>(QVPayPalAccount::fetchRequest()))
@@ -389,6 +404,7 @@ QString QVStoreStack::lostCurrencyAmountsStatement()
 
 bool QVStoreStack::deletedLostCurrencyAmounts(const QString& databaseFilePath)
 {
+    QV_ASSERT_MAIN_THREAD();
     const int bundleVersion = m_env.bundleVersion ? m_env.bundleVersion() : 0;
     if (bundleVersion > 56 || m_env.defaults->boolForKey(kDeletedLostCurrencyAmountsKey))
         return false;

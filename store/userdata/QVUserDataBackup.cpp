@@ -1,5 +1,6 @@
 #include "store/userdata/QVUserDataBackup.h"
 
+#include "platform/MainThread.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
@@ -26,6 +27,7 @@ QVUserDataBackup::PathProvider& sharedPathProvider()
 
 QVUserDataBackup& QVUserDataBackup::sharedQVUserDataBackup()
 {
+    QV_ASSERT_MAIN_THREAD();
     static QVUserDataBackup instance(
         [] {
             const PathProvider& provider = sharedPathProvider();
@@ -37,6 +39,7 @@ QVUserDataBackup& QVUserDataBackup::sharedQVUserDataBackup()
 
 void QVUserDataBackup::setSharedPathProvider(PathProvider provider)
 {
+    QV_ASSERT_MAIN_THREAD();
     sharedPathProvider() = std::move(provider);
 }
 
@@ -53,6 +56,7 @@ QString QVUserDataBackup::defaultPathToUserDataBackup()
 
 QVUserDataBackup::QVUserDataBackup(PathProvider provider, Reading reading) : m_pathProvider(std::move(provider))
 {
+    QV_ASSERT_MAIN_THREAD();
     const QString path = pathToUserDataBackup();
     if (reading == Reading::Now)
         take(readFile(path));
@@ -62,12 +66,14 @@ QVUserDataBackup::QVUserDataBackup(PathProvider provider, Reading reading) : m_p
 
 QVUserDataBackup::~QVUserDataBackup()
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_reading.valid())
         m_reading.wait();
 }
 
 QString QVUserDataBackup::pathToUserDataBackup() const
 {
+    QV_ASSERT_MAIN_THREAD();
     return m_pathProvider ? m_pathProvider() : QString();
 }
 
@@ -97,12 +103,14 @@ QVUserDataBackup::ReadResult QVUserDataBackup::readFile(const QString& path)
 
 void QVUserDataBackup::finishReading() const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_reading.valid())
         take(m_reading.get());
 }
 
 void QVUserDataBackup::take(ReadResult result) const
 {
+    QV_ASSERT_MAIN_THREAD();
     if (result.error.isEmpty()) {
         m_userData = std::move(result.userData);
         return;
@@ -115,18 +123,21 @@ void QVUserDataBackup::take(ReadResult result) const
 
 const QVUserDataBackup::UserData& QVUserDataBackup::userData() const
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     return m_userData;
 }
 
 void QVUserDataBackup::setUserData(UserData userData)
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     m_userData = std::move(userData);
 }
 
 const QString& QVUserDataBackup::readError() const
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     return m_readError;
 }
@@ -138,6 +149,7 @@ const QString& QVUserDataBackup::readError() const
 // A cleared note is not copied: the record keeps the last text and its date.
 void QVUserDataBackup::addUserDataForTransactions(const QList<QVUserDataSource>& transactions)
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     std::int64_t newest = m_userData.dateOfNewestInformation;
     for (const QVUserDataSource& transaction : transactions) {
@@ -179,6 +191,7 @@ QVUserDataSource QVUserDataBackup::userDataSource(const QVPayPalTransaction& tra
 
 void QVUserDataBackup::addUserDataForTransactions(const std::vector<std::shared_ptr<QVPayPalTransaction>>& transactions)
 {
+    QV_ASSERT_MAIN_THREAD();
     QList<QVUserDataSource> sources;
     sources.reserve(qsizetype(transactions.size()));
     for (const auto& transaction : transactions) {
@@ -191,6 +204,7 @@ void QVUserDataBackup::addUserDataForTransactions(const std::vector<std::shared_
 std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTransactionID(
     const QString& transactionID) const
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     const auto it = m_userData.transactionDicts.constFind(transactionID);
     if (it == m_userData.transactionDicts.constEnd())
@@ -200,6 +214,7 @@ std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTran
 
 bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error)
 {
+    QV_ASSERT_MAIN_THREAD();
     if (m_rejectedPath.isEmpty() || m_rejectedPath != path || !QFileInfo(path).isFile()) {
         m_rejectedPath.clear();
         return true;
@@ -220,6 +235,7 @@ bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error
 
 bool QVUserDataBackup::save(QString* error)
 {
+    QV_ASSERT_MAIN_THREAD();
     finishReading();
     const QString path = pathToUserDataBackup();
     if (path.isEmpty()) {

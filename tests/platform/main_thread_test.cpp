@@ -1,4 +1,5 @@
 #include "platform/MainThread.h"
+#include "platform/Assert.h"
 #include "platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -203,3 +206,36 @@ TEST_F(MainThreadPosting, ManyWorkersWaitingAtOnceAllGetDelivered)
     EXPECT_EQ(delivery.count, 160);
     EXPECT_TRUE(delivery.onMainThread);
 }
+
+namespace {
+
+// A "main thread only" promise is checked where it is made: a call from another thread reaches the
+// assertion handler with the function's name, a call from the main thread does not.
+void promisesTheMainThread()
+{
+    QV_ASSERT_MAIN_THREAD();
+}
+
+} // namespace
+
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+TEST(MainThreadPromise, ACallFromAnotherThreadReachesTheAssertionHandler)
+{
+    std::vector<AssertionFailure> failures;
+    std::mutex mutex;
+    const AssertionHandler previous = setAssertionHandler([&](const AssertionFailure& f) {
+        std::lock_guard lock(mutex);
+        failures.push_back(f);
+    });
+
+    promisesTheMainThread();
+    EXPECT_TRUE(failures.empty());
+
+    std::thread([] { promisesTheMainThread(); }).join();
+    setAssertionHandler(previous);
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, QStringLiteral("main_thread_test"));
+    EXPECT_TRUE(failures[0].message.contains(QLatin1String("promisesTheMainThread"))) << failures[0].message.toStdString();
+}
+#endif
