@@ -60,8 +60,25 @@ public:
     std::shared_ptr<ManagedObject> materialize(const EntityDescription& e, const sqlite::Statement& row);
     Result<std::shared_ptr<ManagedObject>> load(const EntityDescription& e, qint64 id);
     Result<qint64> allocateID(const EntityDescription& e);
-    void noteChanged(ManagedObject& object);
-    void forgetChanged(const ManagedObject& object);
+
+    // An object's saved state changes only through these four; each keeps the object's bits,
+    // `changed` and `unsaved` in step.
+    // Inserted: a new record, or one an undo brings back after it left the context, joins it.
+    void becameInserted(const std::shared_ptr<ManagedObject>& object);
+    // Updated: it has a change to save; a deleted one comes back (as inserted when never written).
+    void becameUpdated(ManagedObject& object);
+    // Deleted: its record goes at the next save.
+    void becameDeleted(const std::shared_ptr<ManagedObject>& object);
+    // Clean: nothing of it is left to save; a deleted one (or one never written) leaves the context.
+    void becameClean(ManagedObject& object);
+    // Every changed object became clean: the save has written them.
+    void allBecameClean();
+    // An attribute of an unsaved object changed: the look-ups by value follow it.
+    void valueDidChange(ManagedObject& object, int attributeIndex);
+
+    // The records of ids (null for 0, unknown or deleted), from memory or read by ID.
+    Result<std::vector<std::shared_ptr<ManagedObject>>> existingObjects(const EntityDescription& e,
+                                                                       const std::vector<qint64>& ids);
     Result<void> loadToMany(const ManagedObject& owner, const RelationshipDescription& r, IdSet& into);
     Result<void> loadLazy(ManagedObject& object);
     Result<void> writeChanges();
@@ -81,6 +98,7 @@ public:
 
 private:
     Result<void> writeObject(ManagedObject& object);
+    void settle(ManagedObject& object);
 };
 
 } // namespace store

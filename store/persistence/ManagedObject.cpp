@@ -155,7 +155,7 @@ void ManagedObject::setValue(int attributeIndex, const Value& newValue)
     values_.set(attributeIndex, std::move(*v));
     markUpdated();
     if (context_)
-        context_->d_->unsaved.valueDidChange(*this, attributeIndex);
+        context_->d_->valueDidChange(*this, attributeIndex);
     didChangeValue(a);
 }
 
@@ -215,12 +215,10 @@ void ManagedObject::ensureLazyLoaded() const
 void ManagedObject::markUpdated()
 {
     QV_ASSERT_MAIN_THREAD();
-    if (!context_)
+    // A deleted object stays deleted; only an undo brings it back.
+    if (!context_ || (state_ & Deleted))
         return;
-    if (!(state_ & (Inserted | Updated | Deleted)))
-        context_->d_->noteChanged(*this);
-    if (!(state_ & (Inserted | Deleted)))
-        state_ |= Updated;
+    context_->d_->becameUpdated(*this);
 }
 
 // --- relationships ---------------------------------------------------------------------------

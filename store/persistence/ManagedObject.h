@@ -110,7 +110,6 @@ private:
     friend class ManagedObjectContext;
     friend class ContextStore;
     friend class UndoManager;
-    friend class UnsavedIndex;
     enum State : quint8 { Inserted = 1, Updated = 2, Deleted = 4, LazyLoaded = 8 };
 
     // Raw links, without inverse maintenance: used by the context.

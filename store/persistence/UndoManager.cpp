@@ -314,7 +314,7 @@ void UndoManager::applyStep(const Step& step, bool forward, std::vector<std::sha
         o.values_.set(step.index, forward ? step.after : step.before);
         o.markUpdated();
         if (o.context_ == &d_.context)
-            d_.unsaved.valueDidChange(o, step.index);
+            d_.valueDidChange(o, step.index);
         break;
     case Step::Kind::ToOne:
         o.setToOneRaw(*e.toOneRelationships()[size_t(step.index)], forward ? step.afterID : step.beforeID, nullptr);
@@ -344,25 +344,18 @@ void UndoManager::reinsert(const std::shared_ptr<ManagedObject>& o)
 {
     QV_ASSERT_MAIN_THREAD();
     if (o->context_ == &d_.context) {
-        if (!o->isDeleted())
-            return;
-        if (o->state_ & ManagedObject::Inserted)
-            o->state_ &= quint8(~ManagedObject::Deleted);
-        else
-            o->state_ = quint8((o->state_ & ~ManagedObject::Deleted) | ManagedObject::Updated);
+        if (o->isDeleted())
+            d_.becameUpdated(*o);
         return;
     }
     if (o->context_)
         return;
     // Gone from the file (or never written): it comes back as a new record with its old ID, which
     // no other record can have taken, since IDs are never reused.
-    o->context_ = &d_.context;
-    o->state_ = ManagedObject::Inserted | ManagedObject::LazyLoaded;
     for (size_t i = 0; i < o->entity().toManyRelationships().size(); ++i)
         if (!o->links_.set(int(i)))
             o->links_.set(int(i)) = std::make_unique<IdSet>();
-    d_.state(o->entity()).registered.insert(o->id_, o);
-    d_.noteChanged(*o);
+    d_.becameInserted(o);
 }
 
 void UndoManager::remove(const std::shared_ptr<ManagedObject>& o)
@@ -370,18 +363,13 @@ void UndoManager::remove(const std::shared_ptr<ManagedObject>& o)
     QV_ASSERT_MAIN_THREAD();
     if (o->context_ != &d_.context || o->isDeleted())
         return;
-    if (o->state_ & ManagedObject::Inserted) {
+    if (o->isInserted()) {
         // Never written: it simply leaves the context.
-        d_.forgetChanged(*o);
-        d_.state(o->entity()).registered.remove(o->id_);
-        o->context_ = nullptr;
-        o->state_ = 0;
+        d_.becameClean(*o);
         return;
     }
     keepRestorable(*o);
-    if (!(o->state_ & ManagedObject::Updated))
-        d_.noteChanged(*o);
-    o->state_ = quint8((o->state_ & ~ManagedObject::Updated) | ManagedObject::Deleted);
+    d_.becameDeleted(o);
 }
 
 // --- edits -------------------------------------------------------------------------------------

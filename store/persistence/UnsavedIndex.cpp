@@ -129,15 +129,18 @@ std::optional<std::vector<ManagedObject*>> UnsavedIndex::candidates(const Entity
     return out;
 }
 
-void UnsavedIndex::valueDidChange(ManagedObject& object, int attributeIndex)
+bool UnsavedIndex::indexes(const EntityDescription& entity, int attributeIndex) const
 {
-    PerEntity& e = entities_[size_t(object.entity().index())];
-    if (e.byAttribute.empty())
-        return;
+    const PerEntity& e = entities_[size_t(entity.index())];
+    return !e.byAttribute.empty() && e.byAttribute.count(attributeIndex) > 0;
+}
+
+void UnsavedIndex::add(const std::shared_ptr<ManagedObject>& object, int attributeIndex)
+{
+    PerEntity& e = entities_[size_t(object->entity().index())];
     auto it = e.byAttribute.find(attributeIndex);
     if (it != e.byAttribute.end())
-        if (auto shared = object.self())
-            it->second.add(shared, object.value(attributeIndex));
+        it->second.add(object, object->value(attributeIndex));
 }
 
 } // namespace store

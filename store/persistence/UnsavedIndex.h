@@ -39,8 +39,10 @@ public:
     // can be answered by the index (then every changed object of the entity may match).
     std::optional<std::vector<ManagedObject*>> candidates(const EntityDescription& entity, const Predicate& predicate);
 
-    // After an attribute of a changed object was set.
-    void valueDidChange(ManagedObject& object, int attributeIndex);
+    // Whether changed objects of the entity are looked up by the attribute; after such an attribute
+    // of a changed object was set, add() files it under its new value too.
+    bool indexes(const EntityDescription& entity, int attributeIndex) const;
+    void add(const std::shared_ptr<ManagedObject>& object, int attributeIndex);
 
 private:
     struct ByValue {
