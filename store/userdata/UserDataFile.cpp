@@ -4,12 +4,14 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDate>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonParseError>
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace qv::userdata {
 
@@ -37,16 +39,6 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
     if (value % divisor != 0 && value < 0)
         --quotient;
     return quotient;
-}
-
-QJsonObject tagged(const QString& kind, const QJsonValue& value)
-{
-    return QJsonObject{{kind, value}};
-}
-
-QJsonObject dateValue(std::int64_t microseconds)
-{
-    return tagged(kDate, dateToText(microseconds));
 }
 
 // One tagged value read back: its kind (one of the four allowed) and its content.
@@ -217,36 +209,141 @@ std::optional<std::int64_t> dateFromText(QStringView text)
     return days * kMicrosecondsPerDay + (hour * 3600LL + minute * 60LL + second) * 1000000LL + number(20, 6);
 }
 
+namespace {
+
+// Writes the JSON text as QJsonDocument writes an indented document, straight from the records:
+// building a JSON object of every record first took several times the writing.
+class IndentedJsonWriter {
+public:
+    explicit IndentedJsonWriter(qsizetype expectedSize) { m_out.reserve(expectedSize); }
+
+    void beginObject()
+    {
+        m_out += "{\n";
+        m_empty.push_back(true);
+    }
+    void key(const QString& key)
+    {
+        if (!m_empty.back())
+            m_out += ",\n";
+        m_empty.back() = false;
+        m_out.append(qsizetype(4 * m_empty.size()), ' ');
+        string(key);
+        m_out += ": ";
+    }
+    void endObject()
+    {
+        if (!m_empty.back())
+            m_out += '\n';
+        m_empty.pop_back();
+        m_out.append(qsizetype(4 * m_empty.size()), ' ');
+        m_out += '}';
+    }
+    void string(const QString& text)
+    {
+        // Plain ASCII as it is; anything Qt escapes or encodes is left to Qt, so that it stays the same.
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
+        });
+        if (plain) {
+            m_out += '"';
+            m_out += text.toLatin1();
+            m_out += '"';
+        } else {
+            const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+            m_out.append(array.constData() + 1, array.size() - 2);
+        }
+    }
+    // {"kind": value} and {"kind": {...}}
+    void tagged(const QString& kind, const QString& text)
+    {
+        beginObject();
+        key(kind);
+        string(text);
+        endObject();
+    }
+    QByteArray take()
+    {
+        m_out += '\n';
+        return std::move(m_out);
+    }
+
+private:
+    QByteArray m_out;
+    std::vector<bool> m_empty; // of each open object: nothing written in it yet
+};
+
+void writeRecord(IndentedJsonWriter& json, const Record& record)
+{
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    if (record.note) {
+        json.key(kNote);
+        json.beginObject();
+        json.key(kAttributedText);
+        json.beginObject();
+        if (!record.note->html.isEmpty()) {
+            json.key(QStringLiteral("html"));
+            json.string(record.note->html);
+        }
+        json.key(kString);
+        json.string(record.note->string);
+        json.endObject();
+        json.endObject();
+    }
+    if (record.noteChangeDate) {
+        json.key(kNoteChangeDate);
+        json.tagged(kDate, dateToText(*record.noteChangeDate));
+    }
+    if (record.stage) {
+        json.key(kStage);
+        json.tagged(kString, *record.stage);
+    }
+    if (record.stageChangeDate) {
+        json.key(kStageChangeDate);
+        json.tagged(kDate, dateToText(*record.stageChangeDate));
+    }
+    json.endObject();
+    json.endObject();
+}
+
+} // namespace
+
 QByteArray encode(const UserData& data)
 {
-    // Inserted in key order, each record lands at the end of the sorted object; in hash order every
-    // insert would move the sorted tail, which made large backups quadratic.
-    QList<QString> ids = data.transactionDicts.keys();
-    std::sort(ids.begin(), ids.end());
-    QJsonObject records;
-    for (const QString& id : std::as_const(ids)) {
-        const Record& record = *data.transactionDicts.constFind(id);
-        QJsonObject entries;
-        if (record.note) {
-            QJsonObject text{{kString, record.note->string}};
-            if (!record.note->html.isEmpty())
-                text.insert(QStringLiteral("html"), record.note->html);
-            entries.insert(kNote, tagged(kAttributedText, text));
-        }
-        if (record.noteChangeDate)
-            entries.insert(kNoteChangeDate, dateValue(*record.noteChangeDate));
-        if (record.stage)
-            entries.insert(kStage, tagged(kString, *record.stage));
-        if (record.stageChangeDate)
-            entries.insert(kStageChangeDate, dateValue(*record.stageChangeDate));
-        records.insert(id, tagged(kDictionary, entries));
+    // The records in the order a JSON object keeps its keys: Qt's own, read back from an object of
+    // the IDs alone (inserted in sorted order, each lands at its end).
+    QList<QString> sorted = data.transactionDicts.keys();
+    std::sort(sorted.begin(), sorted.end());
+    QJsonObject ids;
+    for (const QString& id : std::as_const(sorted))
+        ids.insert(id, QJsonValue());
+    sorted.clear();
+
+    IndentedJsonWriter json(qsizetype(data.transactionDicts.size()) * 640 + 256);
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    json.key(kDateOfNewestInformation);
+    json.tagged(kDate, dateToText(data.dateOfNewestInformation));
+    json.key(kTransactionDicts);
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    for (auto it = ids.constBegin(); it != ids.constEnd(); ++it) {
+        const QString id = it.key();
+        json.key(id);
+        writeRecord(json, *data.transactionDicts.constFind(id));
     }
-    const QJsonObject root = tagged(kDictionary, QJsonObject{
-                                                     {kDateOfNewestInformation, dateValue(data.dateOfNewestInformation)},
-                                                     {kTransactionDicts, tagged(kDictionary, records)},
-                                                 });
-    const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QByteArray file = QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    const QByteArray body = json.take();
+    QByteArray file;
+    file.reserve(body.size() + 128);
+    file += QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
     file += "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     file += body;
     return file;
