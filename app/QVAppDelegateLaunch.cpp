@@ -24,6 +24,7 @@
 #include "store/persistence/ManagedObjectContext.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/stack/QVStoreStack.h"
+#include "store/userdata/QVUserDataBackup.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -190,8 +191,10 @@ bool QVAppDelegate::applicationShouldTerminate()
     }
     if (terminate && m_window)
         static_cast<app::mainwindow::QVMainWindow*>(m_window.data())->saveLayout();
-    if (terminate)
+    if (terminate) {
+        QVUserDataBackup::finishWrites(); // the backup is written beside the main thread
         QVLegacyDatabase::shared().detachAtQuit(); // after the last save into it
+    }
     saveMoneyReceivers();
     return terminate;
 }

@@ -43,42 +43,131 @@ public:
     {
         if (!readTrailer())
             return m_why;
-        m_budget = std::min(m_limits.maxObjects, m_limits.objectsPerByte * m_size);
-        m_onPath.assign(m_objectCount, false);
-        if (!enter(m_top))
+        m_state.assign(m_objectCount, State::Unseen);
+        m_keyChecked.assign(m_objectCount, false);
+        m_done.assign(m_objectCount, Expansion{});
+        const std::optional<Expansion> top = expandTop();
+        if (!top)
             return m_why;
-        while (!m_stack.empty()) {
-            Frame& frame = m_stack.back();
-            if (frame.next == frame.count) {
-                m_onPath[frame.index] = false;
-                m_stack.pop_back();
-                continue;
-            }
-            const std::uint64_t i = frame.next++;
-            std::optional<std::uint64_t> value;
-            if (frame.dictionary) {
-                const auto key = reference(frame.references + i * m_refSize);
-                if (!key || !checkKey(*key))
-                    return m_why;
-                value = reference(frame.references + (frame.count + i) * m_refSize);
-            } else {
-                value = reference(frame.references + i * m_refSize);
-            }
-            // frame is not used past here: entering may grow the stack.
-            if (!value || !enter(*value))
-                return m_why;
+        // Written without shared collections, a list builds one object per reference and its top
+        // object; a shared collection is copied at every reference. A small multiple of that, and
+        // never more than the program can afford.
+        const std::uint64_t spelledOut = m_references + 1;
+        const std::uint64_t multiple = m_limits.expansionFactor > kCap / spelledOut ? kCap : m_limits.expansionFactor * spelledOut;
+        const std::uint64_t budget =
+            std::min(m_limits.maxObjects, saturated(multiple + std::min(m_limits.expansionAllowance, kCap)));
+        if (top->objects > budget) {
+            fail(QStringLiteral("its shared objects expand to more than %1 objects").arg(budget));
+            return m_why;
+        }
+        if (top->contentBytes > m_limits.maxContentBytes) {
+            fail(QStringLiteral("its shared strings and data expand to more than %1 bytes").arg(m_limits.maxContentBytes));
+            return m_why;
         }
         return {};
     }
 
 private:
+    // What an object costs once libplist has copied every shared object in it at each reference.
+    struct Expansion {
+        std::uint64_t objects = 0;
+        std::uint64_t contentBytes = 0; // of strings and data, as libplist holds them
+        int height = 0;                 // collections nested in it, itself included
+    };
+    enum class State : std::uint8_t { Unseen, Open, Done };
+
     struct Frame {
         std::uint64_t index;
         std::uint64_t references;
         std::uint64_t count;
         std::uint64_t next;
         bool dictionary;
+        Expansion sum;
     };
+
+    // Counts stop far above any limit, so that sums of copies never wrap.
+    static constexpr std::uint64_t kCap = std::uint64_t(1) << 62;
+    static std::uint64_t saturated(std::uint64_t value) { return std::min(value, kCap); }
+    static void add(Expansion& sum, const Expansion& more)
+    {
+        sum.objects = saturated(sum.objects + more.objects);
+        sum.contentBytes = saturated(sum.contentBytes + more.contentBytes);
+        sum.height = std::max(sum.height, more.height);
+    }
+
+    // Every collection is walked once; one referred to again adds what it was found to cost. Linear
+    // in the size of the file, whatever the sharing.
+    std::optional<Expansion> expandTop()
+    {
+        Expansion top;
+        if (!reach(m_top, top))
+            return std::nullopt;
+        while (!m_stack.empty()) {
+            Frame& frame = m_stack.back();
+            if (frame.next == frame.count) {
+                Expansion done = frame.sum;
+                done.height += 1;
+                m_done[frame.index] = done;
+                m_state[frame.index] = State::Done;
+                m_stack.pop_back();
+                add(m_stack.empty() ? top : m_stack.back().sum, done);
+                continue;
+            }
+            const std::uint64_t i = frame.next++;
+            std::optional<std::uint64_t> value;
+            if (frame.dictionary) {
+                const auto key = reference(frame.references + i * m_refSize);
+                if (!key || !checkKey(*key, frame.sum))
+                    return std::nullopt;
+                value = reference(frame.references + (frame.count + i) * m_refSize);
+            } else {
+                value = reference(frame.references + i * m_refSize);
+            }
+            // frame is not used past here: reaching may grow the stack.
+            if (!value || !reach(*value, m_stack.back().sum))
+                return std::nullopt;
+        }
+        return top;
+    }
+
+    // Adds a scalar, or a collection walked before, to the sum at once; starts walking a new collection.
+    bool reach(std::uint64_t index, Expansion& sum)
+    {
+        if (m_state[index] == State::Open)
+            return fail(QStringLiteral("an object contains itself"));
+        if (m_state[index] == State::Done) {
+            if (m_stack.size() + std::size_t(m_done[index].height) > std::size_t(m_limits.maxDepth))
+                return fail(QStringLiteral("the objects are nested too deeply"));
+            add(sum, m_done[index]);
+            return true;
+        }
+        const auto found = object(index);
+        if (!found)
+            return false;
+        if (found->kind != kArray && found->kind != kDictionary) {
+            add(sum, Expansion{1, contentBytes(*found), 0});
+            return true;
+        }
+        if (m_stack.size() >= std::size_t(m_limits.maxDepth))
+            return fail(QStringLiteral("the objects are nested too deeply"));
+        m_state[index] = State::Open;
+        m_references = saturated(m_references + (found->kind == kDictionary ? 2 * found->count : found->count));
+        m_stack.push_back(Frame{index, found->content, found->count, 0, found->kind == kDictionary, Expansion{1, 0, 0}});
+        return true;
+    }
+
+    static std::uint64_t contentBytes(const Object& object)
+    {
+        switch (object.kind) {
+        case kData:
+        case kAsciiString:
+            return object.count;
+        case kUtf16String:
+            return saturated(3 * object.count); // as UTF-8
+        default:
+            return 0;
+        }
+    }
 
     bool fail(const QString& why)
     {
@@ -194,39 +283,16 @@ private:
         return out;
     }
 
-    bool count()
-    {
-        if (++m_objects > m_budget)
-            return fail(QStringLiteral("its shared objects expand to more than %1 objects").arg(m_budget));
-        return true;
-    }
-
-    bool enter(std::uint64_t index)
-    {
-        if (!count())
-            return false;
-        const auto found = object(index);
-        if (!found)
-            return false;
-        if (found->kind != kArray && found->kind != kDictionary)
-            return true;
-        if (m_onPath[index])
-            return fail(QStringLiteral("an object contains itself"));
-        if (m_stack.size() >= std::size_t(m_limits.maxDepth))
-            return fail(QStringLiteral("the objects are nested too deeply"));
-        m_onPath[index] = true;
-        m_stack.push_back(Frame{index, found->content, found->count, 0, found->kind == kDictionary});
-        return true;
-    }
-
     // libplist asserts on a key with U+0000 in it, and offers no getter that takes a key's length.
-    bool checkKey(std::uint64_t index)
+    bool checkKey(std::uint64_t index, Expansion& sum)
     {
-        if (!count())
-            return false;
         const auto key = object(index);
         if (!key)
             return false;
+        add(sum, Expansion{1, contentBytes(*key), 0});
+        if (m_keyChecked[index])
+            return true;
+        m_keyChecked[index] = true;
         if (key->kind == kAsciiString) {
             if (std::find(m_data + key->content, m_data + key->content + key->count, 0) != m_data + key->content + key->count)
                 return fail(QStringLiteral("a dictionary key holds U+0000"));
@@ -249,9 +315,10 @@ private:
     std::uint64_t m_objectCount = 0;
     std::uint64_t m_top = 0;
     std::uint64_t m_tableStart = 0;
-    std::uint64_t m_budget = 0;
-    std::uint64_t m_objects = 0;
-    std::vector<bool> m_onPath;
+    std::uint64_t m_references = 0; // in the collections reached
+    std::vector<State> m_state;
+    std::vector<Expansion> m_done;
+    std::vector<bool> m_keyChecked;
     std::vector<Frame> m_stack;
     QString m_why;
 };

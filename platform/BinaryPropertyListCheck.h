@@ -1,8 +1,9 @@
 #pragma once
 // A structural check of a binary property list, made before libplist reads it. libplist copies an
 // object every time it is referred to, so a few hundred bytes that share one array at every level
-// expand to gigabytes; and it asserts on a dictionary key holding U+0000. The check walks the
-// references as libplist would, without building anything, and refuses such files up front.
+// expand to gigabytes; and it asserts on a dictionary key holding U+0000. The check works out what
+// libplist would build, walking each collection once (linear in the file), and refuses such files
+// up front.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -12,11 +13,15 @@
 namespace platform {
 
 struct BinaryPropertyListLimits {
-    // Objects libplist would build, at most this many per byte of the file: a file written without
-    // shared collections builds fewer objects than it has bytes.
-    std::uint64_t objectsPerByte = 4;
-    // And never more than this, whatever the size.
-    std::uint64_t maxObjects = 10'000'000;
+    // Objects libplist builds, each shared one copied at every reference: at most this many per
+    // object the file spells out (its top object and one per reference, which is what a list
+    // without shared collections builds), plus a fixed allowance for a little sharing in small files.
+    std::uint64_t expansionFactor = 2;
+    std::uint64_t expansionAllowance = 100'000;
+    // And never more than the program can afford in memory and time, whatever the size.
+    std::uint64_t maxObjects = 1'000'000;
+    // Bytes of the strings and data libplist copies, likewise.
+    std::uint64_t maxContentBytes = 16ull << 20;
     int maxDepth = 512;
 };
 

@@ -91,15 +91,25 @@ bool toVariant(plist_t node, int depth, QVariant* out, QString* error)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
+        list.reserve(plist_array_get_size(node));
+        // By iterator: an array read from a binary list is a linked list, which an index walks from
+        // its start at every item.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        for (;;) {
+            plist_t element = nullptr;
+            plist_array_next_item(node, iter, &element);
+            if (!element)
+                break;
             QVariant item;
-            if (!toVariant(plist_array_get_item(node, i), depth + 1, &item, error))
+            if (!toVariant(element, depth + 1, &item, error)) {
+                std::free(iter);
                 return false;
-            list.append(item);
+            }
+            list.append(std::move(item));
         }
-        *out = list;
+        std::free(iter);
+        *out = std::move(list);
         return true;
     }
     case PLIST_DICT: {

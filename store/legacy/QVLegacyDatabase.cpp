@@ -7,6 +7,7 @@
 #include "store/legacy/QVDiskImage.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/stack/QVStoreStack.h"
+#include "store/userdata/QVUserDataBackup.h"
 
 #include "kit/BWCustomizableAlert.h"
 #include "platform/Bundle.h"
@@ -241,8 +242,10 @@ bool QVLegacyDatabase::removeEncryptionOfDatabaseShowWarning(bool showWarning)
 
     QString error = qv::copies::copyFileExclusively(source, target);
     const bool copied = error.isEmpty();
-    if (copied)
+    if (copied) {
+        QVUserDataBackup::finishWrites(); // the backup may be written inside the image
         error = image ? image->renameAfterDetaching(renamedImage) : moveExclusively(imagePath, renamedImage);
+    }
     if (!error.isEmpty()) {
         // Put the plain store back as it was: the copy is ours, the original waits under ".bak".
         if (copied)
@@ -283,6 +286,7 @@ void QVLegacyDatabase::detachAtQuit()
     const std::shared_ptr<QVDiskImage> image = diskImage();
     if (!image || image->status() != kQVDiskImageStatusAttached)
         return;
+    QVUserDataBackup::finishWrites(); // the backup may be written inside the image
     if (const std::optional<BWError> error = image->detachWithForce(true))
         platform::logError(QStringLiteral("The database image could not be detached: %1").arg(error->localizedDescription));
 }

@@ -346,8 +346,9 @@ store::Result<void> QVStoreStack::save()
             m_undoneUserData.clear();
             if (changed && !changed.value().empty()) {
                 backup.addUserDataForTransactions(changed.value());
+                // Encoded and written on the writer's thread: a large backup would hold up the window.
                 QString error;
-                if (!backup.save(&error))
+                if (!backup.saveInBackground(&error))
                     platform::logError(QStringLiteral("The user-data backup could not be written: %1").arg(error));
             }
         }

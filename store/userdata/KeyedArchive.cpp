@@ -1,17 +1,18 @@
 #include "store/userdata/KeyedArchive.h"
 
+#include "platform/BinaryPropertyList.h"
 #include "platform/BinaryPropertyListCheck.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <memory>
 #include <variant>
+#include <vector>
 
 namespace qv::userdata {
 
@@ -23,41 +24,33 @@ constexpr std::uint64_t kMaxExpandedObjects = 10'000'000;
 // Seconds between 1970-01-01 and 2001-01-01, the archive's reference date.
 constexpr double kReferenceDateOffset = 978307200.0;
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
+using List = platform::BinaryPropertyList;
 
 struct Dictionary;
 // A decoded value: a string, a date (microseconds), an attributed text or a dictionary.
 using Object = std::variant<QString, std::int64_t, QVAttributedText, std::shared_ptr<Dictionary>>;
+// Entries in the order of the archive; a record has four at most, and a hash per record made a large
+// backup take hundreds of megabytes.
 struct Dictionary {
-    QHash<QString, Object> entries;
+    std::vector<std::pair<QString, Object>> entries;
 };
 
-// By length: libplist's copying getter asserts on a string with U+0000 inside; such a string is kept.
-QString stringOf(plist_t node)
-{
-    uint64_t length = 0;
-    const char* value = plist_get_string_ptr(node, &length);
-    return value ? QString::fromUtf8(value, qsizetype(length)) : QString();
-}
-
+// Reads the archive where it lies in the file: libplist would copy every shared key and class at
+// each reference, a hundred bytes and more per object, which a large old backup cannot afford.
 class Decoder {
 public:
-    explicit Decoder(plist_t objects) : m_objects(objects), m_count(plist_array_get_size(objects)) {}
+    Decoder(const List& list, std::uint64_t objects) : m_list(list), m_objects(objects), m_count(list.count(objects)) {}
 
-    std::optional<Object> decodeReference(plist_t uidNode, int depth)
+    std::optional<Object> decodeReference(std::optional<std::uint64_t> uidObject, int depth)
     {
-        if (!uidNode || plist_get_node_type(uidNode) != PLIST_UID)
+        if (!uidObject || m_list.kind(*uidObject) != List::Kind::Uid)
             return fail(QStringLiteral("a value is not an object reference"));
-        uint64_t uid = 0;
-        plist_get_uid_val(uidNode, &uid);
-        return decodeObject(uid, depth);
+        return decodeObject(m_list.uid(*uidObject), depth);
     }
 
-    std::optional<QString> decodeString(plist_t uidNode, int depth)
+    std::optional<QString> decodeString(std::optional<std::uint64_t> uidObject, int depth)
     {
-        auto object = decodeReference(uidNode, depth);
+        auto object = decodeReference(uidObject, depth);
         if (!object)
             return std::nullopt;
         if (const QString* s = std::get_if<QString>(&*object))
@@ -76,7 +69,16 @@ private:
         return std::nullopt;
     }
 
-    std::optional<Object> decodeObject(uint64_t uid, int depth)
+    std::optional<std::uint64_t> entryOf(std::uint64_t dictionary, const char* key) const
+    {
+        return m_list.value(dictionary, QLatin1StringView(key));
+    }
+    bool isOfKind(std::optional<std::uint64_t> object, List::Kind kind) const
+    {
+        return object && m_list.kind(*object) == kind;
+    }
+
+    std::optional<Object> decodeObject(std::uint64_t uid, int depth)
     {
         if (depth > kMaxDepth)
             return fail(QStringLiteral("the objects are nested too deeply"));
@@ -106,13 +108,13 @@ private:
         total = std::min(total + more, kMaxExpandedObjects + 1);
     }
 
-    std::optional<Object> decodeNew(uint64_t uid, int depth)
+    std::optional<Object> decodeNew(std::uint64_t uid, int depth)
     {
         m_lastExpanded = 1;
-        plist_t node = plist_array_get_item(m_objects, uint32_t(uid));
-        if (plist_get_node_type(node) == PLIST_STRING)
-            return Object(stringOf(node));
-        if (plist_get_node_type(node) != PLIST_DICT)
+        const std::uint64_t node = m_list.item(m_objects, uid);
+        if (m_list.kind(node) == List::Kind::String)
+            return Object(m_list.string(node));
+        if (m_list.kind(node) != List::Kind::Dictionary)
             return fail(QStringLiteral("an object of a kind that is not allowed"));
         const QString className = classNameOf(node);
         m_open.insert(uid);
@@ -121,35 +123,38 @@ private:
         return out;
     }
 
-    QString classNameOf(plist_t node)
+    QString classNameOf(std::uint64_t node)
     {
-        plist_t classRef = plist_dict_get_item(node, "$class");
-        if (!classRef || plist_get_node_type(classRef) != PLIST_UID)
+        const auto classRef = entryOf(node, "$class");
+        if (!isOfKind(classRef, List::Kind::Uid))
             return {};
-        uint64_t uid = 0;
-        plist_get_uid_val(classRef, &uid);
+        const std::uint64_t uid = m_list.uid(*classRef);
         if (uid == 0 || uid >= m_count)
             return {};
-        plist_t classNode = plist_array_get_item(m_objects, uint32_t(uid));
-        plist_t name = plist_get_node_type(classNode) == PLIST_DICT ? plist_dict_get_item(classNode, "$classname") : nullptr;
-        return name && plist_get_node_type(name) == PLIST_STRING ? stringOf(name) : QString();
+        if (const auto known = m_classNames.constFind(uid); known != m_classNames.cend())
+            return *known;
+        const std::uint64_t classNode = m_list.item(m_objects, uid);
+        const auto name = m_list.kind(classNode) == List::Kind::Dictionary ? entryOf(classNode, "$classname") : std::nullopt;
+        const QString className = isOfKind(name, List::Kind::String) ? m_list.string(*name) : QString();
+        m_classNames.insert(uid, className);
+        return className;
     }
 
-    std::optional<Object> decodeOfClass(plist_t node, const QString& className, int depth)
+    std::optional<Object> decodeOfClass(std::uint64_t node, const QString& className, int depth)
     {
         if (className == u"NSMutableDictionary")
             return decodeDictionary(node, depth);
         if (className == u"NSMutableString" || className == u"NSString") {
-            plist_t text = plist_dict_get_item(node, "NS.string");
-            if (!text || plist_get_node_type(text) != PLIST_STRING)
+            const auto text = entryOf(node, "NS.string");
+            if (!isOfKind(text, List::Kind::String))
                 return fail(QStringLiteral("a string without text"));
-            return Object(stringOf(text));
+            return Object(m_list.string(*text));
         }
         if (className == u"NSDate") {
-            plist_t time = plist_dict_get_item(node, "NS.time");
+            const auto time = entryOf(node, "NS.time");
             double seconds = 0;
-            if (time && plist_get_node_type(time) == PLIST_REAL)
-                plist_get_real_val(time, &seconds);
+            if (isOfKind(time, List::Kind::Real))
+                seconds = m_list.real(*time);
             else if (time)
                 return fail(QStringLiteral("a date without a time"));
             const double micros = std::round((seconds + kReferenceDateOffset) * 1e6);
@@ -159,7 +164,7 @@ private:
         }
         if (className == u"NSAttributedString" || className == u"NSMutableAttributedString") {
             // The plain text only: the attributes (fonts, colours) are never decoded.
-            auto text = decodeString(plist_dict_get_item(node, "NSString"), depth + 1);
+            auto text = decodeString(entryOf(node, "NSString"), depth + 1);
             if (!text)
                 return std::nullopt;
             addExpanded(m_lastExpanded, 1);
@@ -169,38 +174,42 @@ private:
                                         : QStringLiteral("an object of the class %1, which is not allowed").arg(className));
     }
 
-    std::optional<Object> decodeDictionary(plist_t node, int depth)
+    std::optional<Object> decodeDictionary(std::uint64_t node, int depth)
     {
-        plist_t keys = plist_dict_get_item(node, "NS.keys");
-        plist_t values = plist_dict_get_item(node, "NS.objects");
-        if (!keys || !values || plist_get_node_type(keys) != PLIST_ARRAY || plist_get_node_type(values) != PLIST_ARRAY ||
-            plist_array_get_size(keys) != plist_array_get_size(values))
+        const auto keys = entryOf(node, "NS.keys");
+        const auto values = entryOf(node, "NS.objects");
+        if (!isOfKind(keys, List::Kind::Array) || !isOfKind(values, List::Kind::Array) ||
+            m_list.count(*keys) != m_list.count(*values))
             return fail(QStringLiteral("a malformed dictionary"));
         auto dictionary = std::make_shared<Dictionary>();
+        const std::uint64_t count = m_list.count(*keys);
+        dictionary->entries.reserve(std::size_t(count));
         std::uint64_t expanded = 1;
-        for (uint32_t i = 0; i < plist_array_get_size(keys); ++i) {
-            auto key = decodeString(plist_array_get_item(keys, i), depth + 1);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            auto key = decodeString(m_list.item(*keys, i), depth + 1);
             if (!key)
                 return std::nullopt;
             addExpanded(expanded, m_lastExpanded);
-            auto value = decodeReference(plist_array_get_item(values, i), depth + 1);
+            auto value = decodeReference(m_list.item(*values, i), depth + 1);
             if (!value)
                 return std::nullopt;
             addExpanded(expanded, m_lastExpanded);
-            dictionary->entries.insert(*key, std::move(*value));
+            dictionary->entries.emplace_back(std::move(*key), std::move(*value));
         }
         m_lastExpanded = expanded;
         return Object(dictionary);
     }
 
-    plist_t m_objects;
-    uint64_t m_count;
-    QSet<uint64_t> m_open;
+    const List& m_list;
+    std::uint64_t m_objects; // the array of objects by UID
+    std::uint64_t m_count;
+    QSet<std::uint64_t> m_open;
     struct Decoded {
         Object object;
         std::uint64_t expanded;
     };
-    QHash<uint64_t, Decoded> m_decoded;
+    QHash<std::uint64_t, Decoded> m_decoded;
+    QHash<std::uint64_t, QString> m_classNames;
     // What the object decoded last would expand to (itself and all it holds, shared ones copied).
     std::uint64_t m_lastExpanded = 0;
 };
@@ -208,10 +217,11 @@ private:
 template <typename T>
 const T* entry(const Dictionary& d, const QString& key, QString* error, const char* kind)
 {
-    auto it = d.entries.find(key);
-    if (it == d.entries.end())
+    // The last entry under the key, as a dictionary made from the archive would keep.
+    const auto it = std::find_if(d.entries.rbegin(), d.entries.rend(), [&](const auto& e) { return e.first == key; });
+    if (it == d.entries.rend())
         return nullptr;
-    const T* value = std::get_if<T>(&*it);
+    const T* value = std::get_if<T>(&it->second);
     if (!value && error->isEmpty())
         *error = QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(kind));
     return value;
@@ -227,26 +237,29 @@ bool isBinaryPropertyList(const QByteArray& bytes)
 DecodeResult decodeKeyedArchive(const QByteArray& bytes)
 {
     DecodeResult result;
-    if (const QString damage = platform::binaryPropertyListDamage(bytes); !damage.isEmpty()) {
+    // Read where it lies, nothing is copied: only the structure is checked, not what copying would cost.
+    platform::BinaryPropertyListLimits limits;
+    limits.maxObjects = std::numeric_limits<std::uint64_t>::max();
+    limits.maxContentBytes = std::numeric_limits<std::uint64_t>::max();
+    limits.expansionAllowance = std::numeric_limits<std::uint64_t>::max();
+    if (const QString damage = platform::binaryPropertyListDamage(bytes, limits); !damage.isEmpty()) {
         result.error = damage;
         return result;
     }
-    plist_t rootNode = nullptr;
-    if (bytes.size() > 0 && bytes.size() < std::numeric_limits<uint32_t>::max())
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &rootNode);
-    std::unique_ptr<void, PlistFree> root(rootNode);
-    if (!rootNode || plist_get_node_type(rootNode) != PLIST_DICT) {
+    const List list(bytes);
+    const std::uint64_t rootNode = list.top();
+    if (list.kind(rootNode) != List::Kind::Dictionary) {
         result.error = QStringLiteral("not a keyed archive");
         return result;
     }
-    plist_t objects = plist_dict_get_item(rootNode, "$objects");
-    plist_t top = plist_dict_get_item(rootNode, "$top");
-    if (!objects || !top || plist_get_node_type(objects) != PLIST_ARRAY || plist_get_node_type(top) != PLIST_DICT) {
+    const auto objects = list.value(rootNode, QLatin1StringView("$objects"));
+    const auto top = list.value(rootNode, QLatin1StringView("$top"));
+    if (!objects || !top || list.kind(*objects) != List::Kind::Array || list.kind(*top) != List::Kind::Dictionary) {
         result.error = QStringLiteral("not a keyed archive");
         return result;
     }
-    Decoder decoder(objects);
-    auto decodedRoot = decoder.decodeReference(plist_dict_get_item(top, "root"), 0);
+    Decoder decoder(list, *objects);
+    auto decodedRoot = decoder.decodeReference(list.value(*top, QLatin1StringView("root")), 0);
     const auto* rootDictionary = decodedRoot ? std::get_if<std::shared_ptr<Dictionary>>(&*decodedRoot) : nullptr;
     if (!rootDictionary) {
         result.error = decoder.error.isEmpty() ? QStringLiteral("the root is not a dictionary") : decoder.error;
@@ -259,10 +272,11 @@ DecodeResult decodeKeyedArchive(const QByteArray& bytes)
         data.dateOfNewestInformation = *date;
     if (const auto* records = entry<std::shared_ptr<Dictionary>>(**rootDictionary, QStringLiteral("transactionDicts"),
                                                                   &error, "a dictionary")) {
-        for (auto it = (*records)->entries.begin(); it != (*records)->entries.end() && error.isEmpty(); ++it) {
-            const auto* recordDictionary = std::get_if<std::shared_ptr<Dictionary>>(&*it);
+        data.transactionDicts.reserve(qsizetype((*records)->entries.size()));
+        for (auto it = (*records)->entries.cbegin(); it != (*records)->entries.cend() && error.isEmpty(); ++it) {
+            const auto* recordDictionary = std::get_if<std::shared_ptr<Dictionary>>(&it->second);
             if (!recordDictionary) {
-                error = QStringLiteral("record %1 is not a dictionary").arg(it.key());
+                error = QStringLiteral("record %1 is not a dictionary").arg(it->first);
                 break;
             }
             const Dictionary& d = **recordDictionary;
@@ -275,7 +289,7 @@ DecodeResult decodeKeyedArchive(const QByteArray& bytes)
                 record.stage = *stage;
             if (const auto* date = entry<std::int64_t>(d, QStringLiteral("stageChangeDate"), &error, "a date"))
                 record.stageChangeDate = *date;
-            data.transactionDicts.insert(it.key(), std::move(record));
+            data.transactionDicts.insert(it->first, std::move(record));
         }
     }
     if (!error.isEmpty()) {

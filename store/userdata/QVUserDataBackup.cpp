@@ -5,6 +5,7 @@
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalTransaction.h"
+#include "store/userdata/UserDataWriter.h"
 
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -57,6 +58,8 @@ QString QVUserDataBackup::defaultPathToUserDataBackup()
 QVUserDataBackup::QVUserDataBackup(PathProvider provider, Reading reading) : m_pathProvider(std::move(provider))
 {
     QV_ASSERT_MAIN_THREAD();
+    // Made first, the writer outlives every backup, the shared one too, and so finishes its writes.
+    qv::userdata::UserDataWriter::shared();
     const QString path = pathToUserDataBackup();
     if (reading == Reading::Now)
         take(readFile(path));
@@ -80,6 +83,8 @@ QString QVUserDataBackup::pathToUserDataBackup() const
 QVUserDataBackup::ReadResult QVUserDataBackup::readFile(const QString& path)
 {
     ReadResult result;
+    // What this process asked to write is read back, not what was on disk before.
+    qv::userdata::UserDataWriter::shared().waitForAll();
     QFile file(path);
     if (path.isEmpty() || !file.exists())
         return result;
@@ -233,7 +238,7 @@ bool QVUserDataBackup::moveRejectedFileAside(const QString& path, QString* error
     return true;
 }
 
-bool QVUserDataBackup::save(QString* error)
+QString QVUserDataBackup::prepareWrite(QString* error)
 {
     QV_ASSERT_MAIN_THREAD();
     finishReading();
@@ -241,11 +246,38 @@ bool QVUserDataBackup::save(QString* error)
     if (path.isEmpty()) {
         if (error)
             *error = QStringLiteral("no path for the user data backup");
-        return false;
+        return {};
     }
     if (!moveRejectedFileAside(path, error))
-        return false;
+        return {};
     if (!platform::makePrivateFolder(QFileInfo(path).absolutePath(), error))
+        return {};
+    return path;
+}
+
+bool QVUserDataBackup::save(QString* error)
+{
+    const QString path = prepareWrite(error);
+    if (path.isEmpty())
         return false;
-    return platform::writePrivateFile(path, qv::userdata::encode(m_userData), error);
+    // Through the writer's queue, so that it lands after any write asked for before.
+    qv::userdata::UserDataWriter& writer = qv::userdata::UserDataWriter::shared();
+    const QString failure = writer.wait(writer.write(path, m_userData));
+    if (!failure.isEmpty() && error)
+        *error = failure;
+    return failure.isEmpty();
+}
+
+bool QVUserDataBackup::saveInBackground(QString* error)
+{
+    const QString path = prepareWrite(error);
+    if (path.isEmpty())
+        return false;
+    qv::userdata::UserDataWriter::shared().write(path, m_userData);
+    return true;
+}
+
+void QVUserDataBackup::finishWrites()
+{
+    qv::userdata::UserDataWriter::shared().waitForAll();
 }

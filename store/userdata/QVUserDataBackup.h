@@ -73,6 +73,13 @@ public:
 
     // Writes the whole backup atomically. False with a message when it could not be written.
     bool save(QString* error = nullptr);
+    // The same, with the encoding and writing on the writer's thread: the main thread only takes a
+    // copy that shares the data. False with a message when the write cannot even be started; a write
+    // that fails later is logged. Writes are done in the order asked for, the last one wins.
+    bool saveInBackground(QString* error = nullptr);
+    // Blocks until every backup write of the process asked for so far is on disk (at quit, before the
+    // folder holding the backup goes away).
+    static void finishWrites();
 
     const UserData& userData() const;
     void setUserData(UserData userData);
@@ -90,6 +97,8 @@ private:
     void finishReading() const;
     void take(ReadResult result) const;
     bool moveRejectedFileAside(const QString& path, QString* error);
+    // The path to write to, its folder made and a rejected file moved aside; empty on failure.
+    QString prepareWrite(QString* error);
 
     PathProvider m_pathProvider;
     mutable std::future<ReadResult> m_reading;

@@ -4,11 +4,14 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDate>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonParseError>
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace qv::userdata {
 
@@ -38,16 +41,6 @@ std::int64_t floorDiv(std::int64_t value, std::int64_t divisor)
     return quotient;
 }
 
-QJsonObject tagged(const QString& kind, const QJsonValue& value)
-{
-    return QJsonObject{{kind, value}};
-}
-
-QJsonObject dateValue(std::int64_t microseconds)
-{
-    return tagged(kDate, dateToText(microseconds));
-}
-
 // One tagged value read back: its kind (one of the four allowed) and its content.
 struct Tagged {
     QString kind;
@@ -56,13 +49,13 @@ struct Tagged {
 
 std::optional<Tagged> readTagged(const QJsonValue& value, QString* error)
 {
-    if (!value.isObject() || value.toObject().size() != 1) {
+    const QJsonObject object = value.toObject();
+    if (!value.isObject() || object.size() != 1) {
         *error = QStringLiteral("a value is not tagged with its kind");
         return std::nullopt;
     }
-    const QJsonObject object = value.toObject();
-    const QString kind = object.begin().key();
-    const QJsonValue content = object.begin().value();
+    const QString kind = object.constBegin().key();
+    const QJsonValue content = object.constBegin().value();
     if (kind == kDictionary && content.isObject())
         return Tagged{kind, content};
     if (kind == kString && content.isString())
@@ -104,57 +97,59 @@ std::optional<QVAttributedText> readAttributedText(const Tagged& value, QString*
     return QVAttributedText{string.toString(), html.toString()};
 }
 
-// Every value of a dictionary, checked to be of an allowed kind (also under keys we do not use).
-std::optional<QHash<QString, Tagged>> readDictionary(const Tagged& value, QString* error)
+// Each entry of a dictionary, its value checked to be of an allowed kind, handed to `visit` in one
+// pass (read twice, or into a hash first, a large backup took several times its parsing).
+template <typename Visit>
+bool forEachEntry(const Tagged& value, QString* error, Visit&& visit)
 {
     if (value.kind != kDictionary) {
         *error = QStringLiteral("expected a dictionary, found %1").arg(value.kind);
-        return std::nullopt;
+        return false;
     }
-    QHash<QString, Tagged> entries;
     const QJsonObject object = value.content.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        auto entry = readTagged(it.value(), error);
-        if (!entry)
-            return std::nullopt;
-        if (entry->kind == kDictionary || entry->kind == kAttributedText) {
-            // Nested values must be of allowed kinds too, even where they are ignored.
-            QString nestedError;
-            if (entry->kind == kDictionary && !readDictionary(*entry, &nestedError)) {
-                *error = nestedError;
-                return std::nullopt;
-            }
-        }
-        entries.insert(it.key(), *entry);
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto entry = readTagged(it.value(), error);
+        if (!entry || !visit(it.key(), *entry))
+            return false;
     }
-    return entries;
+    return true;
+}
+
+// Nested values must be of allowed kinds too, even where they are ignored.
+bool checkIgnored(const Tagged& entry, QString* error)
+{
+    if (entry.kind != kDictionary)
+        return true;
+    QString nestedError;
+    if (!forEachEntry(entry, &nestedError, [&](const QString&, const Tagged& nested) { return checkIgnored(nested, &nestedError); })) {
+        *error = nestedError;
+        return false;
+    }
+    return true;
 }
 
 std::optional<Record> readRecord(const Tagged& value, QString* error)
 {
-    const auto entries = readDictionary(value, error);
-    if (!entries)
-        return std::nullopt;
     Record record;
-    if (auto it = entries->find(kNote); it != entries->end()) {
-        if (!(record.note = readAttributedText(*it, error)))
-            return std::nullopt;
-    }
-    if (auto it = entries->find(kNoteChangeDate); it != entries->end()) {
-        if (!(record.noteChangeDate = readDate(*it, error)))
-            return std::nullopt;
-    }
-    if (auto it = entries->find(kStage); it != entries->end()) {
-        if (it->kind != kString) {
-            *error = QStringLiteral("expected a string, found %1").arg(it->kind);
-            return std::nullopt;
+    const bool read = forEachEntry(value, error, [&](const QString& key, const Tagged& entry) {
+        if (key == kNote)
+            return bool(record.note = readAttributedText(entry, error));
+        if (key == kNoteChangeDate)
+            return bool(record.noteChangeDate = readDate(entry, error));
+        if (key == kStage) {
+            if (entry.kind != kString) {
+                *error = QStringLiteral("expected a string, found %1").arg(entry.kind);
+                return false;
+            }
+            record.stage = entry.content.toString();
+            return true;
         }
-        record.stage = it->content.toString();
-    }
-    if (auto it = entries->find(kStageChangeDate); it != entries->end()) {
-        if (!(record.stageChangeDate = readDate(*it, error)))
-            return std::nullopt;
-    }
+        if (key == kStageChangeDate)
+            return bool(record.stageChangeDate = readDate(entry, error));
+        return checkIgnored(entry, error);
+    });
+    if (!read)
+        return std::nullopt;
     return record;
 }
 
@@ -214,32 +209,141 @@ std::optional<std::int64_t> dateFromText(QStringView text)
     return days * kMicrosecondsPerDay + (hour * 3600LL + minute * 60LL + second) * 1000000LL + number(20, 6);
 }
 
+namespace {
+
+// Writes the JSON text as QJsonDocument writes an indented document, straight from the records:
+// building a JSON object of every record first took several times the writing.
+class IndentedJsonWriter {
+public:
+    explicit IndentedJsonWriter(qsizetype expectedSize) { m_out.reserve(expectedSize); }
+
+    void beginObject()
+    {
+        m_out += "{\n";
+        m_empty.push_back(true);
+    }
+    void key(const QString& key)
+    {
+        if (!m_empty.back())
+            m_out += ",\n";
+        m_empty.back() = false;
+        m_out.append(qsizetype(4 * m_empty.size()), ' ');
+        string(key);
+        m_out += ": ";
+    }
+    void endObject()
+    {
+        if (!m_empty.back())
+            m_out += '\n';
+        m_empty.pop_back();
+        m_out.append(qsizetype(4 * m_empty.size()), ' ');
+        m_out += '}';
+    }
+    void string(const QString& text)
+    {
+        // Plain ASCII as it is; anything Qt escapes or encodes is left to Qt, so that it stays the same.
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
+        });
+        if (plain) {
+            m_out += '"';
+            m_out += text.toLatin1();
+            m_out += '"';
+        } else {
+            const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+            m_out.append(array.constData() + 1, array.size() - 2);
+        }
+    }
+    // {"kind": value} and {"kind": {...}}
+    void tagged(const QString& kind, const QString& text)
+    {
+        beginObject();
+        key(kind);
+        string(text);
+        endObject();
+    }
+    QByteArray take()
+    {
+        m_out += '\n';
+        return std::move(m_out);
+    }
+
+private:
+    QByteArray m_out;
+    std::vector<bool> m_empty; // of each open object: nothing written in it yet
+};
+
+void writeRecord(IndentedJsonWriter& json, const Record& record)
+{
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    if (record.note) {
+        json.key(kNote);
+        json.beginObject();
+        json.key(kAttributedText);
+        json.beginObject();
+        if (!record.note->html.isEmpty()) {
+            json.key(QStringLiteral("html"));
+            json.string(record.note->html);
+        }
+        json.key(kString);
+        json.string(record.note->string);
+        json.endObject();
+        json.endObject();
+    }
+    if (record.noteChangeDate) {
+        json.key(kNoteChangeDate);
+        json.tagged(kDate, dateToText(*record.noteChangeDate));
+    }
+    if (record.stage) {
+        json.key(kStage);
+        json.tagged(kString, *record.stage);
+    }
+    if (record.stageChangeDate) {
+        json.key(kStageChangeDate);
+        json.tagged(kDate, dateToText(*record.stageChangeDate));
+    }
+    json.endObject();
+    json.endObject();
+}
+
+} // namespace
+
 QByteArray encode(const UserData& data)
 {
-    QJsonObject records;
-    for (auto it = data.transactionDicts.begin(); it != data.transactionDicts.end(); ++it) {
-        const Record& record = it.value();
-        QJsonObject entries;
-        if (record.note) {
-            QJsonObject text{{kString, record.note->string}};
-            if (!record.note->html.isEmpty())
-                text.insert(QStringLiteral("html"), record.note->html);
-            entries.insert(kNote, tagged(kAttributedText, text));
-        }
-        if (record.noteChangeDate)
-            entries.insert(kNoteChangeDate, dateValue(*record.noteChangeDate));
-        if (record.stage)
-            entries.insert(kStage, tagged(kString, *record.stage));
-        if (record.stageChangeDate)
-            entries.insert(kStageChangeDate, dateValue(*record.stageChangeDate));
-        records.insert(it.key(), tagged(kDictionary, entries));
+    // The records in the order a JSON object keeps its keys: Qt's own, read back from an object of
+    // the IDs alone (inserted in sorted order, each lands at its end).
+    QList<QString> sorted = data.transactionDicts.keys();
+    std::sort(sorted.begin(), sorted.end());
+    QJsonObject ids;
+    for (const QString& id : std::as_const(sorted))
+        ids.insert(id, QJsonValue());
+    sorted.clear();
+
+    IndentedJsonWriter json(qsizetype(data.transactionDicts.size()) * 640 + 256);
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    json.key(kDateOfNewestInformation);
+    json.tagged(kDate, dateToText(data.dateOfNewestInformation));
+    json.key(kTransactionDicts);
+    json.beginObject();
+    json.key(kDictionary);
+    json.beginObject();
+    for (auto it = ids.constBegin(); it != ids.constEnd(); ++it) {
+        const QString id = it.key();
+        json.key(id);
+        writeRecord(json, *data.transactionDicts.constFind(id));
     }
-    const QJsonObject root = tagged(kDictionary, QJsonObject{
-                                                     {kDateOfNewestInformation, dateValue(data.dateOfNewestInformation)},
-                                                     {kTransactionDicts, tagged(kDictionary, records)},
-                                                 });
-    const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QByteArray file = QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    const QByteArray body = json.take();
+    QByteArray file;
+    file.reserve(body.size() + 128);
+    file += QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
     file += "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     file += body;
     return file;
@@ -275,7 +379,8 @@ DecodeResult decode(const QByteArray& bytes)
         return result;
     }
     const QByteArray checksumLine = bytes.mid(firstEnd + 1, secondEnd - firstEnd - 1);
-    const QByteArray body = bytes.mid(secondEnd + 1);
+    // A view, not a copy: the body of a large backup is hundreds of megabytes.
+    const QByteArray body = QByteArray::fromRawData(bytes.constData() + secondEnd + 1, bytes.size() - secondEnd - 1);
     if (checksumLine != "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()) {
         result.error = QStringLiteral("the file is damaged (checksum mismatch)");
         return result;
@@ -287,36 +392,34 @@ DecodeResult decode(const QByteArray& bytes)
         return result;
     }
     QString error;
+    UserData data;
     const auto root = readTagged(document.object(), &error);
-    const auto entries = root ? readDictionary(*root, &error) : std::nullopt;
-    if (!entries) {
+    const bool read = root && forEachEntry(*root, &error, [&](const QString& key, const Tagged& entry) {
+        if (key == kDateOfNewestInformation) {
+            const auto date = readDate(entry, &error);
+            if (date)
+                data.dateOfNewestInformation = *date;
+            return date.has_value();
+        }
+        if (key == kTransactionDicts) {
+            if (entry.kind == kDictionary)
+                data.transactionDicts.reserve(entry.content.toObject().size());
+            return forEachEntry(entry, &error, [&](const QString& id, const Tagged& value) {
+                QString recordError;
+                auto record = readRecord(value, &recordError);
+                if (!record) {
+                    error = QStringLiteral("record %1: %2").arg(id, recordError);
+                    return false;
+                }
+                data.transactionDicts.insert(id, std::move(*record));
+                return true;
+            });
+        }
+        return checkIgnored(entry, &error);
+    });
+    if (!read) {
         result.error = error;
         return result;
-    }
-    UserData data;
-    if (auto it = entries->find(kDateOfNewestInformation); it != entries->end()) {
-        const auto date = readDate(*it, &error);
-        if (!date) {
-            result.error = error;
-            return result;
-        }
-        data.dateOfNewestInformation = *date;
-    }
-    if (auto it = entries->find(kTransactionDicts); it != entries->end()) {
-        const auto records = readDictionary(*it, &error);
-        if (!records) {
-            result.error = error;
-            return result;
-        }
-        data.transactionDicts.reserve(records->size());
-        for (auto record = records->begin(); record != records->end(); ++record) {
-            auto value = readRecord(record.value(), &error);
-            if (!value) {
-                result.error = QStringLiteral("record %1: %2").arg(record.key(), error);
-                return result;
-            }
-            data.transactionDicts.insert(record.key(), std::move(*value));
-        }
     }
     result.data = std::move(data);
     return result;

@@ -12,8 +12,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -58,6 +60,65 @@ QByteArray sharedArrays(int levels)
         objects.append(QByteArray{"\xA2"} + char(i + 1) + char(i + 1));
     objects.append("\xA0");
     return binaryList(objects);
+}
+
+// Larger lists: references four bytes wide, offsets eight; the first object on top.
+QByteArray bigEndian(std::uint64_t value, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+QByteArray marker(int kind, std::uint64_t count)
+{
+    return count < 15 ? QByteArray(1, char(kind << 4 | int(count))) : char(kind << 4 | 0xF) + ("\x13" + bigEndian(count, 8));
+}
+QByteArray arrayOf(const std::vector<std::uint32_t>& items)
+{
+    QByteArray out = marker(0xA, items.size());
+    out.reserve(out.size() + 4 * qsizetype(items.size()));
+    for (std::uint32_t item : items)
+        out += bigEndian(item, 4);
+    return out;
+}
+QByteArray integer(std::uint64_t value)
+{
+    return "\x13" + bigEndian(value, 8);
+}
+QByteArray wideBinaryList(const QList<QByteArray>& objects)
+{
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray& object : objects) {
+        table += bigEndian(std::uint64_t(out.size()), 8);
+        out += object;
+    }
+    const std::uint64_t tableOffset = std::uint64_t(out.size());
+    out += table;
+    return out + QByteArray(6, '\0') + char(8) + char(4) + bigEndian(std::uint64_t(objects.size()), 8) +
+           bigEndian(0, 8) + bigEndian(tableOffset, 8);
+}
+
+// An array on top that refers `references` times to one shared array of three integers.
+QByteArray sharedReferences(std::uint32_t references)
+{
+    return wideBinaryList({arrayOf(std::vector<std::uint32_t>(references, 1)), arrayOf({2, 3, 4}), integer(1),
+                           integer(2), integer(3)});
+}
+
+// Two chains of nested arrays, the second ending in the first: each within the depth allowed, the two
+// together beyond it.
+QByteArray chainsSharedAtDepth(std::uint32_t length)
+{
+    QList<QByteArray> objects{arrayOf({1, length + 1})};
+    for (std::uint32_t i = 1; i < length; ++i)
+        objects.append(arrayOf({i + 1}));
+    objects.append(arrayOf({}));
+    for (std::uint32_t i = length + 1; i < 2 * length; ++i)
+        objects.append(arrayOf({i + 1}));
+    objects.append(arrayOf({1}));
+    return wideBinaryList(objects);
 }
 
 class UserDefaultsTest : public ::testing::Test {
@@ -142,6 +203,70 @@ TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeTheyAreExpanded)
     const QVariantMap withNul =
         readPropertyListData(binaryList({"\xD1\x01\x02", "\x51k", QByteArray("\x63\0a\0\0\0b", 7)})).toMap();
     EXPECT_EQ(withNul.value("k").toString(), QString::fromUtf8("a\0b", 3));
+}
+
+// What libplist would build is bounded by what the file spells out (its top object and one object per
+// reference) and a fixed ceiling, worked out once per collection however often it is shared.
+TEST(PropertyList, ListsThatWouldExpandBeyondTheirSizeAreRefusedAndOthersRead)
+{
+    const QByteArray longText(64 * 1024, 'x');
+    QList<QByteArray> sharedText{arrayOf(std::vector<std::uint32_t>(1000, 1)), marker(0x5, longText.size()) + longText};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } refused[] = {
+        // 2.5 MB with one-byte references in the wild; libplist built ten million objects from it.
+        {"2.5 million references to one shared array", sharedReferences(2'500'000), "expand to more than"},
+        {"200,000 references to one shared array", sharedReferences(200'000), "expand to more than"},
+        {"a 64 KB string referred to 1,000 times", wideBinaryList(sharedText), "strings and data expand"},
+        {"chains nested too deeply only together", chainsSharedAtDepth(300), "nested too deeply"},
+    };
+    for (const auto& c : refused) {
+        QString error;
+        EXPECT_FALSE(readPropertyListData(c.bytes, &error).isValid()) << c.name;
+        EXPECT_TRUE(error.startsWith("damaged binary property list")) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.why))) << c.name << ": " << error.toStdString();
+    }
+
+    // Large lists without shared collections read whole and in order; so does sharing within reason.
+    constexpr std::uint32_t kItems = 100'000;
+    QList<QByteArray> numbers{QByteArray()};
+    std::vector<std::uint32_t> references;
+    for (std::uint32_t i = 0; i < kItems; ++i) {
+        numbers.append(integer(i));
+        references.push_back(i + 1);
+    }
+    numbers[0] = arrayOf(references);
+    QString error;
+    const QVariantList list = readPropertyListData(wideBinaryList(numbers), &error).toList();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(list.size(), qsizetype(kItems));
+    for (std::uint32_t i = 0; i < kItems; ++i)
+        ASSERT_EQ(list[i].toLongLong(), qint64(i)) << "item " << i;
+    const QVariantList shared = readPropertyListData(sharedReferences(1000), &error).toList();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(shared.size(), 1000);
+    EXPECT_EQ(shared.back(), (QVariantList{1, 2, 3}));
+    EXPECT_TRUE(readPropertyListData(chainsSharedAtDepth(100), &error).isValid()) << error.toStdString();
+}
+
+// Arrays and dictionaries read from a binary list hold what the same list read as XML holds, in order.
+TEST(PropertyList, BinaryAndXmlFormsReadTheSame)
+{
+    QVariantList items;
+    for (int i = 0; i < 3000; ++i)
+        items.append(QVariantMap{{QStringLiteral("n"), i}, {QStringLiteral("s"), QString::number(i * 7)},
+                                 {QStringLiteral("l"), QVariantList{i, QString::number(i), i % 2 == 0}}});
+    const QVariantMap value{{QStringLiteral("items"), items}, {QStringLiteral("empty"), QVariantList()}};
+    QString error;
+    const QVariant binary = readPropertyListData(writeBinaryPropertyList(value), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QVariant xml = readPropertyListData(writeXmlPropertyList(value), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(binary, xml);
+    EXPECT_EQ(binary.toMap().value(QStringLiteral("items")).toList().value(2999).toMap().value(QStringLiteral("s")),
+              QStringLiteral("20993"));
 }
 
 TEST(PropertyList, BadInputGivesAMessageAndNoValue)

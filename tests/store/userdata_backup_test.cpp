@@ -210,3 +210,38 @@ TEST_F(UserDataBackupTest, TheBackupIsOwnerOnly)
     EXPECT_EQ(modeOf(path()), 0600u);
     ::umask(oldMask);
 }
+
+// Saves after a note or stage changed write beside the main thread: each write is whole, they land in
+// the order asked for, the last one wins, and reading the file in this process sees the last one.
+TEST_F(UserDataBackupTest, SavesInTheBackgroundLandInOrderAndTheLastWins)
+{
+    QVUserDataBackup backup(provider());
+    for (int i = 1; i <= 30; ++i) {
+        backup.addUserDataForTransactions({note(QStringLiteral("TX%1").arg(i % 7).toLatin1().constData(),
+                                                QStringLiteral("text %1").arg(i).toUtf8().constData(), 1000 + i)});
+        QString error;
+        ASSERT_TRUE(backup.saveInBackground(&error)) << error.toStdString();
+        if (i % 10 == 0) {
+            // A plain save lands after the background ones asked for before it.
+            ASSERT_TRUE(backup.save(&error)) << error.toStdString();
+            EXPECT_EQ(QVUserDataBackup(provider()).userData(), backup.userData()) << "after save " << i;
+        }
+    }
+    backup.addUserDataForTransactions({note("TX-LAST", "the last word", 5000)});
+    ASSERT_TRUE(backup.saveInBackground());
+    // Read back at once: the reading waits for what this process asked to write.
+    for (auto reading : {QVUserDataBackup::Reading::Now, QVUserDataBackup::Reading::InBackground}) {
+        QVUserDataBackup reread(provider(), reading);
+        EXPECT_TRUE(reread.readError().isEmpty()) << reread.readError().toStdString();
+        EXPECT_EQ(reread.userData(), backup.userData());
+        EXPECT_EQ(reread.dateOfNewestInformation(), 5000);
+    }
+    QVUserDataBackup::finishWrites();
+    EXPECT_EQ(filesBeside(), QStringList{QStringLiteral("QuorvelUserData.data")}) << "no temporary file left";
+
+    // A background write that cannot be started says so at once; one that fails later is logged.
+    QVUserDataBackup nowhere([] { return QString(); });
+    QString error;
+    EXPECT_FALSE(nowhere.saveInBackground(&error));
+    EXPECT_FALSE(error.isEmpty());
+}

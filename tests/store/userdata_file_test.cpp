@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/store/UserDataSamples.h"
+
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <limits>
 
@@ -40,7 +44,59 @@ UserData sample()
     return data;
 }
 
+// The file as the writer made it before it inserted records in key order: every record into one
+// JSON object in the hash's order, the document written indented.
+QByteArray encodedRecordByRecord(const UserData& data)
+{
+    const auto tagged = [](const char* kind, const QJsonValue& value) { return QJsonObject{{QLatin1String(kind), value}}; };
+    const auto date = [&](std::int64_t micros) { return tagged("date", dateToText(micros)); };
+    QJsonObject records;
+    for (auto it = data.transactionDicts.begin(); it != data.transactionDicts.end(); ++it) {
+        const Record& record = it.value();
+        QJsonObject entries;
+        if (record.note) {
+            QJsonObject text{{QStringLiteral("string"), record.note->string}};
+            if (!record.note->html.isEmpty())
+                text.insert(QStringLiteral("html"), record.note->html);
+            entries.insert(QStringLiteral("note"), tagged("attributedText", text));
+        }
+        if (record.noteChangeDate)
+            entries.insert(QStringLiteral("noteChangeDate"), date(*record.noteChangeDate));
+        if (record.stage)
+            entries.insert(QStringLiteral("stage"), tagged("string", *record.stage));
+        if (record.stageChangeDate)
+            entries.insert(QStringLiteral("stageChangeDate"), date(*record.stageChangeDate));
+        records.insert(it.key(), tagged("dictionary", entries));
+    }
+    const QJsonObject root = tagged("dictionary", QJsonObject{{QStringLiteral("dateOfNewestInformation"),
+                                                               date(data.dateOfNewestInformation)},
+                                                              {QStringLiteral("transactionDicts"), tagged("dictionary", records)}});
+    const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return "QuorvelUserData 1\nsha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
+}
+
 } // namespace
+
+// The same data give the same bytes as ever, whatever the IDs (also ones outside ASCII, whose order
+// as UTF-16 differs from their order as code points).
+TEST(UserDataFile, WritesTheSameBytesAsRecordByRecord)
+{
+    UserData odd = sample();
+    const QString ids[] = {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                           QString::fromUtf8("\xEF\xBC\xA1"), QString(), QString::fromUtf8("a\0b", 3),
+                           QStringLiteral("Z"), QString(QChar(0x7F))};
+    for (const QString& id : ids) {
+        Record record;
+        record.stage = id + QString::fromUtf8("\t\"\\\x01/\xE2\x80\xA8");
+        odd.transactionDicts.insert(id, record);
+    }
+    const UserData cases[] = {UserData(), sample(), odd, testsupport::sampleUserData(3000)};
+    for (const UserData& data : cases) {
+        const QByteArray bytes = encode(data);
+        EXPECT_EQ(bytes, encodedRecordByRecord(data)) << data.transactionDicts.size() << " records";
+        EXPECT_EQ(decode(bytes).data, data);
+    }
+}
 
 TEST(UserDataFile, RoundTripsEveryValueKind)
 {

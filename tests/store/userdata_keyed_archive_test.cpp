@@ -3,6 +3,8 @@
 #include "store/userdata/KeyedArchive.h"
 #include "store/userdata/QVUserDataBackup.h"
 
+#include "tests/support/store/UserDataSamples.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
@@ -237,4 +239,20 @@ TEST(KeyedArchive, TheBackupReadsAnOldFileAndWritesItInItsOwnFormThatReadsBackTh
     ASSERT_TRUE(backup.save());
     QVUserDataBackup reread([path] { return path; });
     EXPECT_EQ(reread.userData(), backup.userData());
+}
+
+// Thousands of records laid out as the platform's archiver writes them (classes, keys and stages
+// shared by every record), read in the order of the file and whole.
+TEST(KeyedArchive, ALargeBackupOfAnEarlierInstallationReadsWhole)
+{
+    for (int records : {1, 2000}) {
+        UserData data = testsupport::sampleUserData(records);
+        const DecodeResult decoded = decode(testsupport::keyedArchiveOf(data));
+        ASSERT_TRUE(decoded.data) << decoded.error.toStdString();
+        // The archive keeps a note's plain text only.
+        for (Record& record : data.transactionDicts)
+            if (record.note)
+                record.note->html.clear();
+        EXPECT_EQ(*decoded.data, data) << records << " records";
+    }
 }

@@ -196,6 +196,7 @@ TEST_F(StoreStackTest, SaveWritesTheBackupOnlyForNotesChangedSinceItsNewestDate)
     transaction->setAdditionalInfo(info);
     info->setNote(QVAttributedText{QStringLiteral("call back on Monday"), QString()});
     ASSERT_TRUE(stack.save().ok());
+    QVUserDataBackup::finishWrites(); // written beside the main thread
     ASSERT_TRUE(QFileInfo::exists(m_backup.pathToUserDataBackup()));
     auto record = m_backup.transactionDictForTransactionID(QStringLiteral("T-NOTE"));
     ASSERT_TRUE(record.has_value());
@@ -565,6 +566,7 @@ TEST_F(StoreStackTest, PagesCheckedBesideTheReadsHoldEveryWriteUntilTheyAreKnown
                 } else {
                     EXPECT_TRUE(m_presented.isEmpty());
                     EXPECT_FALSE(context.hasChanges());
+                    QVUserDataBackup::finishWrites();
                     EXPECT_TRUE(QFile::exists(backupPath));
                 }
             }
