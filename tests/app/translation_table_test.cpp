@@ -49,13 +49,13 @@ QList<TableMessage> readTable(const QString& path, QString* problem)
         } else if (name == u"message") {
             message = TableMessage{};
             comment.clear();
-            message.numerus = xml.attributes().value(u"numerus") == u"yes";
+            message.numerus = xml.attributes().value(QLatin1String("numerus")) == u"yes";
         } else if (name == u"source") {
             message.source = xml.readElementText();
         } else if (name == u"comment") {
             comment = xml.readElementText();
         } else if (name == u"translation") {
-            message.type = xml.attributes().value(u"type").toString();
+            message.type = xml.attributes().value(QLatin1String("type")).toString();
             if (!message.numerus)
                 message.translations.append(xml.readElementText());
         } else if (name == u"numerusform") {
