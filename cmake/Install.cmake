@@ -1,13 +1,3 @@
-# Strings tables and installation.
-#
-# resources/translations/*.ts (English source texts) become .qm files in the build's resources folder,
-# where the program and the tests find them.
-file(GLOB QUORVEL_TS_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/translations/*.ts)
-set_source_files_properties(${QUORVEL_TS_FILES} PROPERTIES OUTPUT_LOCATION ${CMAKE_BINARY_DIR}/resources/translations)
-qt_add_translation(QUORVEL_QM_FILES ${QUORVEL_TS_FILES})
-add_custom_target(quorvel_translations ALL DEPENDS ${QUORVEL_QM_FILES})
-add_dependencies(quorvel quorvel_translations)
-
 # `cmake --install build` puts the program folder (the executable with its resources beside it, as
 # the bundle expects) in <prefix>/lib/quorvel, a command in <prefix>/bin, and the desktop entry and
 # the scalable icon where the desktop's menu and task switcher look for them.

@@ -13,7 +13,7 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth
   gocryptfs fuse3 squashfuse squashfs-tools zip libavahi-client-dev libxml2-dev qt6-svg-dev qt6-image-formats-plugins
-  pkexec
+  pkexec qt6-translations-l10n
 )
 
 missing=()

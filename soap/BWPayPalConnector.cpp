@@ -14,7 +14,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("BWPayPalConnector", text); }
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(BWPayPalConnector)
+};
 
 // A control character in a credential would end or split the header line it travels in.
 bool hasControlCharacters(const QString& text)
@@ -90,7 +92,7 @@ std::optional<QByteArray> BWPayPalConnector::sendRequest(const BWGeneratedObject
     const Settings s = settings();
     if (hasControlCharacters(credentials.username()) || hasControlCharacters(credentials.password()) ||
         hasControlCharacters(credentials.signature())) {
-        logTransportError(tr("The API credentials contain control characters; nothing was sent."), 0);
+        logTransportError(Texts::tr("The API credentials contain control characters; nothing was sent."), 0);
         return std::nullopt;
     }
     const QString envelope = bw::paypal::soapRequestWithCredentials(request, credentials);
@@ -113,7 +115,7 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
                                                   const QString& maskedEnvelope, BWPayPalCallOutcome* outcome) const
 {
     if (hasControlCharacters(s.username) || hasControlCharacters(s.password) || hasControlCharacters(s.signature)) {
-        logTransportError(tr("The API credentials contain control characters; nothing was sent."), 0);
+        logTransportError(Texts::tr("The API credentials contain control characters; nothing was sent."), 0);
         return std::nullopt;
     }
     if (s.loggingEnabled)
@@ -121,7 +123,7 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
 
     const QUrl url(s.apiURL);
     if (!isAllowedEndpoint(url)) {
-        logTransportError(tr("The PayPal endpoint must be an https address."), 0);
+        logTransportError(Texts::tr("The PayPal endpoint must be an https address."), 0);
         return std::nullopt;
     }
     URLRequest request;

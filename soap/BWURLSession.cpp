@@ -31,7 +31,9 @@ void initCurlOnce()
 
 thread_local BWURLReuseScope* t_reuseScope = nullptr;
 
-QString tr(const char* text) { return QCoreApplication::translate("BWURLSession", text); }
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(BWURLSession)
+};
 
 URLError transportError(CURLcode code, const char* detail)
 {
@@ -317,7 +319,7 @@ void BWURLSession::runTransfer(Transfer& t)
         t.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/BWURLSession-XXXXXX"));
         t.file->setAutoRemove(false);
         if (!t.file->open()) {
-            endRun(Failed, clientError(tr("Unknown error while downloading data.")));
+            endRun(Failed, clientError(Texts::tr("Unknown error while downloading data.")));
             return;
         }
     }
@@ -329,7 +331,7 @@ void BWURLSession::runTransfer(Transfer& t)
     t.multiIsKept = scope && scope->m_multi;
     t.multi = t.multiIsKept ? static_cast<CURLM*>(scope->m_multi) : curl_multi_init();
     if (!t.easy || !t.multi) {
-        endRun(Failed, clientError(tr("Unknown error while downloading data.")));
+        endRun(Failed, clientError(Texts::tr("Unknown error while downloading data.")));
         return;
     }
     CURL* easy = t.easy;
@@ -422,8 +424,8 @@ void BWURLSession::runTransfer(Transfer& t)
         if (hasAbsoluteDeadline && now >= absoluteDeadline) {
             platform::logError(QStringLiteral("Request timed out while downloading from %1")
                                    .arg(request.url.toString(QUrl::RemovePassword)));
-            outcome = std::make_pair(qint64(Failed),
-                                     std::optional<URLError>(clientError(tr("Timeout while downloading data."))));
+            outcome = std::make_pair(qint64(Failed), std::optional<URLError>(clientError(
+                                                         Texts::tr("Timeout while downloading data."))));
             break;
         }
         if (hasIdleLimit && now - t.lastActivity >= idleLimit) {
@@ -465,11 +467,10 @@ void BWURLSession::runTransfer(Transfer& t)
         if (result == CURLE_OK) {
             outcome = std::make_pair(qint64(Stopped), std::optional<URLError>());
         } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            outcome = std::make_pair(
-                qint64(Failed),
-                std::optional<URLError>(clientError(
-                    tr("The answer is larger than %1 bytes; it was not kept.")
-                        .arg(t.maximumDataLength))));
+            outcome = std::make_pair(qint64(Failed),
+                                     std::optional<URLError>(clientError(
+                                         Texts::tr("The answer is larger than %1 bytes; it was not kept.")
+                                             .arg(t.maximumDataLength))));
         } else {
             outcome = std::make_pair(qint64(Failed), std::optional<URLError>(transportError(result, t.errorBuffer)));
         }
@@ -494,8 +495,9 @@ BWURLSessionResult BWURLSession::synchronouslyDownloadDataToFile(bool toFile)
     BWURLSessionResult result;
     result.setResponse(m_response);
     if (m_state.load() != Stopped) {
-        result.setReceivedError(m_receivedError ? *m_receivedError
-                                                : clientError(tr("Unknown error while downloading data.")));
+        result.setReceivedError(m_receivedError
+                                    ? *m_receivedError
+                                    : clientError(Texts::tr("Unknown error while downloading data.")));
     } else if (toFile) {
         result.setReceivedFileURL(m_receivedFileURL);
     } else {

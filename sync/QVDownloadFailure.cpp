@@ -4,7 +4,9 @@
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("QVDownloadFailure", text); }
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(QVDownloadFailure)
+};
 
 // PayPal's short message as one plain line of bounded length.
 QString plainShortMessage(const QString& message)
@@ -31,21 +33,26 @@ bool QVDownloadFailure::isCredentialRefusal() const
 QString QVDownloadFailure::reason() const
 {
     switch (kind) {
-    case Kind::CannotConnect: return tr("PayPal could not be reached");
-    case Kind::TimedOut: return tr("PayPal did not answer in time");
-    case Kind::HttpStatus: return tr("PayPal answered with an error (HTTP %1)").arg(httpStatus);
-    case Kind::Unreadable: return tr("PayPal's answer could not be read");
+    case Kind::CannotConnect:
+        return Texts::tr("PayPal could not be reached");
+    case Kind::TimedOut:
+        return Texts::tr("PayPal did not answer in time");
+    case Kind::HttpStatus:
+        return Texts::tr("PayPal answered with an error (HTTP %1)").arg(httpStatus);
+    case Kind::Unreadable:
+        return Texts::tr("PayPal's answer could not be read");
     case Kind::Refused: {
         const QString message = plainShortMessage(shortMessage);
-        return message.isEmpty() ? tr("PayPal refused the request") : tr("PayPal refused the request: %1").arg(message);
+        return message.isEmpty() ? Texts::tr("PayPal refused the request")
+                                 : Texts::tr("PayPal refused the request: %1").arg(message);
     }
     }
-    return tr("PayPal could not be reached");
+    return Texts::tr("PayPal could not be reached");
 }
 
 QString QVDownloadFailure::messageForAccount(const QString& accountName) const
 {
-    return tr("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
+    return Texts::tr("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
         .arg(accountName, reason());
 }
 

@@ -26,10 +26,9 @@ namespace {
 
 using store::Timestamp;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QVPayPalTransactionFactory", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(QVPayPalTransactionFactory)
+};
 
 // A number at the start of the text, as the platform reads one: leading blanks, then what parses;
 // 0 when nothing does.
@@ -629,19 +628,20 @@ void QVPayPalTransactionFactory::matchMassPayment(const std::shared_ptr<QVPayPal
         if (std::fabs(double(info.receiverEmails().size()) * *info.amount() + *grossValue) > 0.005)
             continue;
 
-        QString receivers = tr("receivers: ");
+        QString receivers = Texts::tr("receivers: ");
         QString receiverText;
         for (const QString& email : info.receiverEmails()) {
             receivers += QStringLiteral("%1  ").arg(email);
             receiverText += QStringLiteral("%1 ").arg(email);
         }
-        const QString text = QStringLiteral("%1\n\n%2\n%3\n%4\n%5\n%6")
-                                 .arg(tr("This transaction probably belongs to the following Send Money transaction "
-                                         "you did with Quorvel:"),
-                                      receivers,
-                                      tr("amount per receiver: %1")
-                                          .arg(qv::currency::localizedDescription(info.amount(), info.currencyID())),
-                                      tr("subject: %1").arg(info.subject()), tr("message:"), info.message());
+        const QString text =
+            QStringLiteral("%1\n\n%2\n%3\n%4\n%5\n%6")
+                .arg(Texts::tr("This transaction probably belongs to the following Send Money transaction "
+                               "you did with Quorvel:"),
+                     receivers,
+                     Texts::tr("amount per receiver: %1")
+                         .arg(qv::currency::localizedDescription(info.amount(), info.currencyID())),
+                     Texts::tr("subject: %1").arg(info.subject()), Texts::tr("message:"), info.message());
         if (const auto additional = transaction->additionalInfo())
             additional->setNote(QVAttributedText{text, QString()});
         if (const auto receiver = transaction->receiver())

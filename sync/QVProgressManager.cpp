@@ -17,10 +17,9 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QVProgressManager", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(QVProgressManager)
+};
 
 std::optional<store::Timestamp> toTimestamp(const std::optional<BWDate>& date)
 {
@@ -206,13 +205,14 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
     } else if (std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)) {
         const QString date = shown->youngestEndDate ? qv::format::mediumDateString(shown->youngestEndDate->microseconds)
                                                     : QString();
-        updateSheetWithTitle(op->name(), tr("Searching for transactions (%1 or earlier)").arg(date), -1);
+        updateSheetWithTitle(op->name(), Texts::tr("Searching for transactions (%1 or earlier)").arg(date),
+                             -1);
     } else if (std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op)) {
         QString message = op->operationDescription();
         if (estimate && estimate->predictedEndDate) {
             const QString left = humanReadableTimeLeftForPredictedEndDate(*estimate->predictedEndDate);
             if (!left.isEmpty())
-                message += tr(", estimated end in %1").arg(left);
+                message += Texts::tr(", estimated end in %1").arg(left);
         }
         updateSheetWithTitle(op->name(), message, shown->progressForGetTransactionDetails());
     }
@@ -242,12 +242,15 @@ QString QVProgressManager::humanReadableTimeLeftForPredictedEndDate(store::Times
     QString text;
     const auto part = [&text](qint64 value, const char* one, const char* many) {
         if (value >= 1)
-            text += QStringLiteral("%1 %2 ").arg(value).arg(value == 1 ? tr(one) : tr(many));
+            text += QStringLiteral("%1 %2 ").arg(value).arg(value == 1 ? Texts::tr(one) : Texts::tr(many));
     };
-    part(hours, "hour", "hours");
-    part(minutes, "minute", "minutes");
+    part(hours, QT_TRANSLATE_NOOP("QVProgressManager", "hour"),
+         QT_TRANSLATE_NOOP("QVProgressManager", "hours"));
+    part(minutes, QT_TRANSLATE_NOOP("QVProgressManager", "minute"),
+         QT_TRANSLATE_NOOP("QVProgressManager", "minutes"));
     if (hours <= 0)
-        part(rest, "second", "seconds");
+        part(rest, QT_TRANSLATE_NOOP("QVProgressManager", "second"),
+             QT_TRANSLATE_NOOP("QVProgressManager", "seconds"));
     return text;
 }
 

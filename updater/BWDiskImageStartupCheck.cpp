@@ -16,8 +16,6 @@
 
 #include <unistd.h>
 
-using T = BWUpdaterTexts;
-
 QString BWDiskImageStartupCheck::applicationsFolder()
 {
     // ~/.local/share is the data home; its sibling opt holds programs installed per user.
@@ -84,10 +82,12 @@ bool BWDiskImageStartupCheck::handleStartFromDiskImage(const Environment& enviro
         return false;
     platform::logInfo(QStringLiteral("is running from disk image"));
     const long answer = BWRunInformationalAlertPanel(
-        T::tr("Running from Disk Image"),
-        T::tr("You are about to start %@ from a disk image. If you intend to use it regularly, we recommend that you "
-              "copy the application to your hard drives 'Applications' directory."),
-        T::tr("Copy and Restart"), T::tr("Continue"), QString(), environment.program.displayName);
+        BWUpdaterTexts::tr("Running from Disk Image"),
+        BWUpdaterTexts::tr("You are about to start %@ from a disk image. If you intend to use it regularly, "
+                           "we recommend that you "
+                           "copy the application to your hard drives 'Applications' directory."),
+        BWUpdaterTexts::tr("Copy and Restart"), BWUpdaterTexts::tr("Continue"), QString(),
+        environment.program.displayName);
     if (answer != kBWAlertFirstButtonReturn)
         return false;
     const QString destination = QDir(environment.applicationsFolder).filePath(QFileInfo(bundlePath).fileName());
@@ -99,8 +99,9 @@ bool BWDiskImageStartupCheck::handleStartFromDiskImage(const Environment& enviro
             environment.program.terminate();
         return true;
     }
-    BWRunAlertPanel(T::tr("Update Error"), T::tr("You do not have permission to write to the /Applications directory."),
-                    T::tr("Continue"), QString(), QString());
+    BWRunAlertPanel(BWUpdaterTexts::tr("Update Error"),
+                    BWUpdaterTexts::tr("You do not have permission to write to the /Applications directory."),
+                    BWUpdaterTexts::tr("Continue"), QString(), QString());
     platform::logError(bw::stringWithFormat(QStringLiteral("could not copy myself to %@"), destination));
     return false;
 }

@@ -36,8 +36,6 @@
 
 #include <utility>
 
-using T = BWUpdaterTexts;
-
 namespace {
 
 std::shared_ptr<BWUpdaterWindows>& sharedWindows()
@@ -213,9 +211,10 @@ void BWUpdater::eventuallyCheckForUpdatesInBackground()
             return;
     }
     if (!BWUpdaterPreferencesManager::checkForUpdates()) {
-        const long answer = BWRunAlertPanel(T::tr("Check for new versions on launch?"),
-                                            T::tr("Would you like %@ to check for new versions on launch?"),
-                                            T::tr("Yes"), T::tr("No"), QString(), m_env.displayName);
+        const long answer = BWRunAlertPanel(
+            BWUpdaterTexts::tr("Check for new versions on launch?"),
+            BWUpdaterTexts::tr("Would you like %@ to check for new versions on launch?"),
+            BWUpdaterTexts::tr("Yes"), BWUpdaterTexts::tr("No"), QString(), m_env.displayName);
         BWUpdaterPreferencesManager::setCheckForUpdates(answer == kBWAlertFirstButtonReturn);
     }
     if (BWUpdaterPreferencesManager::checkForUpdates().value_or(false)) {
@@ -243,7 +242,7 @@ void BWUpdater::checkForUpdatesAndNotify(bool interactive)
         else if (m_updateAlert && m_updateAlert->isVisible())
             m_updateAlert->bringToFront();
         else
-            showUpdateErrorAlertWithInfo(T::tr("An update is already running."));
+            showUpdateErrorAlertWithInfo(BWUpdaterTexts::tr("An update is already running."));
         return;
     }
     m_verbose = interactive;
@@ -269,8 +268,8 @@ void BWUpdater::releaseControllerDidFailToLoadWithError(BWUpdaterReleaseControll
     if (error)
         platform::logInfo(QStringLiteral("Update feed not read: %1").arg(error->localizedDescription));
     if (showsErrors())
-        showUpdateErrorAlertWithInfo(
-            T::tr("An error occurred while downloading the update information. Please try again later."));
+        showUpdateErrorAlertWithInfo(BWUpdaterTexts::tr(
+            "An error occurred while downloading the update information. Please try again later."));
     m_updateInProgress = false;
 }
 
@@ -308,9 +307,11 @@ void BWUpdater::releaseControllerDidFinishLoading(BWUpdaterReleaseController& co
         return;
     }
     if (m_verbose)
-        BWRunInformationalAlertPanel(bw::stringWithFormat(T::tr("Your Version of %@ is up to date."), current.applicationName),
-                                     T::tr("%@ is currently the newest version available."), T::tr("OK"), QString(),
-                                     QString(), current.title);
+        BWRunInformationalAlertPanel(
+            bw::stringWithFormat(BWUpdaterTexts::tr("Your Version of %@ is up to date."),
+                                 current.applicationName),
+            BWUpdaterTexts::tr("%@ is currently the newest version available."), BWUpdaterTexts::tr("OK"),
+            QString(), QString(), current.title);
     m_newestRelease.reset();
     m_updateInProgress = false;
 }
@@ -334,7 +335,7 @@ void BWUpdater::showUpdatePanel()
 QString BWUpdater::updateButtonTitleForUpdateAlert() const
 {
     QV_ASSERT_MAIN_THREAD();
-    return canRunAutoupdate() ? T::tr("Install Update") : T::tr("Download Update");
+    return canRunAutoupdate() ? BWUpdaterTexts::tr("Install Update") : BWUpdaterTexts::tr("Download Update");
 }
 
 void BWUpdater::updateAlertFinishedWithChoice(const BWUpdateAlert* alert, int choice)
@@ -366,7 +367,8 @@ void BWUpdater::showUpdateErrorAlertWithInfo(const QString& text)
     QV_ASSERT_MAIN_THREAD();
     if (!m_verbose)
         return;
-    BWRunAlertPanel(T::tr("Update Error"), QStringLiteral("%@"), T::tr("Cancel"), QString(), QString(), text);
+    BWRunAlertPanel(BWUpdaterTexts::tr("Update Error"), QStringLiteral("%@"), BWUpdaterTexts::tr("Cancel"),
+                    QString(), QString(), text);
 }
 
 // ----- download ------------------------------------------------------------------------------------
@@ -407,8 +409,9 @@ void BWUpdater::beginDownload()
     if (canRunAutoupdate()) {
         if (m_verbose && m_windows) {
             m_statusPanel = m_windows->makeStatusPanel();
-            m_statusPanel->beginActionWithTitle(T::tr("Downloading update..."), 0, QString());
-            m_statusPanel->setButtonTitle(T::tr("Cancel"), [this] { cancelDownload(); }, false);
+            m_statusPanel->beginActionWithTitle(BWUpdaterTexts::tr("Downloading update..."), 0, QString());
+            m_statusPanel->setButtonTitle(
+                BWUpdaterTexts::tr("Cancel"), [this] { cancelDownload(); }, false);
             m_statusPanel->show();
         }
         startDownloadTask();
@@ -493,8 +496,8 @@ void BWUpdater::startDownloadTask()
                     u->m_statusPanel->setProgressValue(double(written));
                     const QString percent = QLocale().toString(100.0 * double(written) / double(expected), 'f', 0)
                         + QLocale().percent();
-                    u->m_statusPanel->setStatusText(
-                        bw::stringWithFormat(QStringLiteral("%@ %@"), percent, T::tr("downloaded.")));
+                    u->m_statusPanel->setStatusText(bw::stringWithFormat(QStringLiteral("%@ %@"), percent,
+                                                                         BWUpdaterTexts::tr("downloaded.")));
                 },
                 false);
         }
@@ -598,7 +601,8 @@ void BWUpdater::downloadErrorOccurred(const QString& operation, const QString& d
     QV_ASSERT_MAIN_THREAD();
     abandonUpdate();
     platform::logError(bw::stringWithFormat(QStringLiteral("ERROR %@ %@"), operation, description));
-    showUpdateErrorAlertWithInfo(T::tr("An error occurred while downloading the update. Please try again later."));
+    showUpdateErrorAlertWithInfo(
+        BWUpdaterTexts::tr("An error occurred while downloading the update. Please try again later."));
 }
 
 void BWUpdater::detachMountedImage()
@@ -636,7 +640,7 @@ void BWUpdater::mountDownload()
 {
     QV_ASSERT_MAIN_THREAD();
     if (m_verbose && m_statusPanel) {
-        m_statusPanel->beginActionWithTitle(T::tr("Mounting update..."), 0, QString());
+        m_statusPanel->beginActionWithTitle(BWUpdaterTexts::tr("Mounting update..."), 0, QString());
         m_statusPanel->setProgressValue(1.0);
     }
     if (m_sandboxed)
@@ -648,7 +652,8 @@ void BWUpdater::mountDownload()
         platform::logError(QStringLiteral("ERROR unpacking %1: %2")
                                .arg(m_downloadPath, error.empty() ? QStringLiteral("neither a zip file nor a squashfs image")
                                                                   : QString::fromStdString(error)));
-        showUpdateErrorAlertWithInfo(T::tr("An error occurred while mounting the update. Please try again later."));
+        showUpdateErrorAlertWithInfo(
+            BWUpdaterTexts::tr("An error occurred while mounting the update. Please try again later."));
         abandonUpdate();
         return;
     }
@@ -677,9 +682,10 @@ void BWUpdater::extractorDidFinish(BWUpdateExtractor& extractor)
         return;
     }
     if (m_statusPanel) {
-        m_statusPanel->beginActionWithTitle(T::tr("Ready to install"), 1.0, QString());
+        m_statusPanel->beginActionWithTitle(BWUpdaterTexts::tr("Ready to install"), 1.0, QString());
         m_statusPanel->setProgressValue(1.0);
-        m_statusPanel->setButtonTitle(T::tr("Install and Relaunch"), [this] { installAndRestart(); }, true);
+        m_statusPanel->setButtonTitle(
+            BWUpdaterTexts::tr("Install and Relaunch"), [this] { installAndRestart(); }, true);
         m_statusPanel->setButtonEnabled(true);
     }
     if (m_windows)
@@ -692,7 +698,8 @@ void BWUpdater::extractorDidFail(BWUpdateExtractor& extractor)
     if (&extractor != m_extractor.get())
         return;
     platform::logError(QStringLiteral("ERROR unpacking %1: %2").arg(m_downloadPath, extractor.failureReason()));
-    showUpdateErrorAlertWithInfo(T::tr("An error occurred while mounting the update. Please try again later."));
+    showUpdateErrorAlertWithInfo(
+        BWUpdaterTexts::tr("An error occurred while mounting the update. Please try again later."));
     abandonUpdate();
 }
 
@@ -702,7 +709,7 @@ QString BWUpdater::downloadedApplicationPath()
 {
     QV_ASSERT_MAIN_THREAD();
     if (m_statusPanel) {
-        m_statusPanel->beginActionWithTitle(T::tr("Installing update..."), 0, QString());
+        m_statusPanel->beginActionWithTitle(BWUpdaterTexts::tr("Installing update..."), 0, QString());
         m_statusPanel->setButtonEnabled(false);
         m_statusPanel->processPendingEvents();
     }
@@ -748,7 +755,7 @@ void BWUpdater::installAndRestart()
         abandonUpdate();
     };
     if (source.isEmpty()) {
-        fail(T::tr("An error occurred while installing. Please try again later."));
+        fail(BWUpdaterTexts::tr("An error occurred while installing. Please try again later."));
         return;
     }
     // The unpacked program must be this program and newer than the running one, whatever the feed said.
@@ -762,7 +769,7 @@ void BWUpdater::installAndRestart()
         platform::logError(QStringLiteral("ERROR: the downloaded program (%1, build %2) is not a newer %3 than build %4")
                                .arg(name, info.value(QStringLiteral("CFBundleVersion")).toString(), m_env.bundleName,
                                     m_env.bundleVersion));
-        fail(T::tr("An error occurred while installing. Please try again later."));
+        fail(BWUpdaterTexts::tr("An error occurred while installing. Please try again later."));
         return;
     }
 
@@ -806,18 +813,22 @@ void BWUpdater::installAndRestart()
         if (isAutomaticallyUpdating())
             abandonUpdate();
         else if (permissionProblem)
-            fail(T::tr("You do not have permission to write to the application's directory. Are you running off a "
-                       "disk image?"));
+            fail(BWUpdaterTexts::tr(
+                "You do not have permission to write to the application's directory. Are you running off a "
+                "disk image?"));
         else
-            fail(T::tr("An error occurred while installing. Please try again later."));
+            fail(BWUpdaterTexts::tr("An error occurred while installing. Please try again later."));
         return;
     }
     if (isAutomaticallyUpdating()) {
         const QString title = m_newestRelease ? m_newestRelease->title : QString();
-        const long answer = BWRunAlertPanel(
-            bw::stringWithFormat(T::tr("A new version of %@ has been installed"), m_env.displayName),
-            T::tr("%@ has been installed and will be ready to use next time %@ starts! Would you like to relaunch now?"),
-            T::tr("Relaunch Now"), T::tr("Relaunch Later"), QString(), title, m_env.displayName);
+        const long answer =
+            BWRunAlertPanel(bw::stringWithFormat(BWUpdaterTexts::tr("A new version of %@ has been installed"),
+                                                 m_env.displayName),
+                            BWUpdaterTexts::tr("%@ has been installed and will be ready to use next time %@ "
+                                               "starts! Would you like to relaunch now?"),
+                            BWUpdaterTexts::tr("Relaunch Now"), BWUpdaterTexts::tr("Relaunch Later"),
+                            QString(), title, m_env.displayName);
         if (answer == kBWAlertSecondButtonReturn) {
             abandonUpdate();
             return;

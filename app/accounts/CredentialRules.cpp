@@ -9,10 +9,9 @@ namespace app {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CredentialRules", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(CredentialRules)
+};
 
 struct CompiledRule {
     CredentialRule rule;
@@ -24,23 +23,32 @@ const std::array<CompiledRule, 4>& rules()
     static const std::array<CompiledRule, 4> table = [] {
         auto make = [](CredentialRule::Field field, const char* pattern, const char* title, const char* message) {
             const QString text = QString::fromLatin1(pattern);
-            return CompiledRule{{field, text, tr(title), tr(message)},
+            return CompiledRule{{field, text, Texts::tr(title), Texts::tr(message)},
                                 QRegularExpression(QRegularExpression::anchoredPattern(text))};
         };
         return std::array<CompiledRule, 4>{
             make(CredentialRule::Field::AccountName, "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}",
-                 "PayPal eMail Address",
-                 "The eMail address you have entered may be wrong. Please make sure you entered it correctly."),
+                 QT_TRANSLATE_NOOP("CredentialRules", "PayPal eMail Address"),
+                 QT_TRANSLATE_NOOP("CredentialRules", "The eMail address you have entered may be wrong. "
+                                                      "Please make sure you entered it correctly.")),
             make(CredentialRule::Field::Username, "[A-Z0-9a-z._%+-]+api[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}",
-                 "API Username",
-                 "The API username you have entered may be wrong. Please make sure you entered/copied it "
-                 "correctly."),
-            make(CredentialRule::Field::Password, "[A-Z0-9]{14,18}", "API Password",
-                 "The API password you have entered may be wrong. Please make sure you entered/copied it "
-                 "correctly."),
-            make(CredentialRule::Field::Signature, "[A-Za-z0-9.%_+-]{50,60}", "Signature",
-                 "The signature you have entered may be wrong. Please make sure you entered/copied it "
-                 "correctly."),
+                 QT_TRANSLATE_NOOP("CredentialRules", "API Username"),
+                 QT_TRANSLATE_NOOP(
+                     "CredentialRules",
+                     "The API username you have entered may be wrong. Please make sure you entered/copied it "
+                     "correctly.")),
+            make(CredentialRule::Field::Password, "[A-Z0-9]{14,18}",
+                 QT_TRANSLATE_NOOP("CredentialRules", "API Password"),
+                 QT_TRANSLATE_NOOP(
+                     "CredentialRules",
+                     "The API password you have entered may be wrong. Please make sure you entered/copied it "
+                     "correctly.")),
+            make(CredentialRule::Field::Signature, "[A-Za-z0-9.%_+-]{50,60}",
+                 QT_TRANSLATE_NOOP("CredentialRules", "Signature"),
+                 QT_TRANSLATE_NOOP(
+                     "CredentialRules",
+                     "The signature you have entered may be wrong. Please make sure you entered/copied it "
+                     "correctly.")),
         };
     }();
     return table;

@@ -20,15 +20,15 @@ namespace app::commands {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Commands", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Commands)
+};
 
 void presentWriteError(const QString& message)
 {
     platform::logError(message);
-    BWRunAlertPanel(tr("The CSV file could not be written."), QStringLiteral("%@"), tr("OK"), QString(), QString(), message);
+    BWRunAlertPanel(Texts::tr("The CSV file could not be written."), QStringLiteral("%@"), Texts::tr("OK"),
+                    QString(), QString(), message);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ CsvExportSteps defaultCsvExportSteps()
         const std::unique_ptr<QVCSVExport> exporter =
             QVCSVPropertyChooserWindowController::controller().viewController()->makeExport();
         // A long export shows its progress and can be stopped; a stopped one leaves no file.
-        QProgressDialog progress(tr("Exporting transactions…"), tr("Stop"), 0, 0,
+        QProgressDialog progress(Texts::tr("Exporting transactions…"), Texts::tr("Stop"), 0, 0,
                                  QApplication::activeWindow());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
@@ -55,7 +55,8 @@ CsvExportSteps defaultCsvExportSteps()
         });
         if (result.status != QVCSVExportResult::Status::Failed)
             return {};
-        return result.errorMessage.isEmpty() ? tr("The file could not be written.") : result.errorMessage;
+        return result.errorMessage.isEmpty() ? Texts::tr("The file could not be written.")
+                                             : result.errorMessage;
     };
     return steps;
 }
@@ -66,12 +67,12 @@ void exportCSV(QWidget* window, const TransactionList& list, const CsvExportStep
         return;
 
     QVPreferencesManager& preferences = QVPreferencesManager::sharedQVPreferencesManager();
-    auto* panel = new QFileDialog(window, tr("Export as CSV"));
+    auto* panel = new QFileDialog(window, Texts::tr("Export as CSV"));
     panel->setObjectName(QStringLiteral("csvSavePanel"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
-    panel->setNameFilter(tr("CSV files (*.csv)"));
+    panel->setNameFilter(Texts::tr("CSV files (*.csv)"));
     panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->setOption(QFileDialog::DontUseNativeDialog, qEnvironmentVariableIsSet("QUORVEL_GUI_TEST"));
     const QString directory = preferences.csvExportDirectory();

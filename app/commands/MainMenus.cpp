@@ -14,10 +14,9 @@ namespace app::commands {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Commands", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(Commands)
+};
 
 // A menu with the items in order; a separator is written as nullopt.
 QMenu* addMenu(QMenuBar* bar, const QString& title, const QString& objectName, const CommandCatalogue& catalogue,
@@ -41,31 +40,32 @@ void installMenus(QMainWindow& window, const CommandCatalogue& catalogue, const 
     QMenuBar* bar = window.menuBar();
     constexpr std::optional<Command> separator;
 
-    QMenu* program = addMenu(bar, tr("&Quorvel"), QStringLiteral("Quorvel"), catalogue,
+    QMenu* program = addMenu(bar, Texts::tr("&Quorvel"), QStringLiteral("Quorvel"), catalogue,
                              {Command::Preferences, separator, Command::Quit});
     // Directly after the preferences item, as long as a legacy image is there to be decrypted.
     if (options.removeEncryptionItem)
         program->insertAction(program->actions().value(1), catalogue.action(Command::RemoveEncryptionOfDatabase));
 
-    addMenu(bar, tr("&File"), QStringLiteral("File"), catalogue,
+    addMenu(bar, Texts::tr("&File"), QStringLiteral("File"), catalogue,
             {Command::AddSmartFolder, separator, Command::Save, Command::ExportCSV});
-    addMenu(bar, tr("&Edit"), QStringLiteral("Edit"), catalogue,
+    addMenu(bar, Texts::tr("&Edit"), QStringLiteral("Edit"), catalogue,
             {Command::Undo, Command::Redo, separator, Command::Find});
-    addMenu(bar, tr("&Transactions"), QStringLiteral("Transactions"), catalogue,
-            {Command::UpdateTransactions, separator, Command::RefundTransaction, Command::SendMoney, separator,
-             Command::SendMail, Command::AddToAddressBook, separator, Command::RemoveTransaction});
+    addMenu(bar, Texts::tr("&Transactions"), QStringLiteral("Transactions"), catalogue,
+            {Command::UpdateTransactions, separator, Command::RefundTransaction, Command::SendMoney,
+             separator, Command::SendMail, Command::AddToAddressBook, separator, Command::RemoveTransaction});
     if (options.debugMenu) {
-        QMenu* debug = addMenu(bar, tr("Debug"), QStringLiteral("Debug"), catalogue,
-                               {Command::DebugShowIntroPanel, Command::DebugDeleteAllTransactions, Command::DebugSaveAsXML});
+        QMenu* debug = addMenu(
+            bar, Texts::tr("Debug"), QStringLiteral("Debug"), catalogue,
+            {Command::DebugShowIntroPanel, Command::DebugDeleteAllTransactions, Command::DebugSaveAsXML});
         debug->menuAction()->setData(kDebugMenuTag);
     }
-    addMenu(bar, tr("&Help"), QStringLiteral("Help"), catalogue,
+    addMenu(bar, Texts::tr("&Help"), QStringLiteral("Help"), catalogue,
             {Command::CredentialsHelp, Command::VisitWebsite, separator, Command::ShowAboutPanel});
 }
 
 QToolBar* installToolbar(QMainWindow& window, const CommandCatalogue& catalogue)
 {
-    auto* toolbar = new QToolBar(tr("Toolbar"), &window);
+    auto* toolbar = new QToolBar(Texts::tr("Toolbar"), &window);
     toolbar->setObjectName(QStringLiteral("mainToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);

@@ -38,10 +38,9 @@ constexpr qsizetype kPrefetchStep = 512;
 // Lines read together: what they read stays in the processor's cache until they are written.
 constexpr size_t kBatchLines = 64;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QVCSVExport", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(QVCSVExport)
+};
 
 // The transaction entity's link to its additional information, where the export marks what it wrote.
 const store::RelationshipDescription* additionalInfoLink(const store::EntityDescription& entity)
@@ -553,7 +552,7 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
         return result;
     };
     if (!device.isOpen() || !device.isWritable())
-        return fail(tr("The CSV file could not be written because it is not open for writing."));
+        return fail(Texts::tr("The CSV file could not be written because it is not open for writing."));
 
     // Each batch's lines go to the device as they are collected, without another copy.
     const auto write = [&](const QByteArray& bytes) {
@@ -563,8 +562,8 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
     };
     const auto writeError = [&]() {
         const QString reason = device.errorString();
-        return fail(reason.isEmpty() ? tr("The CSV file could not be written.")
-                                     : tr("The CSV file could not be written: %1").arg(reason));
+        return fail(reason.isEmpty() ? Texts::tr("The CSV file could not be written.")
+                                     : Texts::tr("The CSV file could not be written: %1").arg(reason));
     };
 
     if (!m_transactions.empty())
@@ -781,7 +780,8 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
     if (!file.open(QIODevice::WriteOnly)) {
         QVCSVExportResult result;
         result.status = QVCSVExportResult::Status::Failed;
-        result.errorMessage = tr("The CSV file \"%1\" could not be created: %2").arg(filePath, file.errorString());
+        result.errorMessage =
+            Texts::tr("The CSV file \"%1\" could not be created: %2").arg(filePath, file.errorString());
         return result;
     }
     InfosToMark infosToMark;
@@ -789,9 +789,10 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
     if (result.ok() && !collected.readError().isEmpty()) {
         // A line left out for it would make an incomplete file look complete.
         result.status = QVCSVExportResult::Status::Failed;
-        result.errorMessage = tr("The CSV file \"%1\" was not written: transactions could not be read from the "
-                                 "database: %2")
-                                  .arg(filePath, collected.readError());
+        result.errorMessage =
+            Texts::tr("The CSV file \"%1\" was not written: transactions could not be read from the "
+                      "database: %2")
+                .arg(filePath, collected.readError());
     }
     if (!result.ok()) {
         file.cancelWriting();
@@ -799,7 +800,8 @@ QVCSVExportResult QVCSVExport::exportToFile(const QString& filePath, const QVCSV
     }
     if (!file.commit()) {
         result.status = QVCSVExportResult::Status::Failed;
-        result.errorMessage = tr("The CSV file \"%1\" could not be written: %2").arg(filePath, file.errorString());
+        result.errorMessage =
+            Texts::tr("The CSV file \"%1\" could not be written: %2").arg(filePath, file.errorString());
         return result;
     }
     // Marked only now: a file that was not written leaves every transaction to be exported again.

@@ -57,11 +57,12 @@ bool warnIfKeychainUnavailable()
     if (status.code != platform::KeychainStatus::Locked)
         return false;
     warn(QCoreApplication::translate("KeychainAvailability", "The keyring is locked"),
-         QCoreApplication::translate("KeychainAvailability",
-                                     "Quorvel keeps PayPal API credentials only in the desktop's keyring and cannot "
-                                     "read them while it is locked: until it is unlocked, the accounts are not "
-                                     "listed and nothing is downloaded. Nothing stored is lost. Unlock the keyring, "
-                                     "then choose \u201cDownload Transactions\u2026\u201d.\n\n%1"),
+         QCoreApplication::translate(
+             "KeychainAvailability",
+             "Quorvel keeps PayPal API credentials only in the desktop's keyring and cannot "
+             "read them while it is locked: until it is unlocked, the accounts are not "
+             "listed and nothing is downloaded. Nothing stored is lost. Unlock the keyring, "
+             "then choose “Download Transactions…”.\n\n%1"),
          status);
     return true;
 }

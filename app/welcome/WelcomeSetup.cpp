@@ -19,10 +19,9 @@ namespace app {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("WelcomeSetup", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(WelcomeSetup)
+};
 
 bool allFieldsFilled(const WelcomeEntries& entries)
 {
@@ -49,7 +48,7 @@ std::shared_ptr<QVPayPalAccount> createFirstAccount(AccountServices& services, c
 {
     store::ManagedObjectContext* context = services.managedObjectContext();
     if (!context) {
-        *problem = tr("The database could not be opened.");
+        *problem = Texts::tr("The database could not be opened.");
         return nullptr;
     }
     const QString uniqueID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -61,7 +60,7 @@ std::shared_ptr<QVPayPalAccount> createFirstAccount(AccountServices& services, c
         return nullptr;
     auto account = context->insertNewObject<QVPayPalAccount>();
     if (!account) {
-        *problem = tr("The account could not be created.");
+        *problem = Texts::tr("The account could not be created.");
         return nullptr;
     }
     account->setName(entries.accountName);
@@ -77,9 +76,11 @@ WelcomeDone finishWelcome(AccountServices& services, const WelcomeEntries& entri
     WelcomeDone done;
     const bool hadCredentials = !QVAccountManager::sharedQVAccountManager().allPaypalAPICredentials().isEmpty();
     if (!hadCredentials && !allFieldsFilled(entries)) {
-        BWRunAlertPanel(tr("Not all fields filled in"),
-                        tr("Please make sure all fields are filled in. Quorvel cannot create a new account otherwise"),
-                        tr("OK"), QString(), QString());
+        BWRunAlertPanel(
+            Texts::tr("Not all fields filled in"),
+            Texts::tr(
+                "Please make sure all fields are filled in. Quorvel cannot create a new account otherwise"),
+            Texts::tr("OK"), QString(), QString());
         done.outcome = WelcomeDone::Outcome::MissingFields;
         return done;
     }
@@ -88,8 +89,8 @@ WelcomeDone finishWelcome(AccountServices& services, const WelcomeEntries& entri
             QString problem;
             done.account = createFirstAccount(services, entries, &problem);
             if (!done.account) {
-                BWRunAlertPanel(tr("The account could not be created"), QStringLiteral("%@"), tr("OK"), QString(),
-                                QString(), problem);
+                BWRunAlertPanel(Texts::tr("The account could not be created"), QStringLiteral("%@"),
+                                Texts::tr("OK"), QString(), QString(), problem);
                 done.outcome = WelcomeDone::Outcome::KeychainProblem;
                 return done;
             }

@@ -19,6 +19,15 @@
 #include <cstring>
 #include <filesystem>
 
+namespace
+{
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(FileManagerSecurityExtensions)
+};
+
+} // namespace
+
 namespace bw::filemanager {
 
 namespace {
@@ -69,11 +78,10 @@ bool renamed(const QString& from, const QString& to, std::error_code& ec)
 // why it failed, empty on success.
 QString replaceThroughTheTrash(const QString& source, const QString& destination)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("FileManagerSecurityExtensions", text); };
     const QFileInfo target(destination);
     const QString work = QDir(target.absolutePath()).filePath(QStringLiteral(".%1.replacing").arg(target.fileName()));
     if (itemExists(work) || !QDir().mkdir(work))
-        return tr("%1 could not be replaced: %2 is in the way.").arg(destination, work);
+        return Texts::tr("%1 could not be replaced: %2 is in the way.").arg(destination, work);
     const QString staged = work + QStringLiteral("/new");
     const QString aside = work + QLatin1Char('/') + target.fileName(); // the name it has in the Trash
     const auto cleanUp = [&] { QDir().rmdir(work); }; // only ever removes the folder when it is empty
@@ -83,7 +91,8 @@ QString replaceThroughTheTrash(const QString& source, const QString& destination
     if (!renamed(source, staged, ec)) {
         if (ec != std::errc::cross_device_link) {
             cleanUp();
-            return tr("%1 could not be moved to %2: %3").arg(source, destination, QString::fromLocal8Bit(ec.message()));
+            return Texts::tr("%1 could not be moved to %2: %3")
+                .arg(source, destination, QString::fromLocal8Bit(ec.message()));
         }
         std::filesystem::copy(QFile::encodeName(source).toStdString(), QFile::encodeName(staged).toStdString(),
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
@@ -91,7 +100,8 @@ QString replaceThroughTheTrash(const QString& source, const QString& destination
             std::error_code ignored;
             std::filesystem::remove_all(QFile::encodeName(staged).toStdString(), ignored);
             cleanUp();
-            return tr("%1 could not be copied to %2: %3").arg(source, destination, QString::fromLocal8Bit(ec.message()));
+            return Texts::tr("%1 could not be copied to %2: %3")
+                .arg(source, destination, QString::fromLocal8Bit(ec.message()));
         }
         copied = true;
     }
@@ -106,21 +116,22 @@ QString replaceThroughTheTrash(const QString& source, const QString& destination
 
     if (!renamed(destination, aside, ec)) {
         unstage();
-        return tr("%1 could not be moved aside: %2").arg(destination, QString::fromLocal8Bit(ec.message()));
+        return Texts::tr("%1 could not be moved aside: %2")
+            .arg(destination, QString::fromLocal8Bit(ec.message()));
     }
     if (!renamed(staged, destination, ec)) {
         const QString reason = QString::fromLocal8Bit(ec.message());
         std::error_code ignored;
         renamed(aside, destination, ignored);
         unstage();
-        return tr("%1 could not be moved to %2: %3").arg(source, destination, reason);
+        return Texts::tr("%1 could not be moved to %2: %3").arg(source, destination, reason);
     }
     if (!movedToTrash(aside)) {
         std::error_code ignored;
         renamed(destination, staged, ignored);
         renamed(aside, destination, ignored);
         unstage();
-        return tr("%1 could not be moved to the Trash.").arg(destination);
+        return Texts::tr("%1 could not be moved to the Trash.").arg(destination);
     }
     cleanUp();
     if (copied) {

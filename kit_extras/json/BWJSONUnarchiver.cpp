@@ -19,10 +19,9 @@ const QString kDictionary = QStringLiteral("NSDictionary");
 const QString kArray = QStringLiteral("NSArray");
 const QString kSet = QStringLiteral("NSSet");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("BWJSONUnarchiver", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(BWJSONUnarchiver)
+};
 
 bool isIndexKey(const QString& key)
 {
@@ -41,7 +40,7 @@ BWJSONUnarchiver::Result BWJSONUnarchiver::unarchiveObjectWithData(const QByteAr
                                                                    qsizetype maximumBytes)
 {
     if (data.size() > maximumBytes) {
-        const QString message = tr("The archive is larger than %1 bytes.").arg(maximumBytes);
+        const QString message = Texts::tr("The archive is larger than %1 bytes.").arg(maximumBytes);
         platform::logError(QStringLiteral("BWJSONUnarchiver: error deserializing JSON: %1").arg(message));
         return {QVariant(), bw::error::bw_errorWithLocalizedDescription(message)};
     }
@@ -49,14 +48,15 @@ BWJSONUnarchiver::Result BWJSONUnarchiver::unarchiveObjectWithData(const QByteAr
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        const QString message = tr("The archive is not valid JSON: %1 at offset %2.")
+        const QString message = Texts::tr("The archive is not valid JSON: %1 at offset %2.")
                                     .arg(parseError.errorString())
                                     .arg(parseError.offset);
         platform::logError(QStringLiteral("BWJSONUnarchiver: error deserializing JSON: %1").arg(message));
         return {QVariant(), bw::error::bw_errorWithLocalizedDescription(message)};
     }
     if (!document.isObject())
-        return {QVariant(), bw::error::bw_errorWithLocalizedDescription(tr("The archive does not hold a JSON object."))};
+        return {QVariant(), bw::error::bw_errorWithLocalizedDescription(
+                                Texts::tr("The archive does not hold a JSON object."))};
     return unarchiveObjectWithDictionary(document.object(), registry);
 }
 
@@ -121,24 +121,24 @@ QVariant BWJSONUnarchiver::decodeValue(const QString& className, const QJsonValu
         return QVariant();
     if (className == kString) {
         if (!value.isString()) {
-            fail(tr("A string entry holds another kind of value."));
+            fail(Texts::tr("A string entry holds another kind of value."));
             return QVariant();
         }
         return value.toString();
     }
     if (className == kNumber) {
         if (!value.isDouble() && !value.isBool()) {
-            fail(tr("A number entry holds another kind of value."));
+            fail(Texts::tr("A number entry holds another kind of value."));
             return QVariant();
         }
         return value.toVariant();
     }
     if (!value.isObject()) {
-        fail(tr("A container or object entry is not a JSON object."));
+        fail(Texts::tr("A container or object entry is not a JSON object."));
         return QVariant();
     }
     if (m_dictionaryStack.size() > kMaximumDepth) {
-        fail(tr("The archive is nested too deeply."));
+        fail(Texts::tr("The archive is nested too deeply."));
         return QVariant();
     }
     m_dictionaryStack.append(value.toObject());
@@ -176,7 +176,7 @@ QVariant BWJSONUnarchiver::decodeObjectWithClassname(const QString& className)
             return QVariant();
         QStringList keys = map->keys();
         if (!std::all_of(keys.cbegin(), keys.cend(), isIndexKey)) {
-            fail(tr("An array or set entry has a key that is not an index."));
+            fail(Texts::tr("An array or set entry has a key that is not an index."));
             return QVariant();
         }
         // By number, so element 1,000,000 and later keep their places.
@@ -193,14 +193,14 @@ QVariant BWJSONUnarchiver::decodeObjectWithClassname(const QString& className)
     }
     const BWJSONClassRegistry::Factory* factory = m_registry.factoryFor(className);
     if (!factory) {
-        fail(tr("The archive holds an object of the unknown kind \"%1\".").arg(className.left(100)));
+        fail(Texts::tr("The archive holds an object of the unknown kind \"%1\".").arg(className.left(100)));
         return QVariant();
     }
     const BWCodingPtr object = (*factory)(*this);
     if (m_error)
         return QVariant();
     if (!object) {
-        fail(tr("An object of the kind \"%1\" could not be read.").arg(className));
+        fail(Texts::tr("An object of the kind \"%1\" could not be read.").arg(className));
         return QVariant();
     }
     return QVariant::fromValue(object);
@@ -216,7 +216,7 @@ std::optional<double> BWJSONUnarchiver::numberForKey(const QString& key)
     if (value.isBool())
         return value.toBool() ? 1.0 : 0.0;
     if (!value.isDouble()) {
-        fail(tr("The entry \"%1\" is not a number.").arg(key));
+        fail(Texts::tr("The entry \"%1\" is not a number.").arg(key));
         return std::nullopt;
     }
     return value.toDouble();
@@ -240,7 +240,7 @@ qint32 BWJSONUnarchiver::decodeInt32ForKey(const QString& key)
         return 0;
     if (!(*number >= std::numeric_limits<qint32>::min() && *number <= std::numeric_limits<qint32>::max())
         || std::trunc(*number) != *number) {
-        fail(tr("The entry \"%1\" is not a 32-bit integer.").arg(key));
+        fail(Texts::tr("The entry \"%1\" is not a 32-bit integer.").arg(key));
         return 0;
     }
     return qint32(*number);
@@ -259,7 +259,7 @@ qint64 BWJSONUnarchiver::decodeInt64ForKey(const QString& key)
         return variant.toLongLong();
     const double d = value.toDouble();
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d) {
-        fail(tr("The entry \"%1\" is not a 64-bit integer.").arg(key));
+        fail(Texts::tr("The entry \"%1\" is not a 64-bit integer.").arg(key));
         return 0;
     }
     return qint64(d);
@@ -271,7 +271,7 @@ float BWJSONUnarchiver::decodeFloatForKey(const QString& key)
     if (!number)
         return 0.0f;
     if (std::fabs(*number) > double(std::numeric_limits<float>::max())) {
-        fail(tr("The entry \"%1\" is out of range for a float.").arg(key));
+        fail(Texts::tr("The entry \"%1\" is out of range for a float.").arg(key));
         return 0.0f;
     }
     return float(*number);

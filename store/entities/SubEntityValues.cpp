@@ -297,7 +297,8 @@ const CsvColumns& paymentItemColumns()
             {"options", QT_TRANSLATE_NOOP("Localizable", "options of item")},
         });
         // Named in the header texts although not among the exported keys.
-        c.headerNames.insert(QStringLiteral("eBayItemTxnId"), qv::localized("eBay item transaction id"));
+        c.headerNames.insert(QStringLiteral("eBayItemTxnId"),
+                             qv::localized(QT_TRANSLATE_NOOP("Localizable", "eBay item transaction id")));
         return c;
     }();
     return columns;

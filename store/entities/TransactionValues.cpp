@@ -23,6 +23,72 @@ QDateTime localDateTime(std::int64_t microseconds)
     return QDateTime::fromMSecsSinceEpoch(floorDiv(microseconds, 1000), Qt::LocalTime);
 }
 
+// PayPal's values that the table and the detail view show through the strings table: statuses, pending
+// reasons, transaction and payment types, and the payer's and address's status. Only the strings table
+// reads this list; a value not in it is shown as PayPal sent it.
+[[maybe_unused]] constexpr const char* kPayPalValueTexts[] = {
+    QT_TRANSLATE_NOOP("Localizable", "None"),
+    QT_TRANSLATE_NOOP("Localizable", "Completed"),
+    QT_TRANSLATE_NOOP("Localizable", "Completed-Funds-Held"),
+    QT_TRANSLATE_NOOP("Localizable", "Cleared"),
+    QT_TRANSLATE_NOOP("Localizable", "Uncleared"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (address)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (authorization)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (echeck)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (intl)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (multi-currency)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (order)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (paymentreview)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (unilateral)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (upgrade)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (verify)"),
+    QT_TRANSLATE_NOOP("Localizable", "Pending (other)"),
+    QT_TRANSLATE_NOOP("Localizable", "In-Progress"),
+    QT_TRANSLATE_NOOP("Localizable", "Processed"),
+    QT_TRANSLATE_NOOP("Localizable", "Created"),
+    QT_TRANSLATE_NOOP("Localizable", "Paid"),
+    QT_TRANSLATE_NOOP("Localizable", "Placed"),
+    QT_TRANSLATE_NOOP("Localizable", "Held"),
+    QT_TRANSLATE_NOOP("Localizable", "Unclaimed"),
+    QT_TRANSLATE_NOOP("Localizable", "Returned"),
+    QT_TRANSLATE_NOOP("Localizable", "Removed"),
+    QT_TRANSLATE_NOOP("Localizable", "Denied"),
+    QT_TRANSLATE_NOOP("Localizable", "Failed"),
+    QT_TRANSLATE_NOOP("Localizable", "Expired"),
+    QT_TRANSLATE_NOOP("Localizable", "Voided"),
+    QT_TRANSLATE_NOOP("Localizable", "Canceled"),
+    QT_TRANSLATE_NOOP("Localizable", "Canceled-Reversal"),
+    QT_TRANSLATE_NOOP("Localizable", "Refunded"),
+    QT_TRANSLATE_NOOP("Localizable", "Partially-Refunded"),
+    QT_TRANSLATE_NOOP("Localizable", "Partially Refunded"),
+    QT_TRANSLATE_NOOP("Localizable", "Reversed"),
+    QT_TRANSLATE_NOOP("Localizable", "Payment"),
+    QT_TRANSLATE_NOOP("Localizable", "Refund"),
+    QT_TRANSLATE_NOOP("Localizable", "Transfer"),
+    QT_TRANSLATE_NOOP("Localizable", "Bill"),
+    QT_TRANSLATE_NOOP("Localizable", "Donation"),
+    QT_TRANSLATE_NOOP("Localizable", "Fee"),
+    QT_TRANSLATE_NOOP("Localizable", "Currency Conversion"),
+    QT_TRANSLATE_NOOP("Localizable", "Authorization"),
+    QT_TRANSLATE_NOOP("Localizable", "Reversal"),
+    QT_TRANSLATE_NOOP("Localizable", "Shipping"),
+    QT_TRANSLATE_NOOP("Localizable", "Subscription Creation"),
+    QT_TRANSLATE_NOOP("Localizable", "Subscription Cancellation"),
+    QT_TRANSLATE_NOOP("Localizable", "Subscription Payment"),
+    QT_TRANSLATE_NOOP("Localizable", "Cart"),
+    QT_TRANSLATE_NOOP("Localizable", "Express-Checkout"),
+    QT_TRANSLATE_NOOP("Localizable", "Web-Accept"),
+    QT_TRANSLATE_NOOP("Localizable", "Merchant Payment"),
+    QT_TRANSLATE_NOOP("Localizable", "Send-Money (instant)"),
+    QT_TRANSLATE_NOOP("Localizable", "Send-Money (echeck)"),
+    QT_TRANSLATE_NOOP("Localizable", "Send-Money (none)"),
+    QT_TRANSLATE_NOOP("Localizable", "verified"),
+    QT_TRANSLATE_NOOP("Localizable", "unverified"),
+    QT_TRANSLATE_NOOP("Localizable", "Confirmed"),
+    QT_TRANSLATE_NOOP("Localizable", "Unconfirmed"),
+};
+
 } // namespace
 
 long component(CalendarUnit unit, std::int64_t microseconds)
@@ -180,9 +246,10 @@ QVTwoLinesData twoLineItems(const QList<ItemSummary>& items)
     }
     QString countLine;
     if (items.size() >= 2)
-        countLine = qv::localized("%lu items").replace(QStringLiteral("%lu"), QString::number(items.size()));
+        countLine = qv::localized(QT_TRANSLATE_NOOP("Localizable", "%lu items"))
+                        .replace(QStringLiteral("%lu"), QString::number(items.size()));
     else if (items.size() == 1)
-        countLine = qv::localized("1 item");
+        countLine = qv::localized(QT_TRANSLATE_NOOP("Localizable", "1 item"));
     const QString name = largest ? largest->name : QString();
     return QVTwoLinesData(name, countLine, largest ? QVSortValue::text(name) : QVSortValue());
 }

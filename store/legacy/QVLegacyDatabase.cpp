@@ -30,10 +30,9 @@ namespace {
 
 constexpr int kCopyOutDelayMsecs = 500;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QVLegacyDatabase", text);
-}
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(QVLegacyDatabase)
+};
 
 // Moves without ever replacing what is at the target.
 QString moveExclusively(const QString& from, const QString& to)
@@ -41,7 +40,8 @@ QString moveExclusively(const QString& from, const QString& to)
     const int error = platform::renameNoReplace(from, to);
     if (error == 0)
         return {};
-    return tr("Could not move “%1” to “%2”: %3").arg(from, to, QString::fromLocal8Bit(std::strerror(error)));
+    return Texts::tr("Could not move “%1” to “%2”: %3")
+        .arg(from, to, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -79,8 +79,8 @@ QVLegacyDatabase::QVLegacyDatabase(Environment environment)
         m_env.terminate = [] { QCoreApplication::exit(0); };
     if (!m_env.presentError)
         m_env.presentError = [](const QString& message) {
-            BWRunCriticalAlertPanel(tr("Encryption could not be removed"), QStringLiteral("%@"), tr("OK"), QString(),
-                                    QString(), message);
+            BWRunCriticalAlertPanel(Texts::tr("Encryption could not be removed"), QStringLiteral("%@"),
+                                    Texts::tr("OK"), QString(), QString(), message);
         };
 }
 
@@ -190,11 +190,11 @@ QVLegacyDatabase::MountResult QVLegacyDatabase::mountDiskImageAtStartupWithPassw
         // not sent to retype a correct passphrase in vain.
         const bool passphraseRefused = error->userInfo.value(QStringLiteral("passphraseRefused")).toBool();
         const QString message = error->code == kQVDiskImageErrorNoMountPoint && passphraseRefused
-                                    ? tr("Please make sure you entered the correct password")
-                                    : tr("Please make sure you entered the correct password") +
+                                    ? Texts::tr("Please make sure you entered the correct password")
+                                    : Texts::tr("Please make sure you entered the correct password") +
                                           QStringLiteral("\n\n") + error->localizedDescription;
-        BWRunAlertPanel(tr("Cannot access protected database"), QStringLiteral("%@"), tr("OK"), QString(), QString(),
-                        message);
+        BWRunAlertPanel(Texts::tr("Cannot access protected database"), QStringLiteral("%@"), Texts::tr("OK"),
+                        QString(), QString(), message);
         given.reset();
         lookIntoKeychain = false;
     }
@@ -204,9 +204,9 @@ bool QVLegacyDatabase::removeEncryptionOfDatabaseShowWarning(bool showWarning)
 {
     QV_ASSERT_MAIN_THREAD();
     if (showWarning &&
-        BWRunCriticalAlertPanel(tr("Remove Encryption"),
-                                tr("Do you really want to remove encryption? This can not be undone."), tr("OK"),
-                                tr("Cancel"), QString()) != kBWAlertFirstButtonReturn)
+        BWRunCriticalAlertPanel(Texts::tr("Remove Encryption"),
+                                Texts::tr("Do you really want to remove encryption? This can not be undone."),
+                                Texts::tr("OK"), Texts::tr("Cancel"), QString()) != kBWAlertFirstButtonReturn)
         return false;
 
     const std::shared_ptr<QVDiskImage> image = diskImage();
@@ -221,11 +221,12 @@ bool QVLegacyDatabase::removeEncryptionOfDatabaseShowWarning(bool showWarning)
     // Everything that can be checked comes before the first change, so a stop leaves the files as
     // they were and the next launch can try again.
     if (!QFileInfo(source).isFile()) {
-        m_env.presentError(tr("There is no database at “%1”.").arg(source));
+        m_env.presentError(Texts::tr("There is no database at “%1”.").arg(source));
         return false;
     }
     if (QFileInfo::exists(renamedImage)) {
-        m_env.presentError(tr("The database image cannot be renamed: “%1” exists already.").arg(renamedImage));
+        m_env.presentError(
+            Texts::tr("The database image cannot be renamed: “%1” exists already.").arg(renamedImage));
         return false;
     }
 
@@ -272,10 +273,11 @@ bool QVLegacyDatabase::useLegacyImageAtLaunch(QObject* context)
     if (mountDiskImageAtStartupWithPassword(std::nullopt, true) == MountResult::Quit)
         return false;
     // Said before anything is copied: the program restarts by itself once the store is out.
-    BWRunCriticalAlertPanel(tr("Encryption feature removed"),
-                            tr("Quorvel is currently configured to use an encrypted database. This feature is no longer "
-                               "supported. Quorvel will now decrypt your database and restart itself afterwards."),
-                            tr("OK"), QString(), QString());
+    BWRunCriticalAlertPanel(
+        Texts::tr("Encryption feature removed"),
+        Texts::tr("Quorvel is currently configured to use an encrypted database. This feature is no longer "
+                  "supported. Quorvel will now decrypt your database and restart itself afterwards."),
+        Texts::tr("OK"), QString(), QString());
     QTimer::singleShot(kCopyOutDelayMsecs, context, [this] { removeEncryptionOfDatabaseShowWarning(false); });
     return true;
 }

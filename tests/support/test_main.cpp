@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyleFactory>
@@ -21,6 +24,22 @@ namespace {
 class FreshPostingPerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { platform::resetMainThreadPostingForTests(); }
 };
+
+// Screenshots show the windows in the session's language, as the program would: its strings table
+// and Qt's own, from the build's resources.
+void installScreenshotTranslations(QCoreApplication& application)
+{
+    const QString binary = qEnvironmentVariable(
+        "QUORVEL_TEST_BINARY_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    auto* qt = new QTranslator(&application);
+    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    auto* ours = new QTranslator(&application);
+    if (ours->load(QLocale(), QStringLiteral("quorvel"), QStringLiteral("_"),
+                   binary + QStringLiteral("/resources/translations")))
+        QCoreApplication::installTranslator(ours);
+}
 
 } // namespace
 
@@ -58,6 +77,8 @@ int main(int argc, char** argv)
             dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
             QApplication::setPalette(dark);
         }
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_SCREENSHOT_DIR"))
+            installScreenshotTranslations(*app);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
