@@ -77,8 +77,19 @@ QString cleanedField(const QString& value, FieldKind kind)
     return out;
 }
 
+// Appends a value as a field of the file (Clean) or as the bare text its column shows.
+template <bool Clean>
+void put(QString& line, const QString& value, FieldKind kind)
+{
+    if constexpr (Clean)
+        appendField(line, value, kind);
+    else
+        line += value;
+}
+
 // "%.{precision}f" with a point, padded on the left with blanks to width like printf. A finite
 // number gives a plain number, which is written as it is.
+template <bool Clean>
 void appendFixed(QString& line, double value, int precision, int width = 0)
 {
     char buffer[400];
@@ -87,8 +98,8 @@ void appendFixed(QString& line, double value, int precision, int width = 0)
         return;
     const qsizetype length = result.ptr - buffer;
     if (!std::isfinite(value)) {
-        appendField(line, QString(qMax<qsizetype>(0, width - length), u' ') + QLatin1StringView(buffer, length),
-                    FieldKind::Value);
+        put<Clean>(line, QString(qMax<qsizetype>(0, width - length), u' ') + QLatin1StringView(buffer, length),
+                   FieldKind::Value);
         return;
     }
     for (qsizetype i = length; i < width; ++i)
@@ -96,19 +107,21 @@ void appendFixed(QString& line, double value, int precision, int width = 0)
     line += QLatin1StringView(buffer, length);
 }
 
+template <bool Clean>
 void appendNumber(QString& line, int value)
 {
     if (value >= 0)
         appendDigits(line, value, 0);
     else
-        appendField(line, QString::number(value), FieldKind::Value);
+        put<Clean>(line, QString::number(value), FieldKind::Value);
 }
 
 // A date column's ISO date; a year outside 0..9999 is cleaned like any value (its sign guarded).
+template <bool Clean>
 void appendIsoDateField(QString& line, const QDate& date)
 {
     if (date.year() < 0 || date.year() > 9999)
-        appendField(line, isoDate(date), FieldKind::Value);
+        put<Clean>(line, isoDate(date), FieldKind::Value);
     else
         appendIsoDate(line, date);
 }
@@ -206,7 +219,7 @@ qint64 LocalClock::localMSecs(qint64 utcMSecs)
 
 struct LinePlan::Column {
     enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnStatusDescription,
-                                 OwnTypeDescription, OwnOther, TransactionAttribute, Related, RelatedFlag,
+                                 OwnTypeDescription, TransactionAttribute, Related, RelatedFlag,
                                  RelatedAmount, RelatedCountry, RelatedUtcDate, None };
     Source source = Source::None;
     OwnKey ownKey = OwnKey::PaymentDateString;
@@ -250,8 +263,6 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
                 column.source = Column::Source::OwnStatusDescription;
             else if (*own == OwnKey::TransactionTypeDescription)
                 column.source = Column::Source::OwnTypeDescription;
-            else
-                column.source = Column::Source::OwnOther;
         } else if (const qsizetype dot = keyPath.lastIndexOf(u'.'); dot < 0) {
             // A stored attribute of the transaction that the catalogue does not offer.
             column.source = Column::Source::TransactionAttribute;
@@ -461,8 +472,6 @@ const LinePlan::RowLayout* LinePlan::rowLayout(const store::EntityDescription& t
             column.secondField = field(under(prefix, attributeName(link, column.second)));
             break;
         }
-        case Source::OwnOther:
-            return nullptr;
         case Source::None:
             break;
         }
@@ -646,10 +655,6 @@ void LineBatch::readColumn(qsizetype c)
             cell(r, c) = {nullptr, valueAt(objects[size_t(r)], column.slot)};
         return;
     }
-    case Source::OwnOther:
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], *m_links).value(column.ownKey)), nullptr};
-        return;
     case Source::TransactionAttribute:
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {own(storedString(*m_transactions[size_t(r)], column.key)), nullptr};
@@ -791,6 +796,7 @@ void LineBatch::readRows(const store::EntityDescription& entity, const store::Va
 
 // --- writing a line ---
 
+template <bool Clean>
 void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const
 {
     if (!date.has)
@@ -805,47 +811,47 @@ void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, 
     };
     switch (key) {
     case OwnKey::PaymentDateString:
-        appendField(line, *date.shortDate + u' ' + medium(), FieldKind::Value);
+        put<Clean>(line, *date.shortDate + u' ' + medium(), FieldKind::Value);
         return;
     case OwnKey::PaymentDateDesciption: {
         // UTC straight from the stored instant: no time-zone conversion needed.
         const DateTimeParts utc = partsOf(floorDiv(date.microseconds, 1000));
-        appendIsoDateField(line, utc.date);
+        appendIsoDateField<Clean>(line, utc.date);
         line += u' ';
         appendIsoTime(line, utc.time);
         line += u" +0000";
         return;
     }
     case OwnKey::DateOnlyDescription:
-        appendIsoDateField(line, local().date);
+        appendIsoDateField<Clean>(line, local().date);
         return;
     case OwnKey::TimeOnlyDescription:
         appendIsoTime(line, local().time);
         return;
     case OwnKey::LocalizedDateOnlyDescription:
-        appendField(line, *date.shortDate, FieldKind::Value);
+        put<Clean>(line, *date.shortDate, FieldKind::Value);
         return;
     case OwnKey::LocalizedTimeOnlyDescription:
-        appendField(line, medium(), FieldKind::Value);
+        put<Clean>(line, medium(), FieldKind::Value);
         return;
     case OwnKey::YearString:
-        appendNumber(line, local().date.year());
+        appendNumber<Clean>(line, local().date.year());
         return;
     case OwnKey::Quarter:
         line += u'q';
         line += QChar(u'0' + (local().date.month() - 1) / 3 + 1);
         return;
     case OwnKey::Day:
-        appendNumber(line, local().date.day());
+        appendNumber<Clean>(line, local().date.day());
         return;
     case OwnKey::Hour:
-        appendNumber(line, local().time.hour());
+        appendNumber<Clean>(line, local().time.hour());
         return;
     case OwnKey::Minute:
-        appendNumber(line, local().time.minute());
+        appendNumber<Clean>(line, local().time.minute());
         return;
     case OwnKey::Second:
-        appendNumber(line, local().time.second());
+        appendNumber<Clean>(line, local().time.second());
         return;
     default:
         return;
@@ -867,59 +873,75 @@ const QString& LineBatch::describe(bool status, const QString* first, const QStr
     return m_descriptions.back().text;
 }
 
-void LineBatch::appendLine(qsizetype row, QString& line) const
+namespace {
+
+const QString* textOf(const store::Value* value)
+{
+    return value ? value->stringPointer() : nullptr;
+}
+
+std::optional<double> numberOf(const store::Value* value)
+{
+    return value ? value->toOptionalDouble() : std::nullopt;
+}
+
+} // namespace
+
+template <bool Clean>
+void LineBatch::appendValue(qsizetype row, qsizetype c, QString& line, QString& mediumTime) const
 {
     using Source = LinePlan::Column::Source;
-    const auto textOf = [](const Cell& value) -> const QString* {
-        return value.text ? value.text : value.value ? value.value->stringPointer() : nullptr;
-    };
-    const auto numberOf = [](const Cell& value) {
-        return value.value ? value.value->toOptionalDouble() : std::nullopt;
-    };
+    const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+    const Cell& value = cell(row, c);
+    switch (column.source) {
+    case Source::OwnDate:
+        appendDateValue<Clean>(m_dates[size_t(row)], column.ownKey, line, mediumTime);
+        return;
+    case Source::OwnAmount:
+    case Source::RelatedAmount:
+        if (const auto number = numberOf(value.value))
+            appendFixed<Clean>(line, *number, 2);
+        return;
+    case Source::OwnNumber:
+        if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
+            appendFixed<Clean>(line, numberOf(value.value).value_or(0.0), 4, 6);
+        else
+            appendFixed<Clean>(line, numberOf(value.value).value_or(0.0), 2);
+        return;
+    case Source::OwnStatusDescription:
+    case Source::OwnTypeDescription:
+        put<Clean>(line, describe(column.source == Source::OwnStatusDescription, textOf(value.value), textOf(value.second)),
+                   column.kind);
+        return;
+    case Source::RelatedFlag:
+        line += value.value && value.value->toBool() ? u'1' : u'0';
+        return;
+    case Source::RelatedUtcDate: {
+        const auto date = value.value ? value.value->toTimestamp() : std::nullopt;
+        put<Clean>(line, qv::values::closingDateDescription(date ? std::optional(date->microseconds) : std::nullopt),
+                   column.kind);
+        return;
+    }
+    default:
+        if (const QString* text = value.text ? value.text : textOf(value.value))
+            put<Clean>(line, *text, column.kind);
+        return;
+    }
+}
+
+QString LineBatch::text(qsizetype row, qsizetype column) const
+{
+    QString text, mediumTime;
+    appendValue<false>(row, column, text, mediumTime);
+    return text;
+}
+
+void LineBatch::appendLine(qsizetype row, QString& line) const
+{
     const QChar separator = m_plan.m_separator;
     QString mediumTime;
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
-        const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
-        const Cell& value = cell(row, c);
-        switch (column.source) {
-        case Source::OwnDate:
-            appendDateValue(m_dates[size_t(row)], column.ownKey, line, mediumTime);
-            break;
-        case Source::OwnAmount:
-            if (const auto number = numberOf(value))
-                appendFixed(line, *number, 2);
-            break;
-        case Source::OwnNumber:
-            if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
-                appendFixed(line, numberOf(value).value_or(0.0), 4, 6);
-            else
-                appendFixed(line, numberOf(value).value_or(0.0), 2);
-            break;
-        case Source::OwnStatusDescription:
-        case Source::OwnTypeDescription: {
-            const QString* first = value.value ? value.value->stringPointer() : nullptr;
-            const QString* second = value.second ? value.second->stringPointer() : nullptr;
-            appendField(line, describe(column.source == Source::OwnStatusDescription, first, second), column.kind);
-            break;
-        }
-        case Source::RelatedFlag:
-            line += value.value && value.value->toBool() ? u'1' : u'0';
-            break;
-        case Source::RelatedUtcDate: {
-            const auto date = value.value ? value.value->toTimestamp() : std::nullopt;
-            appendField(line, qv::values::closingDateDescription(date ? std::optional(date->microseconds) : std::nullopt),
-                        column.kind);
-            break;
-        }
-        case Source::RelatedAmount:
-            if (const auto number = numberOf(value))
-                appendFixed(line, *number, 2);
-            break;
-        default:
-            if (const QString* text = textOf(value))
-                appendField(line, *text, column.kind);
-            break;
-        }
+        appendValue<true>(row, c, line, mediumTime);
         line += separator;
     }
     const qsizetype keys = m_plan.m_itemKeys.size();
@@ -927,9 +949,9 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
         for (qsizetype k = 0; k < keys; ++k) {
             const Cell& value = cell(row, qsizetype(m_plan.m_columns.size()) + qsizetype(i) * keys + k);
             if (k == m_plan.m_itemAmountKey) {
-                if (const auto number = numberOf(value))
-                    appendFixed(line, *number, 2);
-            } else if (const QString* text = textOf(value)) {
+                if (const auto number = numberOf(value.value))
+                    appendFixed<true>(line, *number, 2);
+            } else if (const QString* text = value.text ? value.text : textOf(value.value)) {
                 appendField(line, *text, m_plan.m_itemKinds[size_t(k)]);
             }
             line += separator;

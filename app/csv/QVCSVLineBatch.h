@@ -3,7 +3,7 @@
 // value it needs, one column over all its transactions (the reads of independent objects then
 // overlap in memory instead of waiting for each other), and then writes each line from what it
 // read. From store objects it reads on the main thread like every store read; from rows read out
-// of the file, with a plan of its own, on any thread.
+// of the file, with a plan of its own, on any thread. Every value's text is formed here.
 
 #include "app/csv/QVCSVTransactionColumns.h"
 
@@ -119,6 +119,8 @@ public:
     void releaseObjects();
     // Appends the line of transaction row, ending with LF; every field followed by the separator.
     void appendLine(qsizetype row, QString& line) const;
+    // The text of a transaction-level column of row as the column shows it, before the field rule.
+    QString text(qsizetype row, qsizetype column) const;
     // The same in UTF-8, appended to bytes; scratch keeps its capacity from line to line.
     void appendUtf8Line(qsizetype row, QString& scratch, QByteArray& bytes) const;
 
@@ -161,6 +163,10 @@ private:
     const QString* country(const store::ManagedObject* address, const LinePlan::Column& column);
     // The translated status or type description of two stored texts.
     const QString& describe(bool status, const QString* first, const QString* second) const;
+    // Clean: as a field of the file; else the bare text.
+    template <bool Clean>
+    void appendValue(qsizetype row, qsizetype column, QString& line, QString& mediumTime) const;
+    template <bool Clean>
     void appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const;
 
     LinePlan& m_plan;
