@@ -15,13 +15,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QIODevice>
 #include <QtCore/QSaveFile>
-#include <QtCore/QSemaphore>
-#include <QtCore/QThread>
-#include <QtCore/QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
 #include <functional>
 
 namespace {
@@ -31,8 +26,6 @@ using qv::csv::RelatedObjects;
 
 // Progress is reported after the first step, then after this time, and at the end.
 constexpr qint64 kProgressMSecs = 100;
-// Lines read and not yet written at most: what is held in memory meanwhile.
-constexpr qsizetype kMaxPendingLines = 4096;
 // Related objects are read from the file for this many transactions at a time.
 constexpr qsizetype kPrefetchStep = 512;
 // Lines read together: what they read stays in the processor's cache until they are written.
@@ -64,11 +57,11 @@ void completeTransaction(const std::shared_ptr<QVPayPalTransaction>& transaction
         QVPayPalTransactionFactory::sharedInstance().addAllSubObjectsToTransaction(transaction, *transaction->context());
 }
 
-// The context of the first transaction of [from, from + count) that has one.
-store::ManagedObjectContext* contextOf(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count)
+// The context of the first transaction that has one.
+store::ManagedObjectContext* contextOf(const QVCSVTransactionList& transactions)
 {
-    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i)
-        if (const auto& transaction = transactions[size_t(i)]; transaction && transaction->context())
+    for (const auto& transaction : transactions)
+        if (transaction && transaction->context())
             return transaction->context();
     return nullptr;
 }
@@ -76,13 +69,12 @@ store::ManagedObjectContext* contextOf(const QVCSVTransactionList& transactions,
 // Reads what the lines of these transactions show with a few queries instead of one per object
 // (after a launch nothing of it is in memory yet). The answer is held while the lines are written.
 std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(store::ManagedObjectContext& context,
-                                                                          const QVCSVTransactionList& transactions,
-                                                                          qsizetype from, qsizetype count)
+                                                                          const QVCSVTransactionList& transactions)
 {
     std::vector<std::shared_ptr<store::ManagedObject>> chunk;
-    chunk.reserve(size_t(count));
-    for (qsizetype i = from; i < from + count && i < qsizetype(transactions.size()); ++i)
-        if (const auto& transaction = transactions[size_t(i)]; transaction && transaction->context() == &context)
+    chunk.reserve(transactions.size());
+    for (const auto& transaction : transactions)
+        if (transaction && transaction->context() == &context)
             chunk.push_back(transaction);
     auto held = context.prefetch(chunk, qv::csv::StoreLinks::readAheadPaths());
     if (!held) {
@@ -93,28 +85,23 @@ std::vector<std::shared_ptr<store::ManagedObject>> prefetchRelatedObjects(store:
     return std::move(held.value());
 }
 
-// Hands the transactions of [from, from + count) to readBatch in list order, completed, in batches of
-// one entity and at most kBatchLines each. beforeChange runs before a transaction is completed.
-template <typename BeforeChange, typename ReadBatch>
-void forEachBatch(const QVCSVTransactionList& transactions, qsizetype from, qsizetype count,
-                  BeforeChange&& beforeChange, ReadBatch&& readBatch)
+// Hands the transactions to readBatch in list order, completed, in batches of one entity and at
+// most kBatchLines each.
+template <typename ReadBatch>
+void forEachBatch(const QVCSVTransactionList& transactions, ReadBatch&& readBatch)
 {
     std::vector<const QVPayPalTransaction*> rows;
     const store::EntityDescription* entity = nullptr;
     const store::RelationshipDescription* infoLink = nullptr;
-    const qsizetype to = std::min(from + count, qsizetype(transactions.size()));
-    for (qsizetype i = from; i < to; ++i) {
-        const auto& transaction = transactions[size_t(i)];
+    for (const auto& transaction : transactions) {
         if (!transaction)
             continue;
         if (&transaction->entity() != entity) {
             entity = &transaction->entity();
             infoLink = additionalInfoLink(*entity);
         }
-        if (transaction->context() && !isComplete(*transaction, infoLink)) {
-            beforeChange();
+        if (transaction->context() && !isComplete(*transaction, infoLink))
             completeTransaction(transaction);
-        }
         if (rows.size() == kBatchLines || (!rows.empty() && &rows.front()->entity() != &transaction->entity())) {
             readBatch(rows);
             rows.clear();
@@ -190,161 +177,6 @@ qint64 largestItemCount(const QVCSVTransactionIDs& transactions)
                 largest = std::max(largest, info->itemCount());
     return largest;
 }
-
-// Reads batches of lines here and makes them on other threads, while this thread reads the next
-// ones. The other threads read store objects in memory only; meanwhile this thread changes nothing
-// they could see: whatever may read from the file, insert or run events waits for finish().
-class LineWriters {
-public:
-    // write: takes the lines of each batch in the order read; false when they could not be written.
-    LineWriters(qv::csv::LinePlan& plan, std::function<bool(const QByteArray&)> write)
-        : m_plan(plan)
-        , m_write(std::move(write))
-    {
-        // This thread makes lines too, in finish().
-        m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-    }
-    ~LineWriters()
-    {
-        m_pool.clear();
-        m_pool.waitForDone();
-        for (const auto& job : m_jobs)
-            job->batch.releaseObjects();
-        releaseWritten();
-    }
-    LineWriters(const LineWriters&) = delete;
-    LineWriters& operator=(const LineWriters&) = delete;
-
-    // Lines read whose batches still hold what they read (written or not).
-    qsizetype pendingLines() const { return m_pendingLines; }
-    // Whether a write of collected lines failed.
-    bool failed() const { return m_failed; }
-
-    void read(const std::vector<const QVPayPalTransaction*>& rows, quint64 itemCount)
-    {
-        std::shared_ptr<Job> job = freeJob();
-        if (!job->batch.read(rows, itemCount, false)) {
-            // This batch needs the file: nothing else may be in the works while it is read.
-            finish();
-            job->batch.read(rows, itemCount, true);
-        }
-        job->bytes.resize(0); // keeps the capacity
-        job->taken = false;
-        job->finished = false;
-        m_jobs.push_back(job);
-        m_pendingLines += job->batch.size();
-        m_pool.start([this, job] { run(*job); });
-    }
-
-    // Appends the lines of the first batches that are made already, without waiting; stops at one
-    // that needs the file.
-    void drain()
-    {
-        while (!m_jobs.empty() && m_jobs.front()->finished.load(std::memory_order_acquire)
-               && !m_jobs.front()->needsMain) {
-            m_done.acquire();
-            collect(m_jobs.front());
-            m_jobs.pop_front();
-        }
-    }
-
-    // Makes here the lines no other thread has begun, waits for the rest and appends them all in
-    // the order they were read. Those other threads may still be reading: what needs the file is
-    // read only in collect(), once they are done.
-    void finish()
-    {
-        for (const auto& job : m_jobs)
-            run(*job);
-        m_done.acquire(int(m_jobs.size()));
-        for (const auto& job : m_jobs)
-            collect(job);
-        m_jobs.clear();
-        releaseWritten();
-    }
-
-private:
-    struct Job {
-        explicit Job(qv::csv::LinePlan& plan)
-            : batch(plan)
-        {
-        }
-        qv::csv::LineBatch batch;
-        QByteArray bytes;
-        std::atomic<bool> taken = false;
-        std::atomic<bool> finished = false;
-        bool needsMain = false; // set by the thread that took it, read once finished
-    };
-
-    void collect(const std::shared_ptr<Job>& job)
-    {
-        // What needed the file is read here, once nothing is in the works, and so are its lines.
-        if (job->needsMain) {
-            job->needsMain = false;
-            job->batch.readRest(true);
-            writeLines(*job);
-        }
-        // After a failed write nothing more is written; the caller reports it.
-        if (!m_failed && !m_write(job->bytes))
-            m_failed = true;
-        // The store objects the batch holds go only once nothing is in the works (one object may be
-        // in two batches, and a worker must never hold its last reference), and never with the job,
-        // which may end last on another thread.
-        m_written.push_back(job);
-    }
-
-    void releaseWritten()
-    {
-        for (const auto& job : m_written) {
-            m_pendingLines -= job->batch.size();
-            job->batch.releaseObjects();
-        }
-        m_free.insert(m_free.end(), m_written.begin(), m_written.end());
-        m_written.clear();
-    }
-
-    // A finished job whose task is gone, with the memory of its last batch, or a new one.
-    std::shared_ptr<Job> freeJob()
-    {
-        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
-            if (it->use_count() == 1) {
-                std::shared_ptr<Job> job = std::move(*it);
-                m_free.erase(it);
-                return job;
-            }
-        }
-        return std::make_shared<Job>(m_plan);
-    }
-
-    // On any thread, reading from memory only: other jobs may be in the works meanwhile.
-    void run(Job& job)
-    {
-        if (job.taken.exchange(true))
-            return;
-        if (job.batch.readRest(false))
-            writeLines(job);
-        else
-            job.needsMain = true;
-        job.finished.store(true, std::memory_order_release);
-        m_done.release();
-    }
-
-    static void writeLines(Job& job)
-    {
-        QString line;
-        for (qsizetype row = 0; row < job.batch.size(); ++row)
-            job.batch.appendUtf8Line(row, line, job.bytes);
-    }
-
-    qv::csv::LinePlan& m_plan;
-    std::function<bool(const QByteArray&)> m_write;
-    bool m_failed = false;
-    std::deque<std::shared_ptr<Job>> m_jobs; // in the order read
-    std::vector<std::shared_ptr<Job>> m_written; // collected, still holding their objects
-    std::vector<std::shared_ptr<Job>> m_free;
-    qsizetype m_pendingLines = 0;
-    QSemaphore m_done;
-    QThreadPool m_pool; // last: its threads end before the members they use
-};
 
 } // namespace
 
@@ -510,8 +342,7 @@ void QVCSVExport::appendValuesWithTransaction(const QVPayPalTransaction& transac
                                               QString& line) const
 {
     qv::csv::LineBatch batch(plan());
-    batch.read({&transaction}, count, true);
-    batch.readRest(true);
+    batch.read({&transaction}, count);
     batch.appendLine(0, line);
 }
 
@@ -526,9 +357,8 @@ QString QVCSVExport::csvFromTransactions(const QVCSVTransactionIDs& ids) const
     const QVCSVTransactionList transactions = ids.objects(0, ids.size());
     QString text = csvHeaderWithItemCount(count);
     qv::csv::LineBatch batch(plan());
-    forEachBatch(transactions, 0, qsizetype(transactions.size()), [] {}, [&](const auto& rows) {
-        batch.read(rows, count, true);
-        batch.readRest(true);
+    forEachBatch(transactions, [&](const auto& rows) {
+        batch.read(rows, count);
         for (qsizetype row = 0; row < batch.size(); ++row)
             batch.appendLine(row, text);
     });
@@ -578,65 +408,89 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
         return writeError();
 
     // Right after a launch nothing is in memory yet: the lines come straight from the file where it
-    // gives them exactly, and only the rest from the objects.
+    // gives them exactly, and only the rest from their objects, in their place.
     // The first transaction stands for the entity and its links while lines come from rows.
     const std::shared_ptr<QVPayPalTransaction> first = transactions.first();
     std::optional<QVCSVFileRows> fileRows;
     if (first)
         fileRows = QVCSVFileRows::make(plan(), *first, count);
     const std::vector<qint64>& ids = transactions.ids();
-    // Worth it where most lines can come from the file; their own state first, which is quick, then
-    // what unsaved changes touch.
-    const auto mostFromFile = [&] {
-        const qsizetype fromFile = std::count_if(ids.begin(), ids.end(), [&](qint64 id) { return fileRows->fromFile(id); });
-        return fromFile * 2 >= total;
-    };
-    if (fileRows && mostFromFile()) {
-        fileRows->refresh();
-        if (!mostFromFile())
-            fileRows.reset();
-    } else {
+    // Their own state first, which is quick: where none can come from the file (nothing saved),
+    // what unsaved changes touch need not be found.
+    if (fileRows && std::none_of(ids.begin(), ids.end(), [&](qint64 id) { return fileRows->fromFile(id); }))
         fileRows.reset();
-    }
-    if (fileRows) {
-        qv::csv::LineBatch batch(plan());
-        QVCSVFileRows::Step step;
-        QString line;
-        QByteArray bytes;
-        // The marks' objects are read here while the other threads make lines, instead of afterwards.
-        const store::RelationshipDescription* infoLink = additionalInfoLink(first->entity());
-        if (infosToMark && infoLink)
-            infosToMark->emplace().reserve(size_t(total));
-        std::vector<qint64> stepInfos;
-        const auto keepInfos = [&] {
-            if (!infosToMark || !*infosToMark || stepInfos.empty())
-                return;
-            auto infos = first->context()->existingObjects(*infoLink->destination, stepInfos);
-            stepInfos.clear();
-            if (!infos) {
-                // Read once more when marking.
-                platform::logError(QStringLiteral("CSV export: the export marks not read: %1").arg(infos.error().message));
-                infosToMark->reset();
-                return;
-            }
-            for (auto& info : infos.value())
-                if (auto marked = std::dynamic_pointer_cast<QVAdditionalTransactionInfo>(std::move(info)))
-                    (*infosToMark)->push_back(std::move(marked));
-        };
-        QElapsedTimer sinceProgress;
-        sinceProgress.start();
-        // The lines of the next steps are made on other threads while this one writes.
-        qsizetype started = 0;
-        const auto startNext = [&] {
-            std::vector<qint64> stepIDs;
-            for (qsizetype i = started; i < std::min(started + kPrefetchStep, total); ++i)
-                if (const qint64 id = transactions[size_t(i)]; fileRows->fromFile(id))
-                    stepIDs.push_back(id);
-            fileRows->start(std::move(stepIDs));
-            started += kPrefetchStep;
-        };
-        for (qsizetype from = 0; from < total; from += kPrefetchStep) {
-            const qsizetype to = std::min(from + kPrefetchStep, total);
+    if (fileRows)
+        fileRows->refresh();
+
+    qv::csv::LineBatch batch(plan());
+    QVCSVFileRows::Step step;
+    QString line;
+    QByteArray bytes;
+    // The marks' objects are read here, while the other threads make lines, instead of afterwards.
+    const store::RelationshipDescription* infoLink = first ? additionalInfoLink(first->entity()) : nullptr;
+    if (infosToMark && infoLink)
+        infosToMark->emplace().reserve(size_t(total));
+    std::vector<qint64> stepInfos;
+    const auto keepInfos = [&] {
+        if (!infosToMark || !*infosToMark || stepInfos.empty())
+            return;
+        auto infos = first->context()->existingObjects(*infoLink->destination, stepInfos);
+        stepInfos.clear();
+        if (!infos) {
+            // Read once more when marking.
+            platform::logError(QStringLiteral("CSV export: the export marks not read: %1").arg(infos.error().message));
+            infosToMark->reset();
+            return;
+        }
+        for (auto& info : infos.value())
+            if (auto marked = std::dynamic_pointer_cast<QVAdditionalTransactionInfo>(std::move(info)))
+                (*infosToMark)->push_back(std::move(marked));
+    };
+
+    // The object route: the transactions of [from, to), whose lines cannot come from the file (no
+    // context, a computed column, unsaved changes, to be completed first), read together and
+    // written from their objects. Reading their related objects ahead pays only while they come
+    // from the file: once a run read nothing from it, the next runs read from memory alone.
+    bool readAhead = true;
+    const auto writeFromObjects = [&](qsizetype from, qsizetype to) {
+        const QVCSVTransactionList objects = transactions.objects(size_t(from), size_t(to - from));
+        store::ManagedObjectContext* context = contextOf(objects);
+        const quint64 readsBefore = context ? context->readsFromFile() : 0;
+        std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
+        if (readAhead && context)
+            prefetched = prefetchRelatedObjects(*context, objects);
+        forEachBatch(objects, [&](const auto& rows) {
+            batch.read(rows, count);
+            for (qsizetype row = 0; row < batch.size(); ++row)
+                batch.appendUtf8Line(row, line, bytes);
+            batch.releaseObjects();
+        });
+        readAhead = context && context->readsFromFile() != readsBefore;
+        if (!infosToMark || !*infosToMark)
+            return;
+        // A deleted one is written as it was shown, but not marked.
+        for (const auto& transaction : objects)
+            if (transaction && !transaction->isDeleted())
+                if (auto info = transaction->additionalInfo())
+                    (*infosToMark)->push_back(std::move(info));
+    };
+
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    // The lines of the next steps are made on other threads while this one writes.
+    qsizetype started = 0;
+    const auto startNext = [&] {
+        std::vector<qint64> stepIDs;
+        for (qsizetype i = started; i < std::min(started + kPrefetchStep, total); ++i)
+            if (const qint64 id = transactions[size_t(i)]; fileRows->fromFile(id))
+                stepIDs.push_back(id);
+        fileRows->start(std::move(stepIDs));
+        started += kPrefetchStep;
+    };
+    for (qsizetype from = 0; from < total; from += kPrefetchStep) {
+        const qsizetype to = std::min(from + kPrefetchStep, total);
+        step.ids.clear();
+        if (fileRows) {
             while (started < total && started < from + qsizetype(fileRows->stepsAhead()) * kPrefetchStep)
                 startNext();
             if (const auto read = fileRows->next(step); !read) {
@@ -644,116 +498,55 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
                 platform::logError(QStringLiteral("CSV export: rows not read from the file: %1").arg(read.error().message));
                 step.ids.clear();
             }
-            // The step's rows are those of the transactions that came from the file when it was
-            // started, in order; one that no longer does (events ran since) is written from its objects.
-            size_t next = 0; // the next of the step's rows
-            const auto hasRow = [&](qsizetype i) {
-                return next < step.ids.size() && ids[size_t(i)] && step.ids[next] == ids[size_t(i)];
-            };
-            const auto fromRow = [&](qsizetype i) {
-                return hasRow(i) && fileRows->isComplete(step, next) && fileRows->fromFile(ids[size_t(i)])
-                       && !fileRows->itemsInMemory(step, next);
-            };
-            bytes.resize(0);
-            for (qsizetype i = from; i < to;) {
-                if (fromRow(i)) {
-                    const size_t begin = next;
-                    while (i < to && fromRow(i)) {
-                        // One marked already stays as it is: its object need not be read.
-                        if (step.infos[next] && !fileRows->isMarkedExported(step, next))
-                            stepInfos.push_back(step.infos[next]);
-                        ++i;
-                        ++next;
-                    }
-                    bytes.append(step.linesOf(begin, next));
-                    continue;
+        }
+        // The step's rows are those of the transactions that came from the file when it was
+        // started, in order; one that no longer does (events ran since) is written from its objects.
+        size_t next = 0; // the next of the step's rows
+        const auto hasRow = [&](qsizetype i) {
+            return next < step.ids.size() && ids[size_t(i)] && step.ids[next] == ids[size_t(i)];
+        };
+        const auto fromRow = [&](qsizetype i) {
+            return hasRow(i) && fileRows->isComplete(step, next) && fileRows->fromFile(ids[size_t(i)])
+                   && !fileRows->itemsInMemory(step, next);
+        };
+        bytes.resize(0);
+        for (qsizetype i = from; i < to;) {
+            if (fromRow(i)) {
+                const size_t begin = next;
+                while (i < to && fromRow(i)) {
+                    // One marked already stays as it is: its object need not be read.
+                    if (step.infos[next] && !fileRows->isMarkedExported(step, next))
+                        stepInfos.push_back(step.infos[next]);
+                    ++i;
+                    ++next;
                 }
-                // Not saved as it is shown, or to be completed first: from its objects.
+                bytes.append(step.linesOf(begin, next));
+                continue;
+            }
+            // A run of those not saved as they are shown, or to be completed first: one batch.
+            const qsizetype runFrom = i;
+            while (i < to && !fromRow(i)) {
                 if (hasRow(i))
                     ++next;
-                const std::shared_ptr<QVPayPalTransaction> transaction = transactions.object(ids[size_t(i)]);
-                forEachBatch({transaction}, 0, 1, [] {}, [&](const auto& one) {
-                    batch.read(one, count, true);
-                    batch.readRest(true);
-                    for (qsizetype row = 0; row < batch.size(); ++row)
-                        batch.appendUtf8Line(row, line, bytes);
-                    batch.releaseObjects();
-                });
-                // A deleted one is written as it was shown, but not marked.
-                if (transaction && !transaction->isDeleted() && infosToMark && *infosToMark)
-                    if (auto info = transaction->additionalInfo())
-                        (*infosToMark)->push_back(std::move(info));
                 ++i;
             }
-            if (!write(bytes))
-                return writeError();
-            keepInfos();
-            result.transactionCount = to;
-            if (progress && (from == 0 || to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
-                sinceProgress.restart();
-                if (!progress(result.transactionCount, total)) {
-                    result.status = QVCSVExportResult::Status::Cancelled;
-                    return result;
-                }
-                // Events may have changed objects meanwhile.
-                fileRows->refresh();
-            }
+            writeFromObjects(runFrom, i);
         }
-        return result;
-    }
-
-    // Before the writers: an early return lets go of them only once no line is in the works. The
-    // transactions of the steps read are held until their lines are made.
-    std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
-    std::vector<QVCSVTransactionList> held;
-    LineWriters writers(plan(), write);
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    // Reading ahead pays only while the lines come from the file: once a step read nothing from
-    // it, neither ahead nor one by one, the next steps read from memory alone.
-    bool readAhead = true;
-    for (qsizetype from = 0; from < total; from += kPrefetchStep) {
-        // Those not in memory are read with nothing in the works.
-        held.push_back(transactions.objects(size_t(from), size_t(kPrefetchStep), [&] { writers.finish(); }));
-        const QVCSVTransactionList& stepObjects = held.back();
-        const qsizetype stepCount = qsizetype(stepObjects.size());
-        store::ManagedObjectContext* context = contextOf(stepObjects, 0, stepCount);
-        const quint64 readsBefore = context ? context->readsFromFile() : 0;
-        if (readAhead && context) {
-            writers.finish();
-            prefetched = prefetchRelatedObjects(*context, stepObjects, 0, stepCount);
-        } else if (!prefetched.empty()) {
-            // What was read ahead goes once nothing is in the works, like every object a line holds.
-            writers.finish();
-            prefetched.clear();
-        }
-        forEachBatch(
-            stepObjects, 0, stepCount, [&] { writers.finish(); },
-            [&](const auto& rows) { writers.read(rows, count); });
-        readAhead = context && context->readsFromFile() != readsBefore;
-        result.transactionCount = std::min(from + kPrefetchStep, total);
-        // Progress may run events, which may change store objects: the lines read so far are made first.
-        const bool report = progress && (from == 0 || result.transactionCount == total
-                                         || sinceProgress.elapsed() >= kProgressMSecs);
-        if (report || writers.pendingLines() >= kMaxPendingLines) {
-            writers.finish();
-            held.clear();
-        } else {
-            writers.drain();
-        }
-        if (writers.failed())
+        if (!write(bytes))
             return writeError();
-        if (report) {
+        keepInfos();
+        result.transactionCount = to;
+        if (progress && (from == 0 || to == total || sinceProgress.elapsed() >= kProgressMSecs)) {
             sinceProgress.restart();
             if (!progress(result.transactionCount, total)) {
                 result.status = QVCSVExportResult::Status::Cancelled;
                 return result;
             }
+            // Events may have changed objects meanwhile.
+            if (fileRows)
+                fileRows->refresh();
         }
     }
-    writers.finish();
-    if (writers.failed())
-        return writeError();
     return result;
 }
 

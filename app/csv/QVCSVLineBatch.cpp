@@ -77,8 +77,19 @@ QString cleanedField(const QString& value, FieldKind kind)
     return out;
 }
 
+// Appends a value as a field of the file (Clean) or as the bare text its column shows.
+template <bool Clean>
+void put(QString& line, const QString& value, FieldKind kind)
+{
+    if constexpr (Clean)
+        appendField(line, value, kind);
+    else
+        line += value;
+}
+
 // "%.{precision}f" with a point, padded on the left with blanks to width like printf. A finite
 // number gives a plain number, which is written as it is.
+template <bool Clean>
 void appendFixed(QString& line, double value, int precision, int width = 0)
 {
     char buffer[400];
@@ -87,8 +98,8 @@ void appendFixed(QString& line, double value, int precision, int width = 0)
         return;
     const qsizetype length = result.ptr - buffer;
     if (!std::isfinite(value)) {
-        appendField(line, QString(qMax<qsizetype>(0, width - length), u' ') + QLatin1StringView(buffer, length),
-                    FieldKind::Value);
+        put<Clean>(line, QString(qMax<qsizetype>(0, width - length), u' ') + QLatin1StringView(buffer, length),
+                   FieldKind::Value);
         return;
     }
     for (qsizetype i = length; i < width; ++i)
@@ -96,19 +107,21 @@ void appendFixed(QString& line, double value, int precision, int width = 0)
     line += QLatin1StringView(buffer, length);
 }
 
+template <bool Clean>
 void appendNumber(QString& line, int value)
 {
     if (value >= 0)
         appendDigits(line, value, 0);
     else
-        appendField(line, QString::number(value), FieldKind::Value);
+        put<Clean>(line, QString::number(value), FieldKind::Value);
 }
 
 // A date column's ISO date; a year outside 0..9999 is cleaned like any value (its sign guarded).
+template <bool Clean>
 void appendIsoDateField(QString& line, const QDate& date)
 {
     if (date.year() < 0 || date.year() > 9999)
-        appendField(line, isoDate(date), FieldKind::Value);
+        put<Clean>(line, isoDate(date), FieldKind::Value);
     else
         appendIsoDate(line, date);
 }
@@ -206,7 +219,7 @@ qint64 LocalClock::localMSecs(qint64 utcMSecs)
 
 struct LinePlan::Column {
     enum class Source : quint8 { OwnText, OwnDate, OwnAmount, OwnCurrency, OwnNumber, OwnStatusDescription,
-                                 OwnTypeDescription, OwnOther, TransactionAttribute, Related, RelatedFlag,
+                                 OwnTypeDescription, TransactionAttribute, Related, RelatedFlag,
                                  RelatedAmount, RelatedCountry, RelatedUtcDate, None };
     Source source = Source::None;
     OwnKey ownKey = OwnKey::PaymentDateString;
@@ -220,30 +233,7 @@ struct LinePlan::Column {
     // The fields of a row read from the file (RowLayout) in place of slot and second, and the field
     // telling whether the column's object exists (-1: none).
     int field = -1, secondField = -1, presentField = -1;
-    bool lazy = false; // slot is read from the file when first used: main thread only
     const store::RelationshipDescription* link = nullptr; // the amount link of RelatedAmount
-
-    // Read where the line is made (any thread), not with the batch (main thread).
-    bool readAnywhere() const
-    {
-        switch (source) {
-        case Source::OwnText:
-        case Source::OwnAmount:
-        case Source::OwnCurrency:
-        case Source::OwnNumber:
-        case Source::OwnStatusDescription:
-        case Source::OwnTypeDescription:
-        case Source::RelatedFlag:
-        case Source::RelatedAmount:
-        case Source::RelatedCountry:
-        case Source::RelatedUtcDate:
-            return true;
-        case Source::Related:
-            return slot >= 0;
-        default:
-            return false;
-        }
-    }
 };
 
 LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& itemKeys, QChar separator)
@@ -273,8 +263,6 @@ LinePlan::LinePlan(const QStringList& transactionKeyPaths, const QStringList& it
                 column.source = Column::Source::OwnStatusDescription;
             else if (*own == OwnKey::TransactionTypeDescription)
                 column.source = Column::Source::OwnTypeDescription;
-            else
-                column.source = Column::Source::OwnOther;
         } else if (const qsizetype dot = keyPath.lastIndexOf(u'.'); dot < 0) {
             // A stored attribute of the transaction that the catalogue does not offer.
             column.source = Column::Source::TransactionAttribute;
@@ -321,11 +309,6 @@ std::unique_ptr<LinePlan> LinePlan::another(const store::EntityDescription& tran
     return plan;
 }
 
-bool LinePlan::hasLinksFor(const store::EntityDescription& transactionEntity) const
-{
-    return m_links && m_links->transactionEntity == &transactionEntity;
-}
-
 const StoreLinks& LinePlan::linksFor(const store::EntityDescription& transactionEntity)
 {
     if (!m_links || m_links->transactionEntity != &transactionEntity) {
@@ -351,19 +334,16 @@ void LinePlan::findSlots(const StoreLinks& links)
     for (Column& column : m_columns) {
         column.slot = column.second = -1;
         column.link = nullptr;
-        const store::EntityDescription* entity = transaction;
         switch (column.source) {
         case Source::OwnText:
-        case Source::TransactionAttribute: // its slot only tells whether it is lazy
+        case Source::TransactionAttribute:
             column.slot = slotOf(transaction, column.key);
             break;
         case Source::OwnAmount:
             column.slot = links.amount;
-            entity = links.gross ? links.gross->destination : nullptr;
             break;
         case Source::OwnCurrency:
             column.slot = links.currencyID;
-            entity = links.gross ? links.gross->destination : nullptr;
             break;
         case Source::OwnNumber:
             column.slot = column.ownKey == OwnKey::ExchangeRateCSVDescription ? links.exchangeRate
@@ -381,33 +361,29 @@ void LinePlan::findSlots(const StoreLinks& links)
             column.second = slotOf(transaction, u"paymentType");
             break;
         case Source::Related:
-            entity = pathEntity(column.path);
             // Every computed key of the related objects is no stored attribute.
-            column.slot = slotOf(entity, column.key);
+            column.slot = slotOf(pathEntity(column.path), column.key);
             break;
         case Source::RelatedFlag:
         case Source::RelatedUtcDate:
-            entity = pathEntity(column.path);
-            column.slot = slotOf(entity, column.attribute);
+            column.slot = slotOf(pathEntity(column.path), column.attribute);
             break;
         case Source::RelatedAmount:
             if (const store::EntityDescription* owner = pathEntity(column.path)) {
                 const store::RelationshipDescription* link = owner->relationship(column.attribute);
                 column.link = link && !link->toMany ? link : nullptr;
             }
-            entity = column.link ? column.link->destination : nullptr;
-            column.slot = slotOf(entity, u"amount");
+            column.slot = slotOf(column.link ? column.link->destination : nullptr, u"amount");
             break;
-        case Source::RelatedCountry:
-            entity = pathEntity(column.path);
-            column.slot = slotOf(entity, u"countryCode");
-            column.second = slotOf(entity, u"countryNameFromPayPal");
+        case Source::RelatedCountry: {
+            const store::EntityDescription* address = pathEntity(column.path);
+            column.slot = slotOf(address, u"countryCode");
+            column.second = slotOf(address, u"countryNameFromPayPal");
             break;
+        }
         default:
             break;
         }
-        const auto isLazy = [&](int slot) { return slot >= 0 && entity->attributes()[size_t(slot)].options.lazy; };
-        column.lazy = isLazy(column.slot) || isLazy(column.second);
     }
     const store::EntityDescription* item = links.paymentItems ? links.paymentItems->destination : nullptr;
     m_itemSlots.clear();
@@ -496,8 +472,6 @@ const LinePlan::RowLayout* LinePlan::rowLayout(const store::EntityDescription& t
             column.secondField = field(under(prefix, attributeName(link, column.second)));
             break;
         }
-        case Source::OwnOther:
-            return nullptr;
         case Source::None:
             break;
         }
@@ -546,7 +520,7 @@ const QString* LineBatch::own(QString text)
     return &m_owned.emplace_back(std::move(text));
 }
 
-bool LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad)
+void LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount)
 {
     m_transactions = transactions;
     m_rows = qsizetype(transactions.size());
@@ -561,32 +535,13 @@ bool LineBatch::read(const std::vector<const QVPayPalTransaction*>& transactions
     m_amountsRead.fill(false);
     m_held.clear();
     m_owned.clear();
-    m_restRead = false;
     if (transactions.empty())
-        return true;
-    // Other lines may be in the works with the plan: it changes only when nothing is.
-    if (!mayLoad && !m_plan.hasLinksFor(transactions.front()->entity()))
-        return false;
+        return;
     m_links = &m_plan.linksFor(transactions.front()->entity());
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c)
-        if (!m_plan.m_columns[size_t(c)].readAnywhere() && !readColumn(c, mayLoad))
-            return false;
-    return true;
-}
-
-bool LineBatch::readRest(bool mayLoad)
-{
-    if (m_restRead)
-        return true;
-    for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
-        const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
-        if (column.readAnywhere() && !readColumn(c, mayLoad))
-            return false;
-    }
-    if (m_itemCount > 0 && !readItems(mayLoad))
-        return false;
-    m_restRead = true;
-    return true;
+        readColumn(c);
+    if (m_itemCount > 0)
+        readItems();
 }
 
 void LineBatch::releaseObjects()
@@ -634,15 +589,12 @@ const store::Value* LineBatch::valueAt(const store::ManagedObject* object, int s
     return object && slot >= 0 ? &object->storedValue(slot) : nullptr;
 }
 
-std::optional<const store::ManagedObject*> LineBatch::follow(const store::ManagedObject* object,
-                                                            StoreLinks::Link link, bool mayLoad)
+const store::ManagedObject* LineBatch::follow(const store::ManagedObject* object, StoreLinks::Link link)
 {
     if (!object || !link)
         return nullptr;
     if (const auto held = object->heldToOne(*link))
         return *held;
-    if (!mayLoad)
-        return std::nullopt;
     auto target = object->toOne(*link);
     const store::ManagedObject* found = target.get();
     if (target)
@@ -651,49 +603,38 @@ std::optional<const store::ManagedObject*> LineBatch::follow(const store::Manage
 }
 
 // One path over all rows at a time: the reads of different transactions do not wait for each other.
-bool LineBatch::readPath(RelatedObjects::Path path, bool mayLoad)
+void LineBatch::readPath(RelatedObjects::Path path)
 {
     if (m_pathsRead[size_t(path)])
-        return true;
+        return;
     const auto parent = RelatedObjects::parentPath(path);
-    if (parent && !readPath(*parent, mayLoad))
-        return false;
+    if (parent)
+        readPath(*parent);
     const StoreLinks::Link link = RelatedObjects::linkFromParent(path, *m_links);
     for (qsizetype r = 0; r < m_rows; ++r) {
         const store::ManagedObject* from = parent ? pathObject(r, *parent) : m_transactions[size_t(r)];
-        const auto target = follow(from, link, mayLoad);
-        if (!target)
-            return false;
-        m_objects[size_t(r)][size_t(path)] = *target;
+        m_objects[size_t(r)][size_t(path)] = follow(from, link);
     }
     m_pathsRead[size_t(path)] = true;
-    return true;
 }
 
-const std::vector<const store::ManagedObject*>* LineBatch::amountObjects(int which, bool mayLoad)
+const std::vector<const store::ManagedObject*>& LineBatch::amountObjects(int which)
 {
     auto& objects = m_amounts[size_t(which)];
     if (!m_amountsRead[size_t(which)]) {
         const StoreLinks::Link links[] = {m_links->gross, m_links->fee, m_links->net, m_links->tax, m_links->settle};
         objects.resize(size_t(m_rows));
-        for (qsizetype r = 0; r < m_rows; ++r) {
-            const auto target = follow(m_transactions[size_t(r)], links[which], mayLoad);
-            if (!target)
-                return nullptr;
-            objects[size_t(r)] = *target;
-        }
+        for (qsizetype r = 0; r < m_rows; ++r)
+            objects[size_t(r)] = follow(m_transactions[size_t(r)], links[which]);
         m_amountsRead[size_t(which)] = true;
     }
-    return &objects;
+    return objects;
 }
 
-bool LineBatch::readColumn(qsizetype c, bool mayLoad)
+void LineBatch::readColumn(qsizetype c)
 {
     using Source = LinePlan::Column::Source;
     const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
-    // A lazy attribute is read from the file when first used.
-    if (column.lazy && !mayLoad)
-        return false;
     switch (column.source) {
     case Source::OwnText:
     case Source::OwnNumber:
@@ -703,35 +644,25 @@ bool LineBatch::readColumn(qsizetype c, bool mayLoad)
             const QVPayPalTransaction* transaction = m_transactions[size_t(r)];
             cell(r, c) = {nullptr, valueAt(transaction, column.slot), valueAt(transaction, column.second)};
         }
-        return true;
+        return;
     case Source::OwnDate:
         readDates();
-        return true;
+        return;
     case Source::OwnAmount:
     case Source::OwnCurrency: {
-        const auto* objects = amountObjects(amountIndex(column.ownKey), mayLoad);
-        if (!objects)
-            return false;
+        const auto& objects = amountObjects(amountIndex(column.ownKey));
         for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {nullptr, valueAt((*objects)[size_t(r)], column.slot)};
-        return true;
+            cell(r, c) = {nullptr, valueAt(objects[size_t(r)], column.slot)};
+        return;
     }
-    case Source::OwnOther:
-        // Entity code may follow links through the file: only with nothing in the works.
-        if (!mayLoad)
-            return false;
-        for (qsizetype r = 0; r < m_rows; ++r)
-            cell(r, c) = {own(OwnValues(*m_transactions[size_t(r)], *m_links).value(column.ownKey)), nullptr};
-        return true;
     case Source::TransactionAttribute:
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {own(storedString(*m_transactions[size_t(r)], column.key)), nullptr};
-        return true;
+        return;
     case Source::Related:
     case Source::RelatedFlag:
     case Source::RelatedUtcDate:
-        if (!readPath(column.path, mayLoad))
-            return false;
+        readPath(column.path);
         for (qsizetype r = 0; r < m_rows; ++r) {
             const store::ManagedObject* object = pathObject(r, column.path);
             // Stored values are read where the line is made; the rest is computed here.
@@ -741,29 +672,23 @@ bool LineBatch::readColumn(qsizetype c, bool mayLoad)
                 cell(r, c) = {own(RelatedObjects::valueOf(column.path, object, column.key)), nullptr};
             }
         }
-        return true;
+        return;
     case Source::RelatedAmount:
-        if (!readPath(column.path, mayLoad))
-            return false;
+        readPath(column.path);
         for (qsizetype r = 0; r < m_rows; ++r) {
-            const auto amount = follow(pathObject(r, column.path), column.link, mayLoad);
-            if (!amount)
-                return false;
-            cell(r, c) = {nullptr, valueAt(*amount, column.slot)};
+            cell(r, c) = {nullptr, valueAt(follow(pathObject(r, column.path), column.link), column.slot)};
         }
-        return true;
+        return;
     case Source::RelatedCountry:
-        if (!readPath(column.path, mayLoad))
-            return false;
+        readPath(column.path);
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {country(pathObject(r, column.path), column), nullptr};
-        return true;
+        return;
     case Source::None:
         for (qsizetype r = 0; r < m_rows; ++r)
             cell(r, c) = {};
-        return true;
+        return;
     }
-    return true;
 }
 
 const QString* LineBatch::country(const store::ManagedObject* address, const LinePlan::Column& column)
@@ -789,12 +714,12 @@ const QString* LineBatch::country(const QString* code, const QString* fromPayPal
     return &it->second;
 }
 
-bool LineBatch::readItems(bool mayLoad)
+void LineBatch::readItems()
 {
     const qsizetype first = qsizetype(m_plan.m_columns.size());
     const qsizetype keys = m_plan.m_itemKeys.size();
-    if (m_links->paymentItems && !readPath(RelatedObjects::Path::PaymentItemInfo, mayLoad))
-        return false;
+    if (m_links->paymentItems)
+        readPath(RelatedObjects::Path::PaymentItemInfo);
     std::vector<std::shared_ptr<store::ManagedObject>> items;
     for (qsizetype r = 0; r < m_rows; ++r) {
         for (qsizetype k = first; k < m_stride; ++k)
@@ -803,18 +728,11 @@ bool LineBatch::readItems(bool mayLoad)
             m_links->paymentItems ? pathObject(r, RelatedObjects::Path::PaymentItemInfo) : nullptr;
         if (!info)
             continue;
-        bool loaded = true;
-        if (mayLoad)
-            items = info->toMany(*m_links->paymentItems);
-        else
-            loaded = info->loadedToMany(*m_links->paymentItems, items);
-        // Held by the batch before the amounts are followed, which may fail: a worker must not let
-        // go of what may be the last reference to a store object; the batch does so on the main thread.
+        items = info->toMany(*m_links->paymentItems);
+        // Held by the batch until its lines are made.
         const size_t held = m_held.size();
         const size_t count = items.size();
         m_held.insert(m_held.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-        if (!loaded)
-            return false;
         for (quint64 i = 0; i < m_itemCount && i < count; ++i) {
             const store::ManagedObject& item = *m_held[held + size_t(i)];
             for (qsizetype k = 0; k < keys; ++k) {
@@ -823,21 +741,17 @@ bool LineBatch::readItems(bool mayLoad)
                     out.value = valueAt(&item, m_plan.m_itemSlots[size_t(k)]);
                     continue;
                 }
-                const auto amount = follow(&item, m_links->itemAmount, mayLoad);
-                if (!amount)
-                    return false;
-                out.value = valueAt(*amount, m_links->amount);
+                out.value = valueAt(follow(&item, m_links->itemAmount), m_links->amount);
             }
         }
     }
-    return true;
 }
 
 void LineBatch::readRows(const store::EntityDescription& entity, const store::Value* fields, qsizetype rows,
                          const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount)
 {
     using Source = LinePlan::Column::Source;
-    read({}, itemCount, true);
+    read({}, itemCount);
     m_rows = rows;
     m_itemCount = m_plan.hasItemColumns() ? itemCount : 0;
     m_stride = qsizetype(m_plan.m_columns.size()) + qsizetype(m_itemCount) * m_plan.m_itemKeys.size();
@@ -878,11 +792,11 @@ void LineBatch::readRows(const store::EntityDescription& entity, const store::Va
                 if (const int f = m_plan.m_itemFields[size_t(k)]; f >= 0)
                     cell(r, first + i * keys + k).value = &values[i * itemWidth + f];
     }
-    m_restRead = true;
 }
 
 // --- writing a line ---
 
+template <bool Clean>
 void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const
 {
     if (!date.has)
@@ -897,47 +811,47 @@ void LineBatch::appendDateValue(const RowDate& date, OwnKey key, QString& line, 
     };
     switch (key) {
     case OwnKey::PaymentDateString:
-        appendField(line, *date.shortDate + u' ' + medium(), FieldKind::Value);
+        put<Clean>(line, *date.shortDate + u' ' + medium(), FieldKind::Value);
         return;
     case OwnKey::PaymentDateDesciption: {
         // UTC straight from the stored instant: no time-zone conversion needed.
         const DateTimeParts utc = partsOf(floorDiv(date.microseconds, 1000));
-        appendIsoDateField(line, utc.date);
+        appendIsoDateField<Clean>(line, utc.date);
         line += u' ';
         appendIsoTime(line, utc.time);
         line += u" +0000";
         return;
     }
     case OwnKey::DateOnlyDescription:
-        appendIsoDateField(line, local().date);
+        appendIsoDateField<Clean>(line, local().date);
         return;
     case OwnKey::TimeOnlyDescription:
         appendIsoTime(line, local().time);
         return;
     case OwnKey::LocalizedDateOnlyDescription:
-        appendField(line, *date.shortDate, FieldKind::Value);
+        put<Clean>(line, *date.shortDate, FieldKind::Value);
         return;
     case OwnKey::LocalizedTimeOnlyDescription:
-        appendField(line, medium(), FieldKind::Value);
+        put<Clean>(line, medium(), FieldKind::Value);
         return;
     case OwnKey::YearString:
-        appendNumber(line, local().date.year());
+        appendNumber<Clean>(line, local().date.year());
         return;
     case OwnKey::Quarter:
         line += u'q';
         line += QChar(u'0' + (local().date.month() - 1) / 3 + 1);
         return;
     case OwnKey::Day:
-        appendNumber(line, local().date.day());
+        appendNumber<Clean>(line, local().date.day());
         return;
     case OwnKey::Hour:
-        appendNumber(line, local().time.hour());
+        appendNumber<Clean>(line, local().time.hour());
         return;
     case OwnKey::Minute:
-        appendNumber(line, local().time.minute());
+        appendNumber<Clean>(line, local().time.minute());
         return;
     case OwnKey::Second:
-        appendNumber(line, local().time.second());
+        appendNumber<Clean>(line, local().time.second());
         return;
     default:
         return;
@@ -959,59 +873,75 @@ const QString& LineBatch::describe(bool status, const QString* first, const QStr
     return m_descriptions.back().text;
 }
 
-void LineBatch::appendLine(qsizetype row, QString& line) const
+namespace {
+
+const QString* textOf(const store::Value* value)
+{
+    return value ? value->stringPointer() : nullptr;
+}
+
+std::optional<double> numberOf(const store::Value* value)
+{
+    return value ? value->toOptionalDouble() : std::nullopt;
+}
+
+} // namespace
+
+template <bool Clean>
+void LineBatch::appendValue(qsizetype row, qsizetype c, QString& line, QString& mediumTime) const
 {
     using Source = LinePlan::Column::Source;
-    const auto textOf = [](const Cell& value) -> const QString* {
-        return value.text ? value.text : value.value ? value.value->stringPointer() : nullptr;
-    };
-    const auto numberOf = [](const Cell& value) {
-        return value.value ? value.value->toOptionalDouble() : std::nullopt;
-    };
+    const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
+    const Cell& value = cell(row, c);
+    switch (column.source) {
+    case Source::OwnDate:
+        appendDateValue<Clean>(m_dates[size_t(row)], column.ownKey, line, mediumTime);
+        return;
+    case Source::OwnAmount:
+    case Source::RelatedAmount:
+        if (const auto number = numberOf(value.value))
+            appendFixed<Clean>(line, *number, 2);
+        return;
+    case Source::OwnNumber:
+        if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
+            appendFixed<Clean>(line, numberOf(value.value).value_or(0.0), 4, 6);
+        else
+            appendFixed<Clean>(line, numberOf(value.value).value_or(0.0), 2);
+        return;
+    case Source::OwnStatusDescription:
+    case Source::OwnTypeDescription:
+        put<Clean>(line, describe(column.source == Source::OwnStatusDescription, textOf(value.value), textOf(value.second)),
+                   column.kind);
+        return;
+    case Source::RelatedFlag:
+        line += value.value && value.value->toBool() ? u'1' : u'0';
+        return;
+    case Source::RelatedUtcDate: {
+        const auto date = value.value ? value.value->toTimestamp() : std::nullopt;
+        put<Clean>(line, qv::values::closingDateDescription(date ? std::optional(date->microseconds) : std::nullopt),
+                   column.kind);
+        return;
+    }
+    default:
+        if (const QString* text = value.text ? value.text : textOf(value.value))
+            put<Clean>(line, *text, column.kind);
+        return;
+    }
+}
+
+QString LineBatch::text(qsizetype row, qsizetype column) const
+{
+    QString text, mediumTime;
+    appendValue<false>(row, column, text, mediumTime);
+    return text;
+}
+
+void LineBatch::appendLine(qsizetype row, QString& line) const
+{
     const QChar separator = m_plan.m_separator;
     QString mediumTime;
     for (qsizetype c = 0; c < qsizetype(m_plan.m_columns.size()); ++c) {
-        const LinePlan::Column& column = m_plan.m_columns[size_t(c)];
-        const Cell& value = cell(row, c);
-        switch (column.source) {
-        case Source::OwnDate:
-            appendDateValue(m_dates[size_t(row)], column.ownKey, line, mediumTime);
-            break;
-        case Source::OwnAmount:
-            if (const auto number = numberOf(value))
-                appendFixed(line, *number, 2);
-            break;
-        case Source::OwnNumber:
-            if (column.ownKey == OwnKey::ExchangeRateCSVDescription)
-                appendFixed(line, numberOf(value).value_or(0.0), 4, 6);
-            else
-                appendFixed(line, numberOf(value).value_or(0.0), 2);
-            break;
-        case Source::OwnStatusDescription:
-        case Source::OwnTypeDescription: {
-            const QString* first = value.value ? value.value->stringPointer() : nullptr;
-            const QString* second = value.second ? value.second->stringPointer() : nullptr;
-            appendField(line, describe(column.source == Source::OwnStatusDescription, first, second), column.kind);
-            break;
-        }
-        case Source::RelatedFlag:
-            line += value.value && value.value->toBool() ? u'1' : u'0';
-            break;
-        case Source::RelatedUtcDate: {
-            const auto date = value.value ? value.value->toTimestamp() : std::nullopt;
-            appendField(line, qv::values::closingDateDescription(date ? std::optional(date->microseconds) : std::nullopt),
-                        column.kind);
-            break;
-        }
-        case Source::RelatedAmount:
-            if (const auto number = numberOf(value))
-                appendFixed(line, *number, 2);
-            break;
-        default:
-            if (const QString* text = textOf(value))
-                appendField(line, *text, column.kind);
-            break;
-        }
+        appendValue<true>(row, c, line, mediumTime);
         line += separator;
     }
     const qsizetype keys = m_plan.m_itemKeys.size();
@@ -1019,9 +949,9 @@ void LineBatch::appendLine(qsizetype row, QString& line) const
         for (qsizetype k = 0; k < keys; ++k) {
             const Cell& value = cell(row, qsizetype(m_plan.m_columns.size()) + qsizetype(i) * keys + k);
             if (k == m_plan.m_itemAmountKey) {
-                if (const auto number = numberOf(value))
-                    appendFixed(line, *number, 2);
-            } else if (const QString* text = textOf(value)) {
+                if (const auto number = numberOf(value.value))
+                    appendFixed<true>(line, *number, 2);
+            } else if (const QString* text = value.text ? value.text : textOf(value.value)) {
                 appendField(line, *text, m_plan.m_itemKinds[size_t(k)]);
             }
             line += separator;

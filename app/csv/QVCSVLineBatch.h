@@ -1,9 +1,9 @@
 #pragma once
 // The lines of the CSV export, made for many transactions at a time. A batch first reads every
-// value it needs from the store, one column over all its transactions (the reads of independent
-// objects then overlap in memory instead of waiting for each other), and then writes each line
-// from what it read. Reading is main-thread work like every store read; writing a line touches no
-// store object and may run on any thread while the batch is left alone.
+// value it needs, one column over all its transactions (the reads of independent objects then
+// overlap in memory instead of waiting for each other), and then writes each line from what it
+// read. From store objects it reads on the main thread like every store read; from rows read out
+// of the file, with a plan of its own, on any thread. Every value's text is formed here.
 
 #include "app/csv/QVCSVTransactionColumns.h"
 
@@ -80,7 +80,6 @@ private:
     friend class LineBatch;
     struct Column;
     // The links of the transactions' entity; found again (with every slot) for another entity.
-    bool hasLinksFor(const store::EntityDescription& transactionEntity) const;
     const StoreLinks& linksFor(const store::EntityDescription& transactionEntity);
     void findSlots(const StoreLinks& links);
 
@@ -105,27 +104,23 @@ class LineBatch {
 public:
     explicit LineBatch(LinePlan& plan) : m_plan(plan) {}
 
-    // Reads what the lines of these transactions need the main thread for (dates, computed texts),
-    // with itemCount item groups each. The transactions stay held by the caller until the lines
-    // are written. Without mayLoad nothing is read from the file and nothing changes in the plan;
-    // false where that would be needed (then call it again with mayLoad, with nothing in the works).
-    bool read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount, bool mayLoad);
+    // Reads what the lines of these transactions show, with itemCount item groups each (related
+    // objects not in memory are read from the file). The transactions stay held by the caller
+    // until the lines are written.
+    void read(const std::vector<const QVPayPalTransaction*>& transactions, quint64 itemCount);
     // Reads the lines of rows read from the file with the plan's rowLayout(): fields holds the
     // layout's paths for each row, items each row's payment items (their first field and count).
     // Touches no store object: with a plan of its own (LinePlan::another) any thread may call it.
     // The rows stay with the caller until the lines are made.
     void readRows(const store::EntityDescription& entity, const store::Value* fields, qsizetype rows,
                   const std::vector<std::pair<const store::Value*, qsizetype>>& items, quint64 itemCount);
-    // Reads the rest: the stored values of objects in memory and the items. Any thread may call it
-    // while the main thread neither reads from the file nor inserts nor changes the batch's
-    // objects. Without mayLoad it fails where the file would be needed; then the main thread calls
-    // it again with mayLoad once nothing else is in the works.
-    bool readRest(bool mayLoad);
     qsizetype size() const { return m_rows; }
     // Lets go of the store objects the batch holds (on the main thread, like every store object).
     void releaseObjects();
     // Appends the line of transaction row, ending with LF; every field followed by the separator.
     void appendLine(qsizetype row, QString& line) const;
+    // The text of a transaction-level column of row as the column shows it, before the field rule.
+    QString text(qsizetype row, qsizetype column) const;
     // The same in UTF-8, appended to bytes; scratch keeps its capacity from line to line.
     void appendUtf8Line(qsizetype row, QString& scratch, QByteArray& bytes) const;
 
@@ -152,24 +147,26 @@ private:
     const Cell& cell(qsizetype row, qsizetype column) const { return m_cells[size_t(row * m_stride + column)]; }
     const QString* own(QString text);
     static const store::Value* valueAt(const store::ManagedObject* object, int slot);
-    // The target of link (null: none), held by the batch where its source does not hold it;
-    // nothing when it is not in memory and mayLoad is false.
-    std::optional<const store::ManagedObject*> follow(const store::ManagedObject* object, StoreLinks::Link link,
-                                                      bool mayLoad);
+    // The target of link (null: none), held by the batch where its source does not hold it.
+    const store::ManagedObject* follow(const store::ManagedObject* object, StoreLinks::Link link);
     const store::ManagedObject* pathObject(qsizetype row, RelatedObjects::Path path) const
     {
         return m_objects[size_t(row)][size_t(path)];
     }
-    bool readPath(RelatedObjects::Path path, bool mayLoad);
+    void readPath(RelatedObjects::Path path);
     void readDates();
     void readDate(qsizetype row, const store::Value& paymentDate);
     const QString* country(const QString* code, const QString* fromPayPal);
-    const std::vector<const store::ManagedObject*>* amountObjects(int which, bool mayLoad);
-    bool readColumn(qsizetype c, bool mayLoad);
-    bool readItems(bool mayLoad);
+    const std::vector<const store::ManagedObject*>& amountObjects(int which);
+    void readColumn(qsizetype c);
+    void readItems();
     const QString* country(const store::ManagedObject* address, const LinePlan::Column& column);
     // The translated status or type description of two stored texts.
     const QString& describe(bool status, const QString* first, const QString* second) const;
+    // Clean: as a field of the file; else the bare text.
+    template <bool Clean>
+    void appendValue(qsizetype row, qsizetype column, QString& line, QString& mediumTime) const;
+    template <bool Clean>
     void appendDateValue(const RowDate& date, OwnKey key, QString& line, QString& mediumTime) const;
 
     LinePlan& m_plan;
@@ -187,7 +184,6 @@ private:
     std::array<std::vector<const store::ManagedObject*>, 5> m_amounts; // gross, fee, net, tax, settle
     std::array<bool, 5> m_amountsRead{};
     std::vector<std::shared_ptr<store::ManagedObject>> m_held;
-    bool m_restRead = false;
     std::deque<QString> m_owned; // computed texts; a deque keeps their addresses
     // The descriptions made by the thread that makes this batch's lines, kept from batch to batch.
     mutable std::deque<Description> m_descriptions;

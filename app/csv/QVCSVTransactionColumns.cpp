@@ -1,30 +1,15 @@
 #include "app/csv/QVCSVTransactionColumns.h"
 
-#include "store/entities/CurrencyValues.h"
+#include "app/csv/QVCSVLineBatch.h"
+
 #include "store/entities/QVEntities.h"
-#include "store/entities/QVLocaleFormatting.h"
 #include "store/persistence/Model.h"
 
 #include <QtCore/QHash>
 
-#include <charconv>
-
 namespace qv::csv {
 
 namespace {
-
-// "%.{precision}f" with a point under every locale; width pads on the left with blanks like printf.
-QString fixedNumber(double value, int precision, int width = 0)
-{
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (result.ec != std::errc())
-        return {};
-    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (text.size() < width)
-        text.prepend(QString(width - text.size(), u' '));
-    return text;
-}
 
 template <typename T>
 QString catalogueValue(const store::ManagedObject* object, const QString& key)
@@ -286,181 +271,10 @@ const store::ManagedObject* StoreLinks::follow(const store::ManagedObject* objec
     return hold.get();
 }
 
-QString StoreLinks::csvAmount(const store::ManagedObject* amountObject) const
-{
-    return amountObject && amount >= 0 ? qv::currency::csvAmount(amountObject->storedValue(amount).toOptionalDouble())
-                                       : QString();
-}
-
-QString StoreLinks::currency(const store::ManagedObject* amountObject) const
-{
-    if (!amountObject || currencyID < 0)
-        return {};
-    const QString* text = amountObject->storedValue(currencyID).stringPointer();
-    return text ? *text : QString();
-}
-
 QString storedString(const store::ManagedObject& object, const QString& name)
 {
     const int index = object.entity().attributeIndex(name);
     return index < 0 ? QString() : storedStringAtSlot(object, index);
-}
-
-// --- own values ---
-
-bool OwnValues::loadDate()
-{
-    if (!m_dateLoaded) {
-        m_dateLoaded = true;
-        if (const auto date = m_transaction.storedValue(m_links.paymentDate).toTimestamp()) {
-            m_microseconds = date->microseconds;
-            m_local = QDateTime::fromMSecsSinceEpoch(floorDiv(date->microseconds, 1000), Qt::LocalTime);
-        }
-    }
-    return m_microseconds.has_value();
-}
-
-QString OwnValues::shortDate()
-{
-    if (m_shortDate.isNull())
-        m_shortDate = qv::format::shortDateString(*m_microseconds);
-    return m_shortDate;
-}
-
-QString OwnValues::mediumTime()
-{
-    if (m_mediumTime.isNull())
-        m_mediumTime = qv::format::mediumTimeString(*m_microseconds, m_local.time());
-    return m_mediumTime;
-}
-
-const store::ManagedObject* OwnValues::amountObject(StoreLinks::Link link)
-{
-    return StoreLinks::follow(&m_transaction, link, m_amountHold);
-}
-
-double OwnValues::doubleAt(int slot) const
-{
-    return slot < 0 ? 0.0 : m_transaction.storedValue(slot).toOptionalDouble().value_or(0.0);
-}
-
-const store::ManagedObject* OwnValues::grossAmount()
-{
-    if (!m_grossRead) {
-        m_grossRead = true;
-        StoreLinks::follow(&m_transaction, m_links.gross, m_gross);
-    }
-    return m_gross.get();
-}
-
-const store::ManagedObject* OwnValues::settleAmount()
-{
-    if (!m_settleRead) {
-        m_settleRead = true;
-        StoreLinks::follow(&m_transaction, m_links.settle, m_settle);
-    }
-    return m_settle.get();
-}
-
-QString OwnValues::value(OwnKey key)
-{
-    const QVPayPalTransaction& t = m_transaction;
-    switch (key) {
-    case OwnKey::PaymentDateString:
-        return loadDate() ? shortDate() + u' ' + mediumTime() : QString();
-    case OwnKey::PaymentDateDesciption:
-        if (!loadDate())
-            return {};
-        {
-            // UTC straight from the stored instant: no time-zone conversion needed.
-            constexpr std::int64_t kMsPerDay = 86'400'000;
-            const std::int64_t ms = floorDiv(*m_microseconds, 1000);
-            const std::int64_t days = floorDiv(ms, kMsPerDay);
-            const QDate date = QDate(1970, 1, 1).addDays(days);
-            const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms - days * kMsPerDay));
-            return isoDate(date) + u' ' + isoTime(time) + QStringLiteral(" +0000");
-        }
-    case OwnKey::DateOnlyDescription:
-        return loadDate() ? isoDate(m_local.date()) : QString();
-    case OwnKey::TimeOnlyDescription:
-        return loadDate() ? isoTime(m_local.time()) : QString();
-    case OwnKey::LocalizedDateOnlyDescription:
-        return loadDate() ? shortDate() : QString();
-    case OwnKey::LocalizedTimeOnlyDescription:
-        return loadDate() ? mediumTime() : QString();
-    case OwnKey::YearString:
-        return loadDate() ? QString::number(m_local.date().year()) : QString();
-    case OwnKey::Quarter:
-        if (!loadDate())
-            return {};
-        {
-            const QChar text[2] = {u'q', QChar(u'0' + (m_local.date().month() - 1) / 3 + 1)};
-            return QString(text, 2);
-        }
-    case OwnKey::Month:
-        return t.month();
-    case OwnKey::Day:
-        return loadDate() ? QString::number(m_local.date().day()) : QString();
-    case OwnKey::Hour:
-        return loadDate() ? QString::number(m_local.time().hour()) : QString();
-    case OwnKey::Minute:
-        return loadDate() ? QString::number(m_local.time().minute()) : QString();
-    case OwnKey::Second:
-        return loadDate() ? QString::number(m_local.time().second()) : QString();
-    case OwnKey::TransactionID:
-        return t.transactionID();
-    case OwnKey::ParentTransactionID:
-        return t.parentTransactionID();
-    case OwnKey::ReceiptID:
-        return t.receiptID();
-    case OwnKey::PaymentType:
-        return t.paymentType();
-    case OwnKey::TransactionType:
-        return t.transactionType();
-    case OwnKey::PaymentStatus:
-        return t.paymentStatus();
-    case OwnKey::PendingReason:
-        return t.pendingReason();
-    case OwnKey::StatusDescription:
-        return t.statusDescription();
-    case OwnKey::TransactionTypeDescription:
-        return t.transactionTypeDescription();
-    case OwnKey::Net:
-        return m_links.csvAmount(amountObject(m_links.net));
-    case OwnKey::Gross:
-        return m_links.csvAmount(grossAmount());
-    case OwnKey::Fee:
-        return m_links.csvAmount(amountObject(m_links.fee));
-    case OwnKey::Tax:
-        return m_links.csvAmount(amountObject(m_links.tax));
-    case OwnKey::CurrencyCode:
-        return m_links.currency(grossAmount());
-    case OwnKey::Settle:
-        return m_links.csvAmount(settleAmount());
-    case OwnKey::SettleCurrencyCode:
-        return m_links.currency(settleAmount());
-    case OwnKey::ExchangeRateCSVDescription:
-        return fixedNumber(doubleAt(m_links.exchangeRate), 4, 6);
-    case OwnKey::ReasonCode:
-        return t.reasonCode();
-    case OwnKey::Direction:
-        return t.direction();
-    case OwnKey::EBayTransactionID:
-        return t.eBayTransactionID();
-    case OwnKey::Insurance:
-        return fixedNumber(doubleAt(m_links.insurance), 2);
-    case OwnKey::Ship:
-        return fixedNumber(doubleAt(m_links.ship), 2);
-    case OwnKey::ShipHandle:
-        return fixedNumber(doubleAt(m_links.shipHandle), 2);
-    case OwnKey::CsvShipDiscount:
-        return fixedNumber(doubleAt(m_links.shipDiscount), 2);
-    case OwnKey::ProtectionEligibility:
-        return t.protectionEligibility();
-    case OwnKey::Subject:
-        return t.subject();
-    }
-    return {};
 }
 
 // --- related objects ---
@@ -653,7 +467,6 @@ QString RelatedObjects::valueOf(Path path, const store::ManagedObject* found, co
 namespace QVPayPalTransactionCSVExport {
 
 using qv::csv::OwnKey;
-using qv::csv::OwnValues;
 
 const QStringList& fullKeys()
 {
@@ -679,10 +492,18 @@ const QMap<QString, QString>& headerNames()
 
 namespace {
 
+// The text of one column as the export's line forms it.
+QString columnText(const QVPayPalTransaction& transaction, const QString& key)
+{
+    qv::csv::LinePlan plan({key}, {}, u',');
+    qv::csv::LineBatch batch(plan);
+    batch.read({&transaction}, 0);
+    return batch.text(0, 0);
+}
+
 QString ownValue(const QVPayPalTransaction& transaction, OwnKey key)
 {
-    const qv::csv::StoreLinks links(transaction.entity());
-    return OwnValues(transaction, links).value(key);
+    return columnText(transaction, qv::csv::ownColumns()[size_t(key)].name);
 }
 
 } // namespace
@@ -726,9 +547,10 @@ std::optional<qint64> year(const QVPayPalTransaction& transaction)
 
 QString csvValueForKey(const QVPayPalTransaction& transaction, const QString& key)
 {
-    if (const auto own = qv::csv::ownKeyForName(key))
-        return ownValue(transaction, *own);
-    return qv::csv::storedString(transaction, key);
+    // A key path of a related object is no column of the transaction's own.
+    if (key.contains(u'.'))
+        return {};
+    return columnText(transaction, key);
 }
 
 } // namespace QVPayPalTransactionCSVExport

@@ -35,7 +35,8 @@ class EntityDescription;
 struct RelationshipDescription;
 }
 
-// The transaction's own CSV columns, as functions of the transaction.
+// The transaction's own CSV columns, as functions of the transaction: each text as the export's
+// line forms it (qv::csv::LineBatch), before the field rule.
 namespace QVPayPalTransactionCSVExport {
 
 const QStringList& fullKeys();
@@ -130,37 +131,6 @@ struct StoreLinks {
     // The target of link from object (held in hold); null when either is missing.
     static const store::ManagedObject* follow(const store::ManagedObject* object, Link link,
                                               std::shared_ptr<store::ManagedObject>& hold);
-    // The CSV form of a currency amount object's amount, and its currency code.
-    QString csvAmount(const store::ManagedObject* amountObject) const;
-    QString currency(const store::ManagedObject* amountObject) const;
-};
-
-// The own values of one transaction; the payment date is converted once for all date columns.
-class OwnValues {
-public:
-    OwnValues(const QVPayPalTransaction& transaction, const StoreLinks& links)
-        : m_transaction(transaction), m_links(links)
-    {
-    }
-    QString value(OwnKey key);
-
-private:
-    bool loadDate();
-    QString shortDate();
-    QString mediumTime();
-    const store::ManagedObject* amountObject(StoreLinks::Link link);
-    double doubleAt(int slot) const;
-    // Read once for both the amount and the currency column.
-    const store::ManagedObject* grossAmount();
-    const store::ManagedObject* settleAmount();
-    const QVPayPalTransaction& m_transaction;
-    const StoreLinks& m_links;
-    bool m_dateLoaded = false;
-    std::optional<qint64> m_microseconds;
-    QDateTime m_local;
-    QString m_shortDate, m_mediumTime;
-    std::shared_ptr<store::ManagedObject> m_amountHold, m_gross, m_settle;
-    bool m_grossRead = false, m_settleRead = false;
 };
 
 // The related objects of one transaction, looked up once each when first asked.

@@ -288,6 +288,37 @@ TEST_F(CsvExportByID, MixedListGivesEachTransactionsLineAndBuildsOnlyWhatIsNotSa
     EXPECT_TRUE(list.registered(addedID));
 }
 
+// A chosen column that the file's rows cannot give (a key only its object could compute) sends
+// every line of a saved list the object route: after a launch, with the same unsaved changes,
+// deletions, bare and new transactions, each line must be the one its objects give.
+TEST_F(CsvExportByID, ASavedListWithAComputedColumnIsWrittenLineByLineAsItsObjectsGiveIt)
+{
+    makeTransactions();
+    db.reopen();
+    auto [columns, itemColumns] = allColumns(listedIDs()[1]);
+    columns.insert(5, {QStringLiteral("payer.payerName.fullName"), QStringLiteral("full name"), true});
+
+    db.reopen();
+    const MixedList mixed = changeSavedTransactions();
+    const QVCSVTransactionIDs list(db.context.get(), mixed.ids);
+    for (const qint64 separatorTag : {0, 1}) {
+        SCOPED_TRACE(separatorTag);
+        QVCSVExportSettings settings;
+        settings.separatorTag = separatorTag;
+        const QVCSVExport csv(columns, itemColumns, list, settings);
+        const QByteArray bytes = testsupport::streamedCsv(csv, list);
+        EXPECT_EQ(csv.itemCount(), 6u);
+        const QVCSVTransactionList objects = objectsOf(list, mixed.ids);
+        testsupport::expectEachTransactionsLine(csv, objects, 6, bytes);
+        EXPECT_TRUE(bytes.contains("new unsaved"));
+        EXPECT_TRUE(bytes.contains("changed unsaved 511"));
+
+        // The same list in hand gives the same bytes.
+        const QVCSVExport again(columns, itemColumns, objects, settings);
+        EXPECT_TRUE(testsupport::streamedCsv(again, objects) == bytes);
+    }
+}
+
 // Most lines come from the file and their marks' objects are read while the lines are made; the
 // rest come from objects. Either way every transaction written is marked, the deleted ones are not.
 TEST_F(CsvExportByID, AnExportOfAMixedListMarksEveryTransactionWrittenButTheUnsavedDeletedOnes)
