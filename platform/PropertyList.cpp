@@ -7,12 +7,17 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimeZone>
+#include <QtCore/QXmlStreamReader>
 
 #include <plist/plist.h>
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include <locale.h>
 
 namespace platform {
 
@@ -221,6 +226,61 @@ plist_t fromVariant(const QVariant& value, int depth)
     return nullptr;
 }
 
+// libplist reads the text of <real> with atof, so under a locale whose decimal separator is a comma
+// "0.02" would read as 0: XML lists are read in the C locale, on this thread only.
+class CNumericLocaleScope {
+public:
+    CNumericLocaleScope()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (c)
+            m_previous = uselocale(c);
+    }
+    ~CNumericLocaleScope()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CNumericLocaleScope(const CNumericLocaleScope&) = delete;
+    CNumericLocaleScope& operator=(const CNumericLocaleScope&) = delete;
+
+private:
+    locale_t m_previous = locale_t(nullptr);
+};
+
+bool isPlainReal(QStringView text)
+{
+    QByteArray latin = text.trimmed().toLatin1();
+    if (latin.startsWith('+') && !latin.startsWith("+-"))
+        latin.remove(0, 1); // from_chars takes no plus sign
+    const char* begin = latin.constData();
+    const char* end = begin + latin.size();
+    if (begin == end)
+        return false;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ptr == end && (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
+// libplist takes whatever leads a <real> that reads as a number and 0 for the rest, so "0,02" or
+// "n/a" would come back as a number: such a list is refused instead. The scan stops where the
+// document stops being XML to Qt; libplist judges the rest.
+QString xmlRealDamage(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"real")
+            continue;
+        const qint64 line = xml.lineNumber();
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (xml.hasError())
+            break;
+        if (!isPlainReal(text))
+            return QStringLiteral("line %1: the real \"%2\" is no number").arg(line).arg(text.left(40));
+    }
+    return {};
+}
+
 } // namespace
 
 QVariant readPropertyListData(const QByteArray& bytes, QString* error)
@@ -242,9 +302,16 @@ QVariant readPropertyListData(const QByteArray& bytes, QString* error)
         message = binaryPropertyListDamage(bytes);
         if (!message.isEmpty())
             return {};
+    } else {
+        message = xmlRealDamage(bytes);
+        if (!message.isEmpty())
+            return {};
     }
     plist_t raw = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    {
+        const CNumericLocaleScope cLocale;
+        plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &raw);
+    }
     PlistPtr root(raw);
     if (!root) {
         message = QStringLiteral("the data is no property list (neither XML nor binary)");

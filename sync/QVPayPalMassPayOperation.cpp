@@ -49,8 +49,7 @@ QString QVPayPalMassPayOperation::prepareUserEnteredString(const QString& text)
 
 QString QVPayPalMassPayOperation::amountText(double amount, const QString& currencyID)
 {
-    const bool noDecimals = qv::currency::currenciesWithNoDecimals().contains(currencyID);
-    return QString::asprintf(noDecimals ? "%.0f" : "%.2f", amount);
+    return QString::asprintf("%.*f", qv::currency::decimalsForCurrency(currencyID), amount);
 }
 
 std::shared_ptr<PayPalMassPayRequestType> QVPayPalMassPayOperation::massPayRequest() const

@@ -1,6 +1,7 @@
 #include "sync/QVPayPalRefundTransactionOperation.h"
 
 #include "soap/BWXMLParser.h"
+#include "store/entities/CurrencyValues.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -21,9 +22,10 @@ QString QVPayPalRefundTransactionOperation::operationDescription() const
     return QCoreApplication::translate("QVPayPalRefundTransactionOperation", "Refund Transaction");
 }
 
-QString QVPayPalRefundTransactionOperation::amountText(double amount)
+QString QVPayPalRefundTransactionOperation::amountText(double amount, const QString& currencyID)
 {
-    return QString::asprintf("%6.2f", amount);
+    // PayPal refuses decimals in an amount of a currency that has none.
+    return QString::asprintf("%6.*f", qv::currency::decimalsForCurrency(currencyID), amount);
 }
 
 std::shared_ptr<PayPalRefundTransactionRequestType> QVPayPalRefundTransactionOperation::refundRequest() const
@@ -36,7 +38,7 @@ std::shared_ptr<PayPalRefundTransactionRequestType> QVPayPalRefundTransactionOpe
         request->setRefundType(QStringLiteral("Partial"));
         auto amount = PayPalBasicAmountType::create();
         amount->setCurrencyID(m_currencyID);
-        amount->setContents(amountText(m_refundAmount));
+        amount->setContents(amountText(m_refundAmount, m_currencyID));
         request->setAmount(amount);
     }
     request->setMemo(m_memo);

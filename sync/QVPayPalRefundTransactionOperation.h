@@ -21,8 +21,9 @@ public:
 
     // The request the operation sends.
     std::shared_ptr<PayPalRefundTransactionRequestType> refundRequest() const;
-    // The amount text of a partial refund: two decimals, padded with blanks to six characters.
-    static QString amountText(double amount);
+    // The amount text of a partial refund: the currency's decimals (two, none for HUF, JPY and TWD),
+    // padded with blanks to six characters.
+    static QString amountText(double amount, const QString& currencyID);
 
     // Set by the refund sheet before queuing.
     bool doFullRefund() const { return m_doFullRefund; }

@@ -3,7 +3,6 @@
 #include "app/cells/QVTwoLinesCellDelegate.h"
 #include "app/commands/CommandCatalogue.h"
 #include "app/commands/MainMenus.h"
-#include "app/mainwindow/ElidedLabel.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "app/style/QVIcons.h"
 #include "app/style/QVPalette.h"
@@ -150,7 +149,24 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     m_horizontal->setStretchFactor(1, 1);
     m_horizontal->setSizes({250, 930});
     m_horizontal->setChildrenCollapsible(false);
-    setCentralWidget(m_horizontal);
+
+    // Below the content and across the window's whole width: the failed downloads, one message a
+    // line, wrapped as often as the width needs so that the account and the reason stay readable.
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("contentView"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_horizontal, 1);
+    m_downloadFailureText = new QLabel(content);
+    m_downloadFailureText->setObjectName(QStringLiteral("downloadFailureTextField"));
+    m_downloadFailureText->setTextFormat(Qt::PlainText);
+    // A word wider than the window (an address without end) must not widen the window.
+    m_downloadFailureText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_downloadFailureText->setWordWrap(true);
+    m_downloadFailureText->setContentsMargins(8, 4, 8, 4);
+    contentLayout->addWidget(m_downloadFailureText);
+    setCentralWidget(content);
 
     // The progress line, at the bottom left below the source list.
     m_progressText = new QLabel(this);
@@ -166,9 +182,6 @@ QVMainWindow::QVMainWindow(QVFilterViewController& filterController, QWidget* pa
     statusBar()->addWidget(m_progressSpacer);
     statusBar()->addWidget(m_progress);
     statusBar()->addWidget(m_progressText, 1);
-    m_downloadFailureText = new ElidedLabel(this);
-    m_downloadFailureText->setObjectName(QStringLiteral("downloadFailureTextField"));
-    statusBar()->addWidget(m_downloadFailureText, 1);
     statusBar()->setSizeGripEnabled(true);
     m_progress->hide();
     m_progressText->hide();

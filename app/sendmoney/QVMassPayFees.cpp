@@ -9,11 +9,23 @@
 
 namespace {
 
+// A number of the table: a plist <real> or <integer>, neither negative nor infinite. Text such as
+// "0,02" is no number here, whatever the locale reads it as.
 std::optional<double> number(const QVariant& value)
 {
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!value.isValid() || !ok || !std::isfinite(d))
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        break;
+    default:
+        return std::nullopt;
+    }
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d < 0)
         return std::nullopt;
     return d;
 }
@@ -49,9 +61,10 @@ std::optional<double> QVMassPayFees::feeFor(double amount, const QString& curren
     if (entryValue.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap entry = entryValue.toMap();
-    std::optional<double> percent = number(entry.value(QStringLiteral("percent")));
-    if (!percent)
-        percent = number(m_table.value(QStringLiteral("percent")));
+    // An entry's own percent that is no number does not fall back to the table's.
+    const QVariant ownPercent = entry.value(QStringLiteral("percent"));
+    const std::optional<double> percent =
+        number(ownPercent.isValid() ? ownPercent : m_table.value(QStringLiteral("percent")));
     const std::optional<double> max = number(entry.value(QStringLiteral("max")));
     if (!percent || !max)
         return std::nullopt;

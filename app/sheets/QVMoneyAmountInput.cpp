@@ -91,7 +91,7 @@ bool groupsFit(const QStringList& groups, const Grouping& grouping)
 
 int QVMoneyAmountInput::decimalsForCurrency(const QString& currencyID)
 {
-    return qv::currency::currenciesWithNoDecimals().contains(currencyID) ? 0 : 2;
+    return qv::currency::decimalsForCurrency(currencyID);
 }
 
 QString QVMoneyAmountInput::example(const QString& currencyID, const QLocale& locale)

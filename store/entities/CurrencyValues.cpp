@@ -132,4 +132,9 @@ const QStringList& currenciesWithNoDecimals()
     return codes;
 }
 
+int decimalsForCurrency(const QString& currencyID)
+{
+    return currenciesWithNoDecimals().contains(currencyID) ? 0 : 2;
+}
+
 } // namespace qv::currency

@@ -35,5 +35,7 @@ const QList<SupportedCurrency>& supportedCurrencyTable();
 const QMap<QString, QString>& supportedCurrencies();
 // HUF, JPY, TWD: amounts in these are sent without decimals.
 const QStringList& currenciesWithNoDecimals();
+// The decimals an amount in the currency is sent and typed with: 0 for those above, else 2.
+int decimalsForCurrency(const QString& currencyID);
 
 } // namespace qv::currency

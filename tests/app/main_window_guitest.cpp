@@ -28,6 +28,7 @@
 #include "store/predicate/PredicateEvaluator.h"
 #include "store/preferences/QVPreferencesManager.h"
 #include "store/userdata/QVUserDataBackup.h"
+#include "sync/QVDownloadFailure.h"
 #include "tests/support/platform/Screenshot.h"
 #include "tests/support/store/GeneratedStore.h"
 
@@ -38,7 +39,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtCore/QTranslator>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -724,42 +727,62 @@ TEST_F(MainWindow, ProgressLineShowsTheDownload)
     EXPECT_FALSE(m_delegate->isDownloadingTransaction());
 }
 
-TEST_F(MainWindow, ALongDownloadFailureStaysOneLinePerAccountAndKeepsItsWholeText)
+// The message of a failed download names the account and says why: every word of it must be on the
+// screen, in German too, with long account names, for two accounts and in the narrowest window.
+TEST_F(MainWindow, TheWholeDownloadFailureCanBeReadInTheNarrowestWindow)
 {
+    QTranslator german;
+    ASSERT_TRUE(german.load(qEnvironmentVariable("QUORVEL_TEST_BINARY_DIR") +
+                            QStringLiteral("/resources/translations/quorvel_de.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
     launch();
     QMainWindow& window = *controller().window();
-    window.resize(900, 600);
-    window.show();
+    const QSize narrowest = window.minimumSize().expandedTo(window.minimumSizeHint());
+    window.resize(narrowest);
     QApplication::processEvents();
+    ASSERT_EQ(window.width(), narrowest.width());
     const auto* field = window.findChild<QLabel*>(QStringLiteral("downloadFailureTextField"));
     ASSERT_NE(field, nullptr);
-    m_delegate->updateProgressWithMessage(QStringLiteral("Searching for transactions (Dec 17, 2026 or earlier)"), 0.3);
-    QApplication::processEvents();
-    const int progressOnlyHeight = window.statusBar()->height();
-    const QString longFailure = QStringLiteral(
-        "The last download from a-rather-long-address@example.com failed: PayPal answered with an error (HTTP 500). "
-        "Nothing stored was lost; try again later.");
+
+    QVDownloadFailure refused = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Refused);
+    refused.errorCode = QStringLiteral("10001");
+    refused.shortMessage = QStringLiteral("Internal Error");
+    const QString first = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::HttpStatus, 500)
+                              .messageForAccount(QStringLiteral("a-rather-long-address-of-the-main-shop@example.com"));
+    const QString second =
+        refused.messageForAccount(QStringLiteral("Second shop <billing.department.second-shop@example.org>"));
+    ASSERT_TRUE(first.startsWith(QStringLiteral("Der letzte Download von a-rather-long-address"))) << "German";
+    ASSERT_TRUE(second.contains(QStringLiteral("Internal Error")));
 
     struct Case {
         const char* name;
         QString text;
-        int lines;
     };
     const Case cases[] = {
-        {"one account", longFailure, 1},
-        {"two accounts", longFailure + QLatin1Char('\n') + longFailure, 2},
+        {"one account", first},
+        {"two accounts", first + QLatin1Char('\n') + second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_delegate->updateProgressWithMessage(QStringLiteral("Searching for transactions (Dec 17, 2026 or earlier)"), 0.3);
+        m_delegate->updateProgressWithMessage(QStringLiteral("Suche nach Transaktionen (17.12.2026 oder fr\u00fcher)"), 0.3);
         controller().showDownloadFailures(c.text);
         QApplication::processEvents();
-        EXPECT_EQ(field->text(), c.text); // the whole message, for tool tip and assistive tools
-        EXPECT_LE(field->height(), c.lines * field->fontMetrics().lineSpacing() + 2);
-        EXPECT_LE(field->geometry().right(), window.statusBar()->width());
-        if (c.lines == 1)
-            EXPECT_EQ(window.statusBar()->height(), progressOnlyHeight);
-        testsupport::saveScreenshot(&window, QStringLiteral("main-window-download-failed-%1").arg(c.lines));
+        ASSERT_TRUE(field->isVisible());
+        EXPECT_EQ(field->text(), c.text);
+        // The space the text needs, wrapped at its words in the field's width, is all there.
+        const QRect inside = field->contentsRect();
+        const QRect needed =
+            field->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000), Qt::TextWordWrap, c.text);
+        EXPECT_LE(needed.width(), inside.width());
+        EXPECT_LE(needed.height(), inside.height());
+        // ... and on the screen: inside the window, above the progress line.
+        const QRect onWindow(field->mapTo(&window, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(window.rect().contains(onWindow));
+        EXPECT_LE(onWindow.bottom(), window.statusBar()->geometry().top());
+        EXPECT_EQ(window.width(), narrowest.width()) << "the message does not widen the window";
+        testsupport::saveScreenshot(&window, QStringLiteral("main-window-download-failed-%1-de")
+                                                 .arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
         m_delegate->hideProgress();
     }
     controller().showDownloadFailures(QString());

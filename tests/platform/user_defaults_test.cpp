@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Log.h"
+#include "tests/support/platform/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <sys/stat.h>
 
@@ -492,4 +494,58 @@ TEST_F(UserDefaultsTest, SettingsFileAndFolderAreOwnerOnlyWhicheverWayTheyAreWri
         EXPECT_EQ(UserDefaults(settingsPath()).integerForKey("s"), value);
     }
     ::umask(oldMask);
+}
+
+// Property lists are data: a real reads the same whatever locale the user's session runs in, and a
+// real that is no number refuses the list rather than coming back as some other number.
+TEST(PropertyList, RealsReadTheSameInEveryLocale)
+{
+    const auto xmlList = [](const QByteArray& real) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>percent</key><real>" + real
+            + "</real><key>count</key><integer>3</integer></dict></plist>";
+    };
+    struct Real {
+        QByteArray text;
+        std::optional<double> value; // none: the list is refused
+    };
+    const Real reals[] = {
+        {"0.02", 0.02},
+        {"1.25", 1.25},
+        {"-3.5", -3.5},
+        {"120", 120.0},
+        {" 0.85\n", 0.85},
+        {"+7.5", 7.5},
+        {"1e-3", 0.001},
+        {"2.5E+2", 250.0},
+        {".5", 0.5},
+        {"0,02", std::nullopt},
+        {"1.234,5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"12 EUR", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+-1", std::nullopt},
+    };
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const testsupport::ScopedLocale locale{QString::fromLatin1(name)};
+        ASSERT_TRUE(locale.cLocaleSet()) << "the build compiles the test locales into test-locales/";
+        for (const Real& r : reals) {
+            SCOPED_TRACE(r.text.toStdString());
+            QString error;
+            const QVariant read = readPropertyListData(xmlList(r.text), &error);
+            if (!r.value) {
+                EXPECT_FALSE(read.isValid());
+                EXPECT_TRUE(error.contains(QStringLiteral("is no number"))) << error.toStdString();
+                continue;
+            }
+            ASSERT_EQ(read.typeId(), QMetaType::QVariantMap) << error.toStdString();
+            EXPECT_EQ(read.toMap().value(QStringLiteral("percent")).toDouble(), *r.value);
+            EXPECT_EQ(read.toMap().value(QStringLiteral("count")).toLongLong(), 3);
+        }
+        // What the program writes, in either form, reads back the same in the locale it was written in.
+        const QVariantMap written{{QStringLiteral("max"), 0.85}, {QStringLiteral("percent"), 1e-7}};
+        EXPECT_EQ(readPropertyListData(writeXmlPropertyList(written)).toMap(), written);
+        EXPECT_EQ(readPropertyListData(writeBinaryPropertyList(written)).toMap(), written);
+    }
 }

@@ -81,9 +81,44 @@ protected:
 
 TEST_F(QVRefundAndMassPayTest, RefundAmountTexts)
 {
-    EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(5), QStringLiteral("  5.00"));
-    EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(1234.5), QStringLiteral("1234.50"));
-    EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(1000), QStringLiteral("1000.00"));
+    // Six characters at least, padded with blanks; the currency's own decimals, none for the
+    // currencies PayPal takes only whole amounts in, as the mass payment sends them too.
+    struct Case {
+        const char* currency;
+        double amount;
+        const char* refundSent;
+        const char* massPaySent;
+    };
+    const Case cases[] = {
+        {"EUR", 5, "  5.00", "5.00"},
+        {"EUR", 1234.5, "1234.50", "1234.50"},
+        {"EUR", 7.5, "  7.50", "7.50"},
+        {"USD", 1000, "1000.00", "1000.00"},
+        {"USD", 0.01, "  0.01", "0.01"},
+        {"GBP", 123456.78, "123456.78", "123456.78"},
+        {"JPY", 1500, "  1500", "1500"},
+        {"JPY", 5, "     5", "5"},
+        {"JPY", 123456, "123456", "123456"},
+        {"JPY", 1234567, "1234567", "1234567"},
+        {"HUF", 1500, "  1500", "1500"},
+        {"HUF", 250000, "250000", "250000"},
+        {"TWD", 1500, "  1500", "1500"},
+        {"TWD", 30, "    30", "30"},
+    };
+    for (const Case& c : cases) {
+        const QString currency = QString::fromLatin1(c.currency);
+        SCOPED_TRACE(testing::Message() << c.currency << " " << c.amount);
+        EXPECT_EQ(QVPayPalRefundTransactionOperation::amountText(c.amount, currency), QString::fromLatin1(c.refundSent));
+        EXPECT_EQ(QVPayPalMassPayOperation::amountText(c.amount, currency), QString::fromLatin1(c.massPaySent));
+
+        auto op = refund(std::shared_ptr<QVPayPalConnection>());
+        op->setCurrencyID(currency);
+        op->setRefundAmount(c.amount);
+        const QString request = bw::xml::xmlRequest(*op->refundRequest());
+        const QString amount =
+            QStringLiteral("<Amount currencyID=\"%1\" >%2</Amount>").arg(currency, QString::fromLatin1(c.refundSent));
+        EXPECT_TRUE(request.contains(amount)) << request.toStdString();
+    }
 
     auto op = refund(std::shared_ptr<QVPayPalConnection>());
     const QString partial = bw::xml::xmlRequest(*op->refundRequest());

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/kit/GzipTestData.h"
+#include "tests/support/platform/ScopedLocale.h"
 #include "updater/BWUpdater.h"
 #include "updater/BWUpdaterPreferencesManager.h"
 #include "updater/BWUpdaterReleaseController.h"
@@ -63,6 +64,28 @@ TEST(ReleaseParser, ReadsEveryFieldOfARelease)
     EXPECT_EQ(r.DSASignature, "c2ln");
     EXPECT_EQ(r.title, "Quorvel 2.4.1 (104)");
     EXPECT_EQ(r.description(), "Quorvel 2.4.1 (104) (date: 2026-03-01)");
+}
+
+// The feed is data: its dates and numbers read the same in every user's locale.
+TEST(ReleaseParser, AFeedReadsTheSameInEveryLocale)
+{
+    const QByteArray data = feed(
+        release("2.4.1", "104", "<Date>2026-03-01</Date><MinSystemVersion>11.2.3</MinSystemVersion>")
+        + release("2.10", "1100", "<Date>2026-12-31</Date><MinSystemVersion>10.15</MinSystemVersion>"));
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const testsupport::ScopedLocale locale{QString::fromLatin1(name)};
+        ASSERT_TRUE(locale.cLocaleSet());
+        const auto releases = parse(data);
+        ASSERT_EQ(releases.size(), 2);
+        EXPECT_EQ(releases[0]->date, QDate(2026, 3, 1));
+        EXPECT_EQ(releases[1]->date, QDate(2026, 12, 31));
+        EXPECT_EQ(releases[0]->minSystemVersion, (BWSystemVersion{11, 2, 3}));
+        EXPECT_EQ(releases[1]->minSystemVersion, (BWSystemVersion{10, 15, 0}));
+        EXPECT_EQ(bw::updater::bundleVersionNumber(releases[1]->bundleVersion), 1100);
+        EXPECT_EQ(releases[0]->compareByBundleVersion(*releases[1]), BWComparisonResult::Descending);
+        EXPECT_EQ(releases[0]->description(), "Quorvel 2.4.1 (104) (date: 2026-03-01)");
+    }
 }
 
 TEST(ReleaseParser, EdgeCasesOfTheDocument)

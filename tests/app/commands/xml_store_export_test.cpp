@@ -9,12 +9,16 @@
 #include "store/entities/QVSmartFolder.h"
 #include "store/entities/QuorvelModel.h"
 #include "store/stack/QVExampleDatabase.h"
+#include "tests/support/platform/ScopedLocale.h"
 #include "tests/support/store/GeneratedStore.h"
 #include "tests/support/sync/QuorvelTestStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,4 +74,46 @@ TEST(XmlStoreExport, RoundTripsThroughTheExampleDatabaseImporter)
     const Summary after = summarize(*copy.context);
     EXPECT_EQ(before.counts, after.counts);
     EXPECT_EQ(before.transactions, after.transactions);
+}
+
+// The example database is data: its amounts and dates read the same in every user's locale, and it
+// is written back the same.
+TEST(XmlStoreExport, TheShippedExampleDatabaseReadsTheSameInEveryLocale)
+{
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/QuorvelExampleDatabase.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray shipped = file.readAll();
+    struct Read {
+        Summary summary;
+        QList<double> amounts;
+        QByteArray exported;
+    };
+    const auto read = [&]() {
+        Read r;
+        quorvel::test::QuorvelTestStore store;
+        const auto imported = qv::example::importXmlStore(shipped, *store.context);
+        EXPECT_TRUE(imported) << imported.error().message.toStdString();
+        r.summary = summarize(*store.context);
+        auto amounts = store.context->fetch(store::FetchRequest(QStringLiteral("QVPayPalCurrencyAmount")));
+        EXPECT_TRUE(amounts);
+        for (const auto& amount : amounts.value())
+            r.amounts.append(amount->value(u"amount").toDouble());
+        std::sort(r.amounts.begin(), r.amounts.end());
+        auto xml = app::commands::xmlFromStore(*store.context);
+        EXPECT_TRUE(xml);
+        r.exported = xml ? xml.value() : QByteArray();
+        return r;
+    };
+    const Read plain = read();
+    EXPECT_TRUE(plain.amounts.contains(4821.37));
+    EXPECT_TRUE(plain.amounts.contains(1290.05));
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const testsupport::ScopedLocale locale{QString::fromLatin1(name)};
+        ASSERT_TRUE(locale.cLocaleSet());
+        const Read here = read();
+        EXPECT_EQ(here.summary, plain.summary);
+        EXPECT_EQ(here.amounts, plain.amounts);
+        EXPECT_EQ(here.exported, plain.exported);
+    }
 }

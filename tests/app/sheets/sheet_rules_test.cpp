@@ -17,11 +17,13 @@
 #include "store/preferences/QVPreferencesManager.h"
 #include "sync/QVMassPayInfo.h"
 #include "sync/QVPayPalRefundTransactionOperation.h"
+#include "tests/support/platform/ScopedLocale.h"
 #include "tests/support/sync/NotificationRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QLocale>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -264,6 +266,98 @@ TEST(MassPayFees, EstimateFromTheTableAndFromTheResource)
     const QVMassPayFees missing = QVMassPayFees::fromFile(QStringLiteral("/nonexistent/MassPayFees.plist"));
     EXPECT_TRUE(log.contains(QStringLiteral("couldn't load fee estimation parameters")));
     EXPECT_EQ(missing.feeEstimateString(10.0, QStringLiteral("USD")), QStringLiteral("cannot estimate fees for this currency."));
+}
+
+// The shipped fee table read in the user's session, the amount typed as that user types it, the
+// estimate shown in that user's form.
+TEST(MassPayFees, EstimateIsRightInEveryLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* currency;
+        const char* typed;
+        const char* estimate;
+    };
+    const Case cases[] = {
+        {"en_US", "EUR", "7.50", "fee estimate: \u20ac0.15"},
+        {"en_US", "EUR", "100", "fee estimate: \u20ac0.85"},
+        {"en_US", "USD", "1,234.56", "fee estimate: $1.00"},
+        {"en_US", "JPY", "1,500", "fee estimate: \u00a530"},
+        {"de_DE", "EUR", "7,50", "fee estimate: 0,15\u00a0\u20ac"},
+        {"de_DE", "EUR", "100", "fee estimate: 0,85\u00a0\u20ac"},
+        {"de_DE", "USD", "1.234,56", "fee estimate: 1,00\u00a0$"},
+        {"de_DE", "JPY", "1.500", "fee estimate: 30\u00a0\u00a5"},
+        {"fr_FR", "EUR", "7,50", "fee estimate: 0,15\u00a0\u20ac"},
+        {"fr_FR", "EUR", "100", "fee estimate: 0,85\u00a0\u20ac"},
+        {"fr_FR", "USD", "1\u202f234,56", "fee estimate: 1,00\u00a0$US"},
+        {"fr_FR", "JPY", "1500", "fee estimate: 30\u00a0JPY"},
+        {"ja_JP", "EUR", "7.50", "fee estimate: \u20ac0.15"},
+        {"ja_JP", "EUR", "100", "fee estimate: \u20ac0.85"},
+        {"ja_JP", "USD", "1,234.56", "fee estimate: $1.00"},
+        {"ja_JP", "JPY", "1,500", "fee estimate: \uffe530"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " " << c.currency << " " << c.typed);
+        const testsupport::ScopedLocale locale{QString::fromLatin1(c.locale)};
+        ASSERT_TRUE(locale.cLocaleSet()) << "the build compiles the test locales into test-locales/";
+        const QVMassPayFees fees = QVMassPayFees::fromFile(QStringLiteral(QUORVEL_SOURCE_DIR "/resources/MassPayFees.plist"));
+        QVSendPaymentForm form;
+        form.currencyCode = QString::fromLatin1(c.currency);
+        form.amountString = QString::fromUtf8(c.typed);
+        EXPECT_EQ(form.feeEstimateString(fees), QString::fromUtf8(c.estimate));
+    }
+}
+
+// A table that cannot tell gives no estimate rather than a wrong one, in every locale.
+TEST(MassPayFees, DamagedTableOrUnknownCurrencyGivesNoEstimate)
+{
+    const auto table = [](const QByteArray& eurEntry, const QByteArray& topPercent = "<real>0.02</real>") {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>percent</key>" + topPercent
+            + "<key>USD</key><dict><key>max</key><real>1.00</real></dict><key>EUR</key><dict>" + eurEntry
+            + "</dict></dict></plist>";
+    };
+    const QString cannot = QStringLiteral("cannot estimate fees for this currency.");
+    struct Case {
+        const char* what;
+        QByteArray plist;
+        const char* currency;
+        enum { OnlyThisCurrency, EveryCurrency, WholeTableRefused } reach;
+    };
+    const Case cases[] = {
+        {"no max", table("<key>percent</key><real>0.03</real>"), "EUR", Case::OnlyThisCurrency},
+        {"max as text", table("<key>max</key><string>0.85</string>"), "EUR", Case::OnlyThisCurrency},
+        {"max as text in a comma locale's form", table("<key>max</key><string>0,85</string>"), "EUR", Case::OnlyThisCurrency},
+        {"max as a boolean", table("<key>max</key><true/>"), "EUR", Case::OnlyThisCurrency},
+        {"negative max", table("<key>max</key><real>-0.85</real>"), "EUR", Case::OnlyThisCurrency},
+        {"percent as text", table("<key>max</key><real>0.85</real><key>percent</key><string>2%</string>"), "EUR", Case::OnlyThisCurrency},
+        {"entry not a dictionary", table("").replace("<key>EUR</key><dict></dict>", "<key>EUR</key><real>0.85</real>"), "EUR", Case::OnlyThisCurrency},
+        {"no percent anywhere", table("<key>max</key><real>0.85</real>", "<string>none</string>"), "EUR", Case::EveryCurrency},
+        {"real in a comma locale's form", table("<key>max</key><real>0,85</real>"), "EUR", Case::WholeTableRefused},
+        {"real that is no number", table("<key>max</key><real>n/a</real>"), "EUR", Case::WholeTableRefused},
+        {"currency not in the table", table("<key>max</key><real>0.85</real>"), "CHF", Case::OnlyThisCurrency},
+        {"a code of no currency", table("<key>max</key><real>0.85</real>"), "XYZ", Case::OnlyThisCurrency},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP"}) {
+        const testsupport::ScopedLocale locale{QString::fromLatin1(name)};
+        ASSERT_TRUE(locale.cLocaleSet());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << ": " << c.what);
+            const QString path = dir.filePath(QStringLiteral("MassPayFees.plist"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.plist);
+            file.close();
+            platform::LogCapture log;
+            const QVMassPayFees fees = QVMassPayFees::fromFile(path);
+            EXPECT_FALSE(fees.feeFor(100.0, QString::fromLatin1(c.currency)));
+            EXPECT_EQ(fees.feeEstimateString(100.0, QString::fromLatin1(c.currency)), cannot);
+            EXPECT_EQ(fees.feeFor(10.0, QStringLiteral("USD")).has_value(), c.reach == Case::OnlyThisCurrency);
+            EXPECT_EQ(log.contains(QStringLiteral("couldn't load fee estimation parameters")),
+                      c.reach == Case::WholeTableRefused);
+        }
+    }
 }
 
 TEST(PayeeSearch, CompletesByWordsAndResolvesOnlyAddresses)
