@@ -130,7 +130,7 @@ void QVAddAccountWindowController::prepare(const QVariantMap& credentials)
     const QString username = credentials.value(kQVAccountUsernameKey).toString();
     QString text = username.isEmpty()
         ? tr("Your keyring holds PayPal API credentials that belong to no account of this database.")
-        : tr("Your keyring holds PayPal API credentials for the API user name \u201c%1\u201d that belong to no "
+        : tr("Your keyring holds PayPal API credentials for the API user name “%1” that belong to no "
              "account of this database.")
               .arg(username);
     text += QLatin1Char(' ');
@@ -208,7 +208,7 @@ void QVAddCredentialsWindowController::prepare(const QString& uniqueID)
     m_accountName = current ? app::accountNameCreatingAccount(*current, uniqueID) : QString();
     m_fields->clear();
     m_problem->setProblem(QString());
-    const QString name = m_accountName.isEmpty() ? tr("without a name") : QStringLiteral("\u201c%1\u201d").arg(m_accountName);
+    const QString name = m_accountName.isEmpty() ? tr("without a name") : tr("“%1”", "an account's name in quotation marks").arg(m_accountName);
     m_explanation->setText(tr("The account %1 has no PayPal API credentials in your keyring, so its transactions "
                               "cannot be downloaded. Enter its credentials, or delete the account.")
                                .arg(name));

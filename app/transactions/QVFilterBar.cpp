@@ -37,6 +37,8 @@ QVFilterBar::QVFilterBar(QVFilterViewController& controller, QWidget* parent) : 
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(false);
         b->setMinimumWidth(64);
+        // A longer translation widens the bar, never gets cut: the search field gives way first.
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         // The chosen direction in the selection colour: a style's pressed shade barely shows on a dark theme.
         b->setStyleSheet(QStringLiteral("QToolButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
                                         " border: 1px solid palette(highlight); border-radius: 3px; padding: 2px 6px; }"));
