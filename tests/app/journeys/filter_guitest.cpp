@@ -144,10 +144,12 @@ protected:
         return {};
     }
 
+    // By its English title, shown in the session's language (the screenshots run in German too).
     void pressDirection(const QString& title)
     {
+        const QString shown = QCoreApplication::translate("FilterBar", title.toUtf8().constData());
         for (QAbstractButton* button : m_journey->mainWindow().filterBar()->directionButtons()->buttons())
-            if (button->text() == title) {
+            if (button->text() == shown) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 QApplication::processEvents();
                 return;
