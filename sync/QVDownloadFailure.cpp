@@ -1,10 +1,20 @@
 #include "sync/QVDownloadFailure.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
 
 namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("QVDownloadFailure", text); }
+
+// The second in the user's time zone, to the second.
+QString secondText(qint64 microseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(microseconds / 1000, QTimeZone::utc())
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 // PayPal's short message as one plain line of bounded length.
 QString plainShortMessage(const QString& message)
@@ -35,6 +45,10 @@ QString QVDownloadFailure::reason() const
     case Kind::TimedOut: return tr("PayPal did not answer in time");
     case Kind::HttpStatus: return tr("PayPal answered with an error (HTTP %1)").arg(httpStatus);
     case Kind::Unreadable: return tr("PayPal's answer could not be read");
+    case Kind::PagesRepeated: return tr("PayPal answered the same transactions again instead of older ones");
+    case Kind::UnreachedSecond:
+        return tr("PayPal listed %1 of the transactions of %2 and may hold more of that second")
+            .arg(QString::number(listed), secondText(second));
     case Kind::Refused: {
         const QString message = plainShortMessage(shortMessage);
         return message.isEmpty() ? tr("PayPal refused the request") : tr("PayPal refused the request: %1").arg(message);
@@ -45,6 +59,10 @@ QString QVDownloadFailure::reason() const
 
 QString QVDownloadFailure::messageForAccount(const QString& accountName) const
 {
+    if (kind == Kind::UnreachedSecond)
+        return tr("The last download from %1 is incomplete: %2. Nothing stored was lost; the next download "
+                  "tries again.")
+            .arg(accountName, reason());
     return tr("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
         .arg(accountName, reason());
 }
