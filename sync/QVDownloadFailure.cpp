@@ -1,12 +1,22 @@
 #include "sync/QVDownloadFailure.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
 
 namespace {
 
 struct Texts {
     Q_DECLARE_TR_FUNCTIONS(QVDownloadFailure)
 };
+
+// The second in the user's time zone, to the second.
+QString secondText(qint64 microseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(microseconds / 1000, QTimeZone::utc())
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 // PayPal's short message as one plain line of bounded length.
 QString plainShortMessage(const QString& message)
@@ -41,6 +51,11 @@ QString QVDownloadFailure::reason() const
         return Texts::tr("PayPal answered with an error (HTTP %1)").arg(httpStatus);
     case Kind::Unreadable:
         return Texts::tr("PayPal's answer could not be read");
+    case Kind::PagesRepeated:
+        return Texts::tr("PayPal answered the same transactions again instead of older ones");
+    case Kind::UnreachedSecond:
+        return Texts::tr("PayPal listed %1 of the transactions of %2 and may hold more of that second")
+            .arg(QString::number(listed), secondText(second));
     case Kind::Refused: {
         const QString message = plainShortMessage(shortMessage);
         return message.isEmpty() ? Texts::tr("PayPal refused the request")
@@ -52,6 +67,10 @@ QString QVDownloadFailure::reason() const
 
 QString QVDownloadFailure::messageForAccount(const QString& accountName) const
 {
+    if (kind == Kind::UnreachedSecond)
+        return Texts::tr("The last download from %1 is incomplete: %2. Nothing stored was lost; the next "
+                         "download tries again.")
+            .arg(accountName, reason());
     return Texts::tr("The last download from %1 failed: %2. Nothing stored was lost; try again later.")
         .arg(accountName, reason());
 }

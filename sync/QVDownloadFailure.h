@@ -8,18 +8,30 @@
 #include <optional>
 
 struct QVDownloadFailure {
-    enum class Kind { CannotConnect, TimedOut, HttpStatus, Unreadable, Refused };
+    // PagesRepeated: the search answers did not go on from page to page. UnreachedSecond: PayPal
+    // listed only some transactions of one second (the download itself went on).
+    enum class Kind { CannotConnect, TimedOut, HttpStatus, Unreadable, Refused, PagesRepeated, UnreachedSecond };
 
     Kind kind = Kind::CannotConnect;
     int httpStatus = 0;   // HttpStatus
     QString errorCode;    // Refused: PayPal's code of the first error
     QString shortMessage; // Refused: PayPal's short message of the first error
+    qint64 second = 0;    // UnreachedSecond: its first microsecond since the epoch (UTC)
+    int listed = 0;       // UnreachedSecond: how many of its transactions PayPal listed
 
     static QVDownloadFailure ofKind(Kind kind, int httpStatus = 0)
     {
         QVDownloadFailure failure;
         failure.kind = kind;
         failure.httpStatus = httpStatus;
+        return failure;
+    }
+
+    static QVDownloadFailure ofUnreachedSecond(qint64 second, int listed)
+    {
+        QVDownloadFailure failure = ofKind(Kind::UnreachedSecond);
+        failure.second = second;
+        failure.listed = listed;
         return failure;
     }
 

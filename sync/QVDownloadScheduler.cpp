@@ -156,14 +156,22 @@ void QVDownloadScheduler::seedLastDownloadDateForAccount(const QVPayPalAccount& 
 }
 
 void QVDownloadScheduler::recordCompletedDownloadForAccountID(const QString& accountID, Timestamp startDate,
-                                                             std::optional<Timestamp> endDate)
+                                                             std::optional<Timestamp> endDate,
+                                                             std::optional<Timestamp> unreachedSecond)
 {
     QV_ASSERT_MAIN_THREAD();
     const Timestamp now = m_env.currentTime();
-    const Timestamp candidate = endDate ? std::min(*endDate, now) : now;
+    Timestamp candidate = endDate ? std::min(*endDate, now) : now;
+    if (unreachedSecond)
+        candidate = std::min(candidate, *unreachedSecond);
     const std::optional<Timestamp> recorded = m_env.preferences->lastDownloadDateForAccountID(accountID);
     if (!recorded) {
         m_env.preferences->setLastDownloadDate(candidate, accountID);
+        return;
+    }
+    // What a second still holds is only reached by a download that starts before it.
+    if (unreachedSecond && *recorded > *unreachedSecond) {
+        m_env.preferences->setLastDownloadDate(*unreachedSecond, accountID);
         return;
     }
     // A search that started after the recorded date left a gap behind it.

@@ -57,8 +57,11 @@ public:
 
     std::optional<store::Timestamp> newestPaymentDateForAccount(const QVPayPalAccount& account) const;
     void seedLastDownloadDateForAccount(const QVPayPalAccount& account);
+    // unreachedSecond: the oldest second the search could not list whole; the recorded date is
+    // kept at or before it, so that the next download reaches back to it again.
     void recordCompletedDownloadForAccountID(const QString& accountID, store::Timestamp startDate,
-                                             std::optional<store::Timestamp> endDate);
+                                             std::optional<store::Timestamp> endDate,
+                                             std::optional<store::Timestamp> unreachedSecond = std::nullopt);
     std::optional<store::Timestamp> lastDownloadDateForAccount(const QVPayPalAccount& account) const;
     store::Timestamp sinceLastDownloadStartDateForAccount(const QVPayPalAccount& account) const;
 

@@ -221,8 +221,14 @@ void QVOperationResultHandlers::operationEnded(const platform::Notification& not
     const QString accountID = search->accountID();
     const std::optional<QVariantMap> credentials = m_env.credentials(accountID);
     if (search->completedSuccessfully()) {
+        const std::vector<QVUnreachedSecond> unreached = search->unreachedSeconds();
+        std::optional<store::Timestamp> oldestUnreached;
+        for (const QVUnreachedSecond& second : unreached) {
+            const store::Timestamp at{second.second.microseconds};
+            oldestUnreached = oldestUnreached ? std::min(*oldestUnreached, at) : at;
+        }
         m_scheduler.recordCompletedDownloadForAccountID(accountID, store::Timestamp{search->startDate().microseconds},
-                                                        toTimestamp(search->endDate()));
+                                                        toTimestamp(search->endDate()), oldestUnreached);
     }
     if (ids.isEmpty() || !credentials)
         return;

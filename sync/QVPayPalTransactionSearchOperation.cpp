@@ -10,7 +10,6 @@
 #include <QtCore/QCoreApplication>
 
 #include <chrono>
-#include <limits>
 
 namespace {
 
@@ -105,13 +104,14 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
     }
     QVTransactionSearchPager pager(start.microseconds, end.microseconds);
     PayPalTransactionSearchRequestType request;
-    request.setStartDate(start);
-    request.setEndDate(end);
-    request.setTransactionClass(QStringLiteral("All"));
 
     // The pages go out one after another over one connection.
     const BWURLReuseScope keptConnection;
     for (;;) {
+        const QVTransactionSearchPager::Request asked = pager.nextRequest();
+        request.setStartDate(BWDate{asked.startDate});
+        request.setEndDate(BWDate{asked.endDate});
+        request.setTransactionClass(asked.transactionClass);
         post(kQVGenericPayPalOperationNotification_progressChanged, {}, false);
         if (isCancelled())
             return;
@@ -138,10 +138,13 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
             entries.reserve(std::size_t(results.size()));
             for (const auto& result : results) {
                 entries.push_back({result && result->timestamp() ? result->timestamp()->microseconds
-                                                                 : std::numeric_limits<qint64>::max(),
+                                                                 : QVTransactionSearchPager::kNoTime,
                                    result ? result->transactionID() : QString()});
             }
-            const auto outcome = pager.takePage(entries, [this] { return isCancelled(); });
+            bool truncated = false;
+            for (const auto& error : answer->errorss())
+                truncated = truncated || (error && error->errorCode() == QLatin1String("11002"));
+            const auto outcome = pager.takePage(entries, [this] { return isCancelled(); }, truncated);
             if (outcome.cancelled)
                 return;
             for (std::size_t index : outcome.withoutID) {
@@ -150,10 +153,6 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
                                        .arg(result && result->timestamp() ? bw::date::wireText(*result->timestamp())
                                                                           : QStringLiteral("no timestamp"),
                                             result ? logText(result->type()) : QStringLiteral("(null)")));
-            }
-            {
-                QMutexLocker lock(&m_fieldsMutex);
-                m_lastUsedEndDate = BWDate{pager.lastUsedEndDate()};
             }
             if (!outcome.newResults.empty()) {
                 QVSearchResultList fresh;
@@ -175,21 +174,53 @@ void QVPayPalTransactionSearchOperation::mainWithNotifications()
                 platform::logInfo(QStringLiteral("ignoring PayPal error 11002"));
                 break;
             case QVTransactionSearchPager::EmptyPageEnd::Failed:
+                // A class refused while asking one second again leaves that second open only.
+                if (!pager.finished())
+                    break;
                 if (!errors.isEmpty())
                     setErrorEnvelope(QVErrorEnvelope::errorEnvelopeWithPayPalErrors(errors, name()));
                 if (answer)
                     noteRefusal(errors);
                 break;
             }
-            done = true;
+            done = pager.finished();
+        }
+        {
+            QMutexLocker lock(&m_fieldsMutex);
+            m_lastUsedEndDate = BWDate{pager.lastUsedEndDate()};
         }
 
         if (done) {
-            QMutexLocker lock(&m_fieldsMutex);
-            m_transactionIDs = pager.transactionIDs();
-            m_completedSuccessfully = !pager.failed();
+            finish(pager);
             return;
         }
-        request.setEndDate(BWDate{pager.requestEndDate()});
     }
+}
+
+void QVPayPalTransactionSearchOperation::finish(const QVTransactionSearchPager& pager)
+{
+    if (pager.answeredOutsideRange()) {
+        platform::logError(QStringLiteral("the search answer lies outside the dates asked for; the search stops"));
+        noteDownloadFailure(QVDownloadFailure::ofKind(QVDownloadFailure::Kind::PagesRepeated));
+    }
+    std::vector<QVUnreachedSecond> unreached;
+    for (const auto& second : pager.unreachedSeconds()) {
+        platform::logError(QStringLiteral("PayPal listed only %1 transactions of %2; more may exist")
+                               .arg(second.listed)
+                               .arg(bw::date::wireText(BWDate{second.second})));
+        unreached.push_back({BWDate{second.second}, second.listed});
+    }
+    if (!unreached.empty())
+        noteDownloadFailure(QVDownloadFailure::ofUnreachedSecond(unreached.front().second.microseconds,
+                                                                 unreached.front().listed));
+    QMutexLocker lock(&m_fieldsMutex);
+    m_transactionIDs = pager.transactionIDs();
+    m_unreachedSeconds = std::move(unreached);
+    m_completedSuccessfully = !pager.failed();
+}
+
+std::vector<QVUnreachedSecond> QVPayPalTransactionSearchOperation::unreachedSeconds() const
+{
+    QMutexLocker lock(&m_fieldsMutex);
+    return m_unreachedSeconds;
 }

@@ -7,12 +7,21 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 // Object: the operation; user info kQVTransactionSearchResultsKey =
 // QList<std::shared_ptr<PayPalPaymentTransactionSearchResultType>> (the page's new results in page order).
 inline const QString kQVGetPayPalTransactionSearchResultsReceivedNotification =
     QStringLiteral("QVGetPayPalTransactionSearchResultsReceived");
 inline const QString kQVTransactionSearchResultsKey = QStringLiteral("searchResults");
+
+class QVTransactionSearchPager;
+
+// A second of which PayPal listed only some transactions and no search filter reached the rest.
+struct QVUnreachedSecond {
+    BWDate second;
+    int listed = 0;
+};
 
 using QVSearchResultList = QList<std::shared_ptr<PayPalPaymentTransactionSearchResultType>>;
 
@@ -34,17 +43,21 @@ public:
     // Every ID found, each once; none after a cancelled run or one that could not start.
     std::optional<QStringList> transactionIDs() const;
     bool completedSuccessfully() const { return m_completedSuccessfully.load(); }
+    // Seconds this search could not list whole, newest first; set at a regular end.
+    std::vector<QVUnreachedSecond> unreachedSeconds() const;
 
 protected:
     void mainWithNotifications() override;
 
 private:
     void logFailedAnswer(const BWGeneratedObject& request, const QByteArray& data) const;
+    void finish(const QVTransactionSearchPager& pager);
 
     mutable QMutex m_fieldsMutex;
     BWDate m_startDate;
     std::optional<BWDate> m_endDate;
     std::optional<BWDate> m_lastUsedEndDate;
     std::optional<QStringList> m_transactionIDs;
+    std::vector<QVUnreachedSecond> m_unreachedSeconds;
     std::atomic<bool> m_completedSuccessfully{false};
 };

@@ -163,6 +163,43 @@ TEST_F(FakePayPal, SearchAnswersNewestFirstWithinInclusiveDatesAndCutsPages)
     EXPECT_EQ(paypal.calls().last().fields.value(QStringLiteral("StartDate")), u"2025-01-01 00:00:00");
 }
 
+TEST_F(FakePayPal, SearchByClassFindsOnlyThatClassAndCutsItsPagesToo)
+{
+    // Seven in one second of 2024-03-06: four mass payments, two sent, one received; and one of
+    // them found only as a refund.
+    paypal.updateAccount(credentials.username, [](FakePayPalAccount& a) {
+        const qint64 second = microsecondsOf(2024, 3, 6, 12, 0, 0);
+        for (int i = 0; i < 7; ++i) {
+            FakeTransaction t = FakeTransaction::example(QStringLiteral("M%1").arg(i), second + i,
+                                                         i < 6 ? QStringLiteral("-5.00") : QStringLiteral("5.00"));
+            if (i < 4)
+                t.transactionType = QStringLiteral("mass-pay");
+            a.transactions.append(t);
+        }
+        a.transactions.last().searchClasses = {QStringLiteral("Refund")};
+        a.warnOnCutPage = true;
+    });
+    const QString second = QStringLiteral("<StartDate>2024-03-06 12:00:00</StartDate><EndDate>2024-03-06 12:00:00</EndDate>");
+    struct Case {
+        const char* searchClass;
+        QStringList ids;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"All", {"M6", "M5", "M4"}, true},    {"MassPay", {"M3", "M2", "M1"}, true},
+        {"Sent", {"M5", "M4", "M3"}, true},   {"Refund", {"M6"}, false},
+        {"Received", {}, false},              {"Fee", {}, false},
+    };
+    for (const Case& c : cases) {
+        auto page = call(QStringLiteral("TransactionSearch"),
+                         second + QStringLiteral("<TransactionClass type=\"xs:string\">%1</TransactionClass>")
+                                      .arg(QLatin1String(c.searchClass)));
+        ASSERT_TRUE(page) << c.searchClass;
+        EXPECT_EQ(transactionIDs(*page), c.ids) << c.searchClass;
+        EXPECT_EQ(page->childText(QStringLiteral("Ack")), QLatin1String(c.cut ? "SuccessWithWarning" : "Success")) << c.searchClass;
+    }
+}
+
 TEST_F(FakePayPal, DetailsCarryEveryPartOfTheTransaction)
 {
     auto response = call(QStringLiteral("GetTransactionDetails"), QStringLiteral("<TransactionID>TX2</TransactionID>"));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
 
 namespace {
@@ -51,6 +53,24 @@ TEST(QVDownloadFailure, EachKindOfFailureReadsAsOnePlainMessageNamingTheAccount)
                                  "try again later.")
                       .arg(reason));
     }
+}
+
+TEST(QVDownloadFailure, ASearchThatCouldNotGoOnOrListASecondWholeSaysSo)
+{
+    EXPECT_EQ(QVDownloadFailure::ofKind(Kind::PagesRepeated).messageForAccount(kAccount),
+              QStringLiteral("The last download from seller1@example.com failed: PayPal answered the same "
+                             "transactions again instead of older ones. Nothing stored was lost; try again later."));
+    const qint64 second = 1'245'412'800'000'000; // 2009-06-19 12:00:00 UTC
+    const QString local = QDateTime::fromSecsSinceEpoch(second / 1'000'000, QTimeZone::utc())
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QVDownloadFailure unreached = QVDownloadFailure::ofUnreachedSecond(second, 100);
+    EXPECT_FALSE(unreached.isCredentialRefusal());
+    EXPECT_EQ(unreached.messageForAccount(kAccount),
+              QStringLiteral("The last download from seller1@example.com is incomplete: PayPal listed 100 of the "
+                             "transactions of %1 and may hold more of that second. Nothing stored was lost; the "
+                             "next download tries again.")
+                  .arg(local));
 }
 
 TEST(QVDownloadFailure, HowACallEndedGivesItsFailure)

@@ -91,6 +91,7 @@ TEST_F(Scheduling, RecordingACompletedDownload)
         const char* name;
         std::optional<qint64> recorded, start, end;
         std::optional<qint64> expected;
+        std::optional<qint64> unreached = std::nullopt; // a second the search could not list whole
     } cases[] = {
         {"first download", std::nullopt, -10 * kDay, 0, 0},
         {"from before the recorded date to now", -5 * kDay, -10 * kDay, 0, 0},
@@ -98,12 +99,20 @@ TEST_F(Scheduling, RecordingACompletedDownload)
         {"ended before the recorded date", -5 * kDay, -10 * kDay, -7 * kDay, -5 * kDay},
         {"an end in the future counts as now", -5 * kDay, -10 * kDay, 2 * kDay, 0},
         {"no end is now", -5 * kDay, -10 * kDay, std::nullopt, 0},
+        // The next download must reach back to a second that could not be listed whole.
+        {"first download, a second unreached", std::nullopt, -10 * kDay, 0, -3 * kDay, -3 * kDay},
+        {"moves up to the unreached second only", -5 * kDay, -10 * kDay, 0, -3 * kDay, -3 * kDay},
+        {"moves back to the unreached second", -1 * kDay, -10 * kDay, 0, -3 * kDay, -3 * kDay},
+        {"already before the unreached second", -5 * kDay, -10 * kDay, -7 * kDay, -5 * kDay, -4 * kDay},
+        {"a gap and an unreached second after it", -5 * kDay, -2 * kDay, 0, -5 * kDay, -kDay},
     };
     for (const auto& c : cases) {
         preferences.setLastDownloadDate(c.recorded ? std::optional<Timestamp>(Timestamp{now + *c.recorded}) : std::nullopt,
                                         QStringLiteral("ACC"));
         scheduler->recordCompletedDownloadForAccountID(QStringLiteral("ACC"), Timestamp{now + *c.start},
-                                                       c.end ? std::optional<Timestamp>(Timestamp{now + *c.end}) : std::nullopt);
+                                                       c.end ? std::optional<Timestamp>(Timestamp{now + *c.end}) : std::nullopt,
+                                                       c.unreached ? std::optional<Timestamp>(Timestamp{now + *c.unreached})
+                                                                   : std::nullopt);
         const auto stored = preferences.lastDownloadDateForAccountID(QStringLiteral("ACC"));
         ASSERT_TRUE(stored) << c.name;
         // Settings keep milliseconds.

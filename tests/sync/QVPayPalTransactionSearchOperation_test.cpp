@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "sync/QVTransactionSearchPager.h"
 #include "tests/support/sync/NotificationRecorder.h"
 #include "tests/support/sync/OperationRunner.h"
 #include "tests/support/sync/ScriptedPayPalConnection.h"
@@ -237,4 +238,70 @@ TEST_F(QVPayPalTransactionSearchOperationTest, NoEndDateMeansNow)
     ASSERT_TRUE(op->endDate());
     EXPECT_GE(op->endDate()->seconds(), before);
     EXPECT_EQ(op->lastUsedEndDate(), op->endDate());
+}
+
+TEST_F(QVPayPalTransactionSearchOperationTest, ACutPageInOneSecondIsAskedAgainPerClassThenBelowIt)
+{
+    const auto warning = QList<std::pair<QString, QString>>{{QStringLiteral("11002"), QStringLiteral("truncated")}};
+    const QString crowded = result("2009-06-01T12:00:00Z", "A") + result("2009-06-01T12:00:00Z", "B") +
+                            result("2009-06-01T12:00:00Z", "C");
+    QList<QByteArray> pages{page(crowded, "SuccessWithWarning", warning)};
+    const qsizetype classes = QVTransactionSearchPager::splitClasses().size();
+    for (qsizetype i = 0; i < classes; ++i) {
+        // The second class lists one more of that second, and is cut too.
+        pages.append(i == 1 ? page(result("2009-06-01T12:00:00Z", "D") + result("2009-06-01T12:00:00Z", "A"),
+                                   "SuccessWithWarning", warning)
+                            : page(QString()));
+    }
+    pages.append(page(result("2009-06-01T08:00:00Z", "E")));
+    pages.append(page(QString()));
+    const Search s = runSearch(pages);
+
+    ASSERT_EQ(s.connection->callCount(), classes + 3);
+    const QStringList requests = s.connection->requests();
+    for (qsizetype i = 1; i <= classes; ++i) {
+        EXPECT_TRUE(requests[i].contains(QStringLiteral("<StartDate>2009-06-01 12:00:00</StartDate>")));
+        EXPECT_TRUE(requests[i].contains(QStringLiteral("<EndDate>2009-06-01 12:00:00</EndDate>")));
+        EXPECT_TRUE(requests[i].contains(QStringLiteral("<TransactionClass>%1</TransactionClass>")
+                                             .arg(QVTransactionSearchPager::splitClasses().at(i - 1))));
+    }
+    // Below the second, never back above it.
+    EXPECT_TRUE(requests[classes + 1].contains(QStringLiteral("<StartDate>2009-06-01 00:00:00</StartDate>")));
+    EXPECT_TRUE(requests[classes + 1].contains(QStringLiteral("<EndDate>2009-06-01 11:59:59</EndDate>")));
+    EXPECT_TRUE(requests[classes + 1].contains(QStringLiteral("<TransactionClass>All</TransactionClass>")));
+    EXPECT_TRUE(requests[classes + 2].contains(QStringLiteral("<EndDate>2009-06-01 08:05:00</EndDate>")));
+
+    EXPECT_EQ(s.postedIDs(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                          QStringLiteral("D"), QStringLiteral("E")}));
+    EXPECT_TRUE(s.operation->completedSuccessfully());
+    const std::vector<QVUnreachedSecond> unreached = s.operation->unreachedSeconds();
+    ASSERT_EQ(unreached.size(), 1u);
+    EXPECT_EQ(unreached.front().second, *BWDate::fromUtc(2009, 6, 1, 12, 0, 0));
+    EXPECT_EQ(unreached.front().listed, 4);
+    const std::optional<QVDownloadFailure> failure = s.operation->downloadFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, QVDownloadFailure::ofUnreachedSecond(unreached.front().second.microseconds, 4));
+}
+
+TEST_F(QVPayPalTransactionSearchOperationTest, TheSameFullPageAgainEndsTheSearchAsFailedWithoutLoopingOrLosingIt)
+{
+    QString full;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray id = "T" + QByteArray::number(i);
+        full += result(QStringLiteral("2009-06-01T20:%1:00Z").arg(59 - i / 2, 2, 10, QLatin1Char('0')).toLatin1().constData(),
+                       id.constData());
+    }
+    // Whatever is asked.
+    auto connection = std::make_shared<ScriptedPayPalConnection>([&](const BWGeneratedObject&) { return page(full); });
+    auto op = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(connection,
+                                                                                                  QStringLiteral("a"));
+    op->setStartDate(kStart);
+    op->setEndDate(kEnd);
+    ASSERT_TRUE(runToEnd(op));
+    EXPECT_LE(connection->callCount(), 3);
+    EXPECT_FALSE(op->completedSuccessfully());
+    EXPECT_EQ(op->transactionIDs().value_or(QStringList()).size(), 100);
+    const std::optional<QVDownloadFailure> failure = op->downloadFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, QVDownloadFailure::Kind::PagesRepeated);
 }

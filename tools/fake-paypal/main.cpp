@@ -13,6 +13,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimeZone>
 
 #include <csignal>
 #include <cstdio>
@@ -56,6 +57,10 @@ const char* const kHelp =
     "  recover             answer normally again\n"
     "  latency MS          wait so long before every answer (0: none)\n"
     "  new ACCOUNT COUNT   about COUNT new transactions for account ACCOUNT (1-based), dated now\n"
+    "  crowd ACCOUNT COUNT [CLASS]\n"
+    "                      about COUNT new transactions for account ACCOUNT, all in the current second\n"
+    "                      (more than a search page holds); with CLASS (e.g. MassPay) only a search\n"
+    "                      for that TransactionClass finds them besides All\n"
     "  calls               the calls so far, refunds and mass payments\n"
     "  quit";
 
@@ -111,6 +116,21 @@ void runCommand(const QString& line, FakePayPalService& service, const QList<Fak
             added = int(account.transactions.size() - before);
         });
         return say(QStringLiteral("%1 new transactions for %2").arg(added).arg(accounts[index].username));
+    }
+    if (command == u"crowd" && (words.size() == 3 || words.size() == 4)) {
+        const int index = words[1].toInt() - 1;
+        if (index < 0 || index >= accounts.size())
+            return say(QStringLiteral("no account %1").arg(words[1]));
+        const qint64 second = QDateTime::currentSecsSinceEpoch() * 1000000;
+        int added = 0;
+        service.updateAccount(accounts[index].username, [&](FakePayPalAccount& account) {
+            added = appendFakeTransactionsInOneSecond(account, 0x5eed0000u + quint32(++additions), words[2].toInt(),
+                                                      second, words.value(3));
+        });
+        return say(QStringLiteral("%1 new transactions for %2 at %3")
+                       .arg(added)
+                       .arg(accounts[index].username, QDateTime::fromSecsSinceEpoch(second / 1000000, QTimeZone::utc())
+                                                          .toString(Qt::ISODate)));
     }
     if (command == u"calls")
         return printCalls(service);

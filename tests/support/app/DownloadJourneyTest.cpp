@@ -69,6 +69,16 @@ Ledger storedLedger(const QString& storePath)
     return ledger;
 }
 
+FakeHistoryOptions DownloadJourneyTest::history() const
+{
+    FakeHistoryOptions history;
+    history.seed = 7;
+    history.accounts = 2; // the second for the preferences
+    history.transactionsPerAccount = 40;
+    history.days = 10; // within the first download's reach
+    return history;
+}
+
 void DownloadJourneyTest::SetUp()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -76,12 +86,7 @@ void DownloadJourneyTest::SetUp()
     if (!qEnvironmentVariableIsSet("QUORVEL_SECRET_SERVICE_AVAILABLE"))
         GTEST_SKIP() << "needs the throw-away keyring of scripts/with-test-keyring.sh";
     platform::Keychain::install(nullptr);
-    FakeHistoryOptions history;
-    history.seed = 7;
-    history.accounts = 2; // the second for the preferences
-    history.transactionsPerAccount = 40;
-    history.days = 10; // within the first download's reach
-    m_journey = std::make_unique<ProgramJourney>(history);
+    m_journey = std::make_unique<ProgramJourney>(history());
     // Every record listed, the internal ones too, so that the list can be counted against the fake.
     platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("doShowInternalTransactions"), true);
 }

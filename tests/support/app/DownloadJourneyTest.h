@@ -25,6 +25,8 @@ Ledger storedLedger(const QString& storePath);
 
 class DownloadJourneyTest : public ::testing::Test {
 protected:
+    // The fake's history: 40 transactions of each of two accounts over 10 days.
+    virtual FakeHistoryOptions history() const;
     void SetUp() override;
     void TearDown() override;
 

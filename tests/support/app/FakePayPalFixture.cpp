@@ -103,6 +103,19 @@ QList<FakeTransaction> FakePayPalFixture::addNewTransactions(int index, int coun
     return added;
 }
 
+QList<FakeTransaction> FakePayPalFixture::addTransactionsInOneSecond(int index, int count, qint64 secondMicroseconds,
+                                                                   const QString& searchClass)
+{
+    QList<FakeTransaction> added;
+    m_service.updateAccount(m_generated.at(index).username, [&](FakePayPalAccount& account) {
+        const qsizetype first = account.transactions.size();
+        fakepaypal::appendFakeTransactionsInOneSecond(account, m_history.seed + 1000u * quint32(++m_additions), count,
+                                                      secondMicroseconds, searchClass);
+        added = account.transactions.mid(first);
+    });
+    return added;
+}
+
 void FakePayPalFixture::failWith(FakeFault kind, const QString& operation, int delayMs)
 {
     m_service.setStandingFault(fakepaypal::FakeScriptedFault{kind, operation, delayMs});

@@ -10,6 +10,7 @@
 //     paypal.accountEmail(0);                               // and the e-mail address
 //     paypal.transactions(0);                               // what a full download must store
 //     paypal.addNewTransactions(0, 5);                      // "since the last download" brings these
+//     paypal.addTransactionsInOneSecond(0, 130, second);    // more than a search page in one second
 //     paypal.service().refunds(); paypal.service().massPayments(); paypal.service().calls();
 //     paypal.failWith(FakeFault::Http500);                  // every call, until paypal.recover()
 //     paypal.failWith(FakeFault::Stall);                    // no answer: the program's time-out
@@ -62,6 +63,10 @@ public:
     // About `count` transactions newer than any so far (up to `newest`, default now); they are returned.
     // A refund among them changes its earlier payment's status on the service, as PayPal does.
     QList<FakeTransaction> addNewTransactions(int index, int count, qint64 newestMicroseconds = 0);
+    // About `count` transactions dated in the one second starting at `secondMicroseconds`, as a mass
+    // payment makes them; with a searchClass, that TransactionClass alone finds them. Returned.
+    QList<FakeTransaction> addTransactionsInOneSecond(int index, int count, qint64 secondMicroseconds,
+                                                      const QString& searchClass = QString());
 
     void failWith(FakeFault kind, const QString& operation = QString(), int delayMs = 0);
     void recover();

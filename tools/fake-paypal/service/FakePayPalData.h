@@ -50,6 +50,9 @@ struct FakeTransaction {
     QString payerDisplayName;
     QString status = QStringLiteral("Completed");
     FakeAmount grossAmount, feeAmount, netAmount;
+    // The TransactionClass values of a search that find it besides "All"; empty: those its type,
+    // sign and payment kind give (fakeSearchClasses).
+    QStringList searchClasses;
 
     // What GetTransactionDetails adds; without details the service answers error 10004.
     bool hasDetails = true;
@@ -80,6 +83,9 @@ struct FakeTransaction {
                                    const QString& gross = QStringLiteral("10.00"),
                                    const QString& currency = QStringLiteral("USD"));
 };
+
+// The TransactionClass values of a search that find the transaction besides "All".
+QStringList fakeSearchClasses(const FakeTransaction& transaction);
 
 struct FakePayPalAccount {
     QString username;

@@ -421,4 +421,20 @@ void appendFakeTransactions(FakePayPalAccount& account, quint32 seed, int count,
     account = Generator(seed, account).run(count, oldest, newest);
 }
 
+int appendFakeTransactionsInOneSecond(FakePayPalAccount& account, quint32 seed, int count, qint64 second,
+                                      const QString& searchClass)
+{
+    const qsizetype before = account.transactions.size();
+    account = Generator(seed, account).run(count, second, second);
+    // Generated over a spread of seconds, then moved into the one second, in the order made.
+    for (qsizetype i = before; i < account.transactions.size(); ++i) {
+        FakeTransaction& t = account.transactions[i];
+        t.timestamp = second + (i - before) % kSecond;
+        t.paymentDate = 0;
+        if (!searchClass.isEmpty())
+            t.searchClasses = QStringList{searchClass};
+    }
+    return int(account.transactions.size() - before);
+}
+
 } // namespace fakepaypal

@@ -30,4 +30,10 @@ QList<FakePayPalAccount> generateFakeHistory(const FakeHistoryOptions& options);
 // arrived since a download; refunds may refer to the account's earlier payments. Appended to it.
 void appendFakeTransactions(FakePayPalAccount& account, quint32 seed, int count, qint64 oldest, qint64 newest);
 
+// About `count` more transactions of the account, all dated within the one second that starts at
+// `second` (microseconds), as a mass payment or a busy shop makes them; with a searchClass, every
+// one of them is found under that TransactionClass only. Appended to it; how many were added.
+int appendFakeTransactionsInOneSecond(FakePayPalAccount& account, quint32 seed, int count, qint64 second,
+                                      const QString& searchClass = QString());
+
 } // namespace fakepaypal

@@ -332,6 +332,39 @@ qint64 microsecondsOf(int year, int month, int day, int hour, int minute, int se
     return date.toSecsSinceEpoch() * 1000000;
 }
 
+QStringList fakeSearchClasses(const FakeTransaction& t)
+{
+    if (!t.searchClasses.isEmpty())
+        return t.searchClasses;
+    const bool outgoing = t.grossAmount.value.trimmed().startsWith(u'-');
+    QStringList classes;
+    if (t.type == u"Payment" || t.type == u"Authorization") {
+        classes << (outgoing ? QStringLiteral("Sent") : QStringLiteral("Received"));
+        if (t.transactionType == u"mass-pay")
+            classes << QStringLiteral("MassPay");
+        if (t.transactionType.startsWith(u"subscr"))
+            classes << QStringLiteral("Subscription");
+        if (t.paymentType == u"echeck")
+            classes << QStringLiteral("ECheck");
+    } else if (t.type == u"Refund") {
+        classes << QStringLiteral("Refund");
+    } else if (t.type == u"Reversal") {
+        classes << QStringLiteral("Reversal");
+    } else if (t.type.startsWith(u"Currency Conversion")) {
+        classes << QStringLiteral("CurrencyConversions");
+    } else if (t.type == u"Transfer") {
+        classes << (outgoing ? QStringLiteral("FundsWithdrawn") : QStringLiteral("FundsAdded"));
+    } else if (t.type == u"Bill") {
+        classes << QStringLiteral("MoneyRequest");
+    } else if (t.type.startsWith(u"Subscription")) {
+        classes << QStringLiteral("Subscription");
+    }
+    const bool balanceAffecting = t.type != u"Authorization" && t.type != u"Bill" && !t.type.startsWith(u"Subscription");
+    if (balanceAffecting)
+        classes << QStringLiteral("BalanceAffecting");
+    return classes;
+}
+
 FakeTransaction FakeTransaction::example(const QString& transactionID, qint64 timestamp, const QString& gross,
                                          const QString& currency)
 {
@@ -795,12 +828,21 @@ FakePayPalService::Answer FakePayPalService::answerOperation(FakeCall& call, con
                                                       [&](qsizetype p) { return seconds(p) > *end; })
                                : order.begin();
         const auto last = std::partition_point(first, order.end(), [&](qsizetype p) { return seconds(p) >= *start; });
-        const qsizetype found = last - first;
+        // As PayPal: a class other than "All" narrows the matches to the transactions it names.
+        const QString searchClass = requestElement.childText(QStringLiteral("TransactionClass"));
+        const bool filtered = !searchClass.isEmpty() && searchClass != u"All";
+        // One more than a page is enough to tell a cut page.
+        std::vector<qsizetype> matches;
+        for (auto it = first; it != last && qsizetype(matches.size()) <= account.pageSize; ++it) {
+            if (!filtered || fakeSearchClasses(account.transactions[*it]).contains(searchClass))
+                matches.push_back(*it);
+        }
+        const qsizetype found = qsizetype(matches.size());
         const bool cut = found > account.pageSize;
         const qsizetype shown = cut ? qsizetype(account.pageSize) : found;
         QString content;
-        for (auto it = first; it != first + shown; ++it)
-            content += searchResultXml(account.transactions[*it]);
+        for (qsizetype i = 0; i < shown; ++i)
+            content += searchResultXml(account.transactions[matches[size_t(i)]]);
         if (cut && account.warnOnCutPage)
             return success(content, QStringLiteral("SuccessWithWarning"),
                            {{QStringLiteral("11002"), QStringLiteral("Search warning"),
