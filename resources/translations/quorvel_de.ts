@@ -1845,6 +1845,18 @@
 <context>
     <name>QVDownloadFailure</name>
     <message>
+        <source>PayPal answered the same transactions again instead of older ones</source>
+        <translation>PayPal hat dieselben Transaktionen erneut statt älterer geliefert</translation>
+    </message>
+    <message>
+        <source>PayPal listed %1 of the transactions of %2 and may hold more of that second</source>
+        <translation>PayPal hat %1 der Transaktionen vom %2 aufgelistet und hat zu dieser Sekunde womöglich weitere</translation>
+    </message>
+    <message>
+        <source>The last download from %1 is incomplete: %2. Nothing stored was lost; the next download tries again.</source>
+        <translation>Der letzte Download von %1 ist unvollständig: %2. Gespeichertes ging nicht verloren; der nächste Download versucht es erneut.</translation>
+    </message>
+    <message>
         <source>PayPal could not be reached</source>
         <translation>PayPal war nicht erreichbar</translation>
     </message>
