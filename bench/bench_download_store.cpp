@@ -7,6 +7,10 @@
 // connections the calls came over. QUORVEL_BENCH_DOWNLOAD_HTTPS=1 serves the fake over TLS (a CA
 // made for the run, trusted as the program trusts an extra CA), so connections pay for handshakes
 // as they do against PayPal.
+//
+// Resident memory (VmRSS and its peak VmHWM of /proc/self/status) before, at the peak of and after
+// each download, also for a service that pads every answer with blanks: to 30 MB, more than a call
+// reads, and to 15 MB, just under it. A finished download should give back what its calls took.
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/delegate/QVAppNotifications.h"
@@ -38,7 +42,7 @@
 
 namespace {
 
-constexpr int kTransactions = 10000;
+constexpr int kMainTransactions = 10000; // the download of the main figures
 constexpr int kLatencyMs = 10;
 constexpr int kDetailWidth = QVPayPalGetTransactionDetailOperation::kConcurrentRequests;
 const QString kUser = QStringLiteral("bench_api1.example.com");
@@ -103,9 +107,43 @@ struct Figures {
 };
 Figures g_figures;
 
+// A field of /proc/self/status in kilobytes, -1 when it cannot be read.
+qint64 statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) over from what is resident now.
+bool resetResidentPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+struct MemoryFigures {
+    QString label;
+    int transactions = 0, stored = 0;
+    double beforeMB = 0, peakMB = 0, afterMB = 0;
+    bool peakReset = false;
+};
+std::vector<MemoryFigures> g_memory;
+
+// range(0): transactions of the dataset; range(1): every answer padded with blanks to so many MB
+// (0: not padded). Only the unpadded download of 10,000 fills the main figures.
 void BM_DownloadIntoTheStore(benchmark::State& state)
 {
     const bool https = qEnvironmentVariableIntValue("QUORVEL_BENCH_DOWNLOAD_HTTPS") != 0;
+    const int kTransactions = int(state.range(0));
+    const qint64 padMB = state.range(1);
+    const bool padded = padMB > 0;
     for (auto _ : state) {
         testsupport::FakePayPalService paypal(https ? testsupport::FakePayPalService::Transport::Https
                                                     : testsupport::FakePayPalService::Transport::Http);
@@ -123,6 +161,11 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
             paypal.addTransaction(kUser, t);
         }
         paypal.setLatency(std::chrono::milliseconds(kLatencyMs));
+        if (padded) {
+            // Streamed without a length, so only what arrives tells the client how much there is.
+            paypal.setStandingFault(testsupport::FakeScriptedFault{testsupport::FakeFault::Oversized, QString(), 0,
+                                                                   padMB * 1024 * 1024, true});
+        }
         if (!paypal.start()) {
             state.SkipWithError("the fake service did not start");
             return;
@@ -154,7 +197,8 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
                                {QStringLiteral("password"), kPassword}};
         };
         env.apiURL = [&](bool) { return paypal.apiURL(); };
-        Figures* figures = &g_figures;
+        Figures run; // the main figures when this is their download
+        Figures* figures = &run;
         figures->atEnd = false;
         figures->batchSaves = 0;
         figures->batchSaveSeconds = figures->longestBatchSaveMs = 0;
@@ -194,6 +238,12 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
                 firstDetail = std::chrono::steady_clock::now();
         });
 
+        MemoryFigures memory;
+        memory.label = padded ? QStringLiteral("answers padded to %1 MB").arg(padMB) : QStringLiteral("plain answers");
+        memory.transactions = kTransactions;
+        memory.beforeMB = double(statusKilobytes("VmRSS")) / 1024;
+        memory.peakReset = resetResidentPeak();
+
         g_app->longestMs = 0;
         g_app->longestCpuMs = 0;
         g_app->stallMs = 0;
@@ -206,23 +256,38 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         quorvel::test::spinUntil([&] { return ended.count(kQVDatabaseDidChangeNotification) > 0; }, 600000);
         // The end of a download is seen one second after the last operation: not part of the work.
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - 1.0;
-        g_figures.mainCpu = threadCpuSeconds() - cpuStart;
+        run.mainCpu = threadCpuSeconds() - cpuStart;
         g_app->measuring = false;
-        g_figures.detailsStart = firstDetail ? std::chrono::duration<double>(*firstDetail - wallStart).count() : 0;
-        g_figures.wall = wall;
-        g_figures.longestMs = g_app->longestMs;
-        g_figures.longestCpuMs = g_app->longestCpuMs;
-        g_figures.stallMs = g_app->stallMs;
-        g_figures.over16ms = g_app->over16ms;
-        g_figures.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
-        g_figures.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
-        g_figures.connections = paypal.connectionCount();
-        g_figures.https = https;
+        memory.peakMB = double(statusKilobytes("VmHWM")) / 1024;
+        // What stays once the program has been idle a moment after the download.
+        quorvel::test::spinUntil([] { return false; }, 1500);
+        memory.afterMB = double(statusKilobytes("VmRSS")) / 1024;
+        run.detailsStart = firstDetail ? std::chrono::duration<double>(*firstDetail - wallStart).count() : 0;
+        run.wall = wall;
+        run.longestMs = g_app->longestMs;
+        run.longestCpuMs = g_app->longestCpuMs;
+        run.stallMs = g_app->stallMs;
+        run.over16ms = g_app->over16ms;
+        run.searchCalls = paypal.callCount(QStringLiteral("TransactionSearch"));
+        run.detailCalls = paypal.callCount(QStringLiteral("GetTransactionDetails"));
+        run.connections = paypal.connectionCount();
+        run.https = https;
         qunsetenv(kQVPayPalCAFileVariable);
         auto count = db.context->count(store::FetchRequest(QStringLiteral("QVPayPalTransaction")));
-        g_figures.stored = count ? int(count.value()) : -1;
-        if (g_figures.stored != kTransactions)
-            state.SkipWithError("not every transaction was stored");
+        memory.stored = count ? int(count.value()) : -1;
+        run.stored = memory.stored;
+        state.counters["rss_before_mb"] = memory.beforeMB;
+        state.counters["rss_peak_mb"] = memory.peakMB;
+        state.counters["rss_after_mb"] = memory.afterMB;
+        state.counters["peak_to_before"] = memory.peakMB / memory.beforeMB;
+        state.counters["after_to_before"] = memory.afterMB / memory.beforeMB;
+        g_memory.push_back(memory);
+        // Answers longer than a call reads store nothing; the others store everything.
+        if (memory.stored != (padMB > 16 ? 0 : kTransactions))
+            state.SkipWithError("not what the answers allow was stored");
+        if (padded || kTransactions != kMainTransactions)
+            continue;
+        g_figures = run;
         const double ideal = (g_figures.searchCalls + (g_figures.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
         state.counters["wall_s"] = wall;
         state.counters["ideal_s"] = ideal;
@@ -241,7 +306,13 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         state.counters["connections"] = g_figures.connections;
     }
 }
-BENCHMARK(BM_DownloadIntoTheStore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DownloadIntoTheStore)
+    ->Args({10000, 0})
+    ->Args({100, 30})
+    ->Args({60, 15})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -257,16 +328,22 @@ int main(int argc, char** argv)
     const double ideal = (f.searchCalls + (f.detailCalls + kDetailWidth - 1) / kDetailWidth) * kLatencyMs / 1000.0;
     std::printf("\n%d transactions stored of %d, %d ms per call, %d search pages, %d detail calls over %d %s "
                 "connections\n",
-                f.stored, kTransactions, kLatencyMs, f.searchCalls, f.detailCalls, f.connections,
+                f.stored, kMainTransactions, kLatencyMs, f.searchCalls, f.detailCalls, f.connections,
                 f.https ? "https" : "http");
     std::printf("wall %.2f s (final save %.2f s included, %.2f s of CPU); ideal %.2f s -> ratio %.3f\n", f.wall, f.saveSeconds,
                 f.saveCpuSeconds, ideal, f.wall / ideal);
     std::printf("main thread: CPU %.1f us per stored transaction; longest single event %.1f ms (%.1f ms of CPU); %d events "
                 "over 16 ms\n",
-                f.mainCpu / kTransactions * 1e6, f.longestMs, f.longestCpuMs, f.over16ms);
+                f.mainCpu / kMainTransactions * 1e6, f.longestMs, f.longestCpuMs, f.over16ms);
     std::printf("saves while results arrived: %d, %.2f s in all, longest %.1f ms; main-thread stall (longest time without "
                 "a turn of the event loop, the save at the end included) %.1f ms\n",
                 f.batchSaves, f.batchSaveSeconds, f.longestBatchSaveMs, f.stallMs);
+    for (const MemoryFigures& m : g_memory) {
+        std::printf("resident memory, %d transactions, %s (%d stored): before %.0f MB, peak %.0f MB%s (%.2f x), "
+                    "after %.0f MB (%.2f x)\n",
+                    m.transactions, qPrintable(m.label), m.stored, m.beforeMB, m.peakMB,
+                    m.peakReset ? "" : " since the start", m.peakMB / m.beforeMB, m.afterMB, m.afterMB / m.beforeMB);
+    }
     benchmark::Shutdown();
     return 0;
 }

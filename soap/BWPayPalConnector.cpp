@@ -139,9 +139,10 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
     request.additionalTrustedCertificates = s.additionalTrustedCertificates;
 
     // The idle limit alone lets a server that sends a byte now and then hold the call for days.
-    const BWURLSessionResult result =
-        BWURLSession::sendSynchronousRequest(request, nullptr, s.timeoutIntervalForRequest,
-                                             kBWURLSessionDefaultTimeoutIntervalForResource, s.totalTimeoutInterval, true);
+    BWURLSession session(std::move(request), nullptr, s.timeoutIntervalForRequest,
+                         kBWURLSessionDefaultTimeoutIntervalForResource, s.totalTimeoutInterval, false, true);
+    session.setMaximumDataLength(kBWPayPalConnectorMaximumAnswerLength);
+    const BWURLSessionResult result = session.synchronouslyDownloadData();
 
     const QByteArray received = result.receivedData().value_or(QByteArray());
     if (outcome) {
@@ -149,6 +150,7 @@ std::optional<QByteArray> BWPayPalConnector::send(const Settings& s, const QStri
         outcome->statusCode = result.response() ? result.response()->statusCode : 0;
         outcome->timedOut = outcome->error && outcome->error->domain == QLatin1String(kURLTransportErrorDomain) &&
                             outcome->error->code == CURLE_OPERATION_TIMEDOUT;
+        outcome->tooLarge = result.exceededMaximumLength();
     }
     if (s.loggingEnabled)
         platform::logInfo(QString::fromUtf8(received));

@@ -16,11 +16,16 @@
 // The longest a whole call may take, however steadily the answer trickles in.
 inline constexpr double kBWPayPalConnectorDefaultTotalTimeoutInterval = 300.0;
 
+// PayPal's answers are at most a few hundred kilobytes; a larger one is refused without reading the
+// rest, so that a broken or hostile service cannot fill the memory.
+inline constexpr qint64 kBWPayPalConnectorMaximumAnswerLength = 16LL * 1024 * 1024;
+
 // How one call went at the transport level, for telling the user why a download failed.
 struct BWPayPalCallOutcome {
     std::optional<URLError> error; // none when an answer came, whatever its status
     int statusCode = 0;            // of the answer; 0 when none came
     bool timedOut = false;         // the error is one of the time-outs
+    bool tooLarge = false;         // the answer was longer than kBWPayPalConnectorMaximumAnswerLength
 };
 
 class BWPayPalConnector {

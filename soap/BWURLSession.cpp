@@ -270,6 +270,7 @@ bool BWURLSession::synchronouslyDownloadRequestToFile(bool toFile)
     m_receivedData.reset();
     m_receivedFileURL.reset();
     m_response.reset();
+    m_exceededMaximumLength = false;
 
     initCurlOnce();
     Transfer transfer;
@@ -467,6 +468,7 @@ void BWURLSession::runTransfer(Transfer& t)
         if (result == CURLE_OK) {
             outcome = std::make_pair(qint64(Stopped), std::optional<URLError>());
         } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            m_exceededMaximumLength = true;
             outcome = std::make_pair(qint64(Failed),
                                      std::optional<URLError>(clientError(
                                          Texts::tr("The answer is larger than %1 bytes; it was not kept.")
@@ -494,6 +496,7 @@ BWURLSessionResult BWURLSession::synchronouslyDownloadDataToFile(bool toFile)
     synchronouslyDownloadRequestToFile(toFile);
     BWURLSessionResult result;
     result.setResponse(m_response);
+    result.setExceededMaximumLength(m_exceededMaximumLength);
     if (m_state.load() != Stopped) {
         result.setReceivedError(m_receivedError
                                     ? *m_receivedError

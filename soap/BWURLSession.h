@@ -54,6 +54,9 @@ public:
     void setReceivedFileURL(std::optional<QString> path) { m_receivedFileURL = std::move(path); }
     const std::optional<URLError>& receivedError() const { return m_receivedError; }
     void setReceivedError(std::optional<URLError> error) { m_receivedError = std::move(error); }
+    // The run failed because the body was announced or grew larger than the run's limit.
+    bool exceededMaximumLength() const { return m_exceededMaximumLength; }
+    void setExceededMaximumLength(bool exceeded) { m_exceededMaximumLength = exceeded; }
 
     bool isInformational() const; // status 100 to 199
     bool isSuccessful() const;    // status 200 to 299
@@ -63,6 +66,7 @@ private:
     std::optional<QByteArray> m_receivedData;
     std::optional<QString> m_receivedFileURL;
     std::optional<URLError> m_receivedError;
+    bool m_exceededMaximumLength = false;
 };
 
 class BWURLSession {
@@ -159,6 +163,8 @@ public:
     void setDownloadFolder(const QString& folder) { m_downloadFolder = folder; }
     qint64 maximumFileLength() const { return m_maximumFileLength; }
     void setMaximumFileLength(qint64 bytes) { m_maximumFileLength = bytes; }
+    // The last run failed because its body was larger than the limit; the rest was not read.
+    bool exceededMaximumLength() const { return m_exceededMaximumLength; }
 
     static URLError clientError(const QString& localizedDescription);
 
@@ -181,6 +187,7 @@ private:
     qint64 m_maximumDataLength = kBWURLSessionDefaultMaximumDataLength;
     QString m_downloadFolder;
     qint64 m_maximumFileLength = 0;
+    bool m_exceededMaximumLength = false;
     std::atomic<qint64> m_state{Stopped};
 
     // A cancellation asked for from another thread while a transfer runs.

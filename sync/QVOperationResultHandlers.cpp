@@ -1,6 +1,7 @@
 #include "sync/QVOperationResultHandlers.h"
 
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -249,4 +250,8 @@ void QVOperationResultHandlers::databaseDidChange(const platform::Notification&)
         m_env.save();
     // The windows re-fetch on this notification themselves.
     m_refreshTimer->stop();
+    // What the download's calls held (answers of up to the size limit, several at a time, on worker
+    // threads) goes back to the system once the windows have re-fetched, instead of staying with the
+    // allocator for the rest of the program's life.
+    QTimer::singleShot(0, [] { platform::releaseFreeMemory(); });
 }

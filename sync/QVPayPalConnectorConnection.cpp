@@ -31,5 +31,8 @@ QVPayPalConnection::Reply QVPayPalConnectorConnection::sendRequestWithFailure(co
     // Nothing sent at all (a refused endpoint or credentials) counts as no connection too.
     reply.failure = downloadFailureOfCall(outcome.error.has_value() || outcome.statusCode == 0, outcome.timedOut,
                                           outcome.statusCode, reply.data.isEmpty());
+    // An answer refused for its size came, but cannot be used: it counts as unreadable.
+    if (outcome.tooLarge)
+        reply.failure = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Unreadable);
     return reply;
 }

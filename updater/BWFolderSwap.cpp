@@ -55,19 +55,6 @@ bool linkStaysInside(const fs::path& linkRelative, const std::string& target)
     return !resolved.empty() && *resolved.begin() != "..";
 }
 
-// Whether the link at path, followed through every link on its way, ends inside root (canonical):
-// links that each stay inside by their text may still lead out together ("up" -> "..", then
-// "up/up/..").
-bool linkResolvesInside(const fs::path& path, const fs::path& root)
-{
-    std::error_code code;
-    const fs::path resolved = fs::weakly_canonical(path, code);
-    if (code)
-        return false;
-    const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    return rootEnd == root.end();
-}
-
 std::string readLink(const fs::path& path)
 {
     std::string buffer(4096, '\0');
@@ -76,6 +63,67 @@ std::string readLink(const fs::path& path)
         return {};
     buffer.resize(size_t(n));
     return buffer;
+}
+
+// Where path leads when every link on its way is followed as the system follows it, to the end of
+// the chain; from a part that does not exist (yet) on, the rest is taken by its text, since what is
+// missing now may be made later. Empty when the links do not end (a cycle) or cannot be read.
+fs::path followLinks(const fs::path& path)
+{
+    constexpr int kMaximumLinks = 40; // as the kernel's limit
+    int links = 0;
+    std::vector<fs::path> pending; // the parts still to walk, the next one last
+    const auto push = [&pending](const fs::path& parts) {
+        std::vector<fs::path> list(parts.begin(), parts.end());
+        pending.insert(pending.end(), list.rbegin(), list.rend());
+    };
+    std::error_code code;
+    const fs::path start = fs::absolute(path, code);
+    if (code)
+        return {};
+    push(start);
+    fs::path current("/");
+    bool missing = false;
+    while (!pending.empty()) {
+        const fs::path part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == "." || part == "/")
+            continue;
+        if (part == "..") {
+            current = current.parent_path();
+            continue;
+        }
+        const fs::path next = current / part;
+        struct stat info {};
+        if (!missing && lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return {};
+            missing = true;
+        }
+        if (missing || !S_ISLNK(info.st_mode)) {
+            current = next;
+            continue;
+        }
+        const std::string target = readLink(next);
+        if (target.empty() || ++links > kMaximumLinks)
+            return {};
+        if (target.front() == '/')
+            current = "/";
+        push(target);
+    }
+    return current;
+}
+
+// Whether the link at path, followed to the end of its chain, ends inside root (canonical): links
+// that each stay inside by their text may still lead out together ("up" -> "..", then
+// "up/up/.."), and a link may lead to another that leads out.
+bool linkResolvesInside(const fs::path& path, const fs::path& root)
+{
+    const fs::path resolved = followLinks(path);
+    if (resolved.empty())
+        return false;
+    const auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end();
 }
 
 struct MdFree {
@@ -226,6 +274,11 @@ Result makeStagingFolder(const std::string& destination, std::string* folder)
     return {true, {}};
 }
 
+bool linkLeadsInside(const std::string& path, const std::string& relative, const std::string& canonicalRoot)
+{
+    return linkStaysInside(fs::path(relative), readLink(path)) && linkResolvesInside(path, canonicalRoot);
+}
+
 Result normalizeTree(const std::string& root, const Owner& owner)
 {
     std::error_code code;
@@ -234,7 +287,7 @@ Result normalizeTree(const std::string& root, const Owner& owner)
         return failure("resolving " + root, code);
     return walk(root, [&](const fs::path& path, const fs::path& relative, const struct stat& info) -> Result {
         if (S_ISLNK(info.st_mode)) {
-            if (!linkStaysInside(relative, readLink(path)) || !linkResolvesInside(path, canonicalRoot))
+            if (!linkLeadsInside(path, relative, canonicalRoot))
                 return {false, "the link " + relative.string() + " points outside the program"};
             if (lchown(path.c_str(), owner.uid, owner.gid) != 0)
                 return failureErrno("setting the owner of " + relative.string());

@@ -43,6 +43,11 @@ Result checkFolderChain(const std::string& folder, uid_t user, std::string* reso
 // Makes a fresh private folder beside destination (".<name>.update-XXXXXX", mode 0700) and answers it.
 Result makeStagingFolder(const std::string& destination, std::string* folder);
 
+// Whether the link at path, lying at relative below root (canonicalRoot: without links), leads
+// inside root: its text is relative and stays inside by itself, and followed through every link on
+// its way to the end of its chain it ends inside too. A chain without end (a cycle) does not.
+bool linkLeadsInside(const std::string& path, const std::string& relative, const std::string& canonicalRoot);
+
 // Gives root and everything below it the modes a package would: folders and executables 0755, other
 // files 0644, all owned by owner; never set-id, never group- or world-writable. Links must stay inside
 // root; anything but files, folders and links is refused.

@@ -1,6 +1,7 @@
 #include "updater/BWUpdateExtractor.h"
 
 #include "platform/Log.h"
+#include "updater/BWFolderSwap.h"
 #include "updater/BWUpdaterXPCService.h"
 
 #include <QtCore/QDir>
@@ -48,6 +49,10 @@ int BWUpdateExtractor::terminationStatusOfTaskWithLaunchPath(const QString& prog
 QString BWUpdateExtractor::checkTreeStaysInside(const QString& root)
 {
     const QString base = QDir(root).absolutePath();
+    // Links are followed on disk, where the tree's own folder is known without links.
+    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
+    if (canonicalBase.isEmpty())
+        return QStringLiteral("cannot examine %1").arg(base);
     QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -56,16 +61,10 @@ QString BWUpdateExtractor::checkTreeStaysInside(const QString& root)
         if (lstat(QFile::encodeName(path).constData(), &info) != 0)
             return QStringLiteral("cannot examine %1").arg(path);
         if (S_ISLNK(info.st_mode)) {
-            const QByteArray raw = [&] {
-                QByteArray buffer(4096, '\0');
-                const ssize_t n = readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
-                return n < 0 ? QByteArray() : buffer.left(n);
-            }();
-            const QString linkText = QFile::decodeName(raw);
-            if (linkText.isEmpty() || linkText.startsWith(u'/'))
-                return QStringLiteral("the link %1 points outside the update").arg(path);
-            const QString resolved = QDir::cleanPath(QFileInfo(path).absolutePath() + u'/' + linkText);
-            if (resolved != base && !resolved.startsWith(base + u'/'))
+            // By its own text, and followed to the end of its chain as the installer follows it.
+            if (!bw::updater::swap::linkLeadsInside(QFile::encodeName(path).toStdString(),
+                                                    QFile::encodeName(QDir(base).relativeFilePath(path)).toStdString(),
+                                                    QFile::encodeName(canonicalBase).toStdString()))
                 return QStringLiteral("the link %1 points outside the update").arg(path);
         } else if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
             return QStringLiteral("%1 is neither a file nor a folder").arg(path);

@@ -163,6 +163,61 @@ TEST_F(PayPalConnector, ATricklingServerIsCutOffAtTheTotalLimit)
     EXPECT_TRUE(data->contains("GetBalanceResponse"));
 }
 
+TEST_F(PayPalConnector, AnAnswerOverTheLimitIsRefusedUnreadAndOneUpToTheLimitIsRead)
+{
+    constexpr qint64 kLimit = kBWPayPalConnectorMaximumAnswerLength;
+    constexpr qint64 kHuge = 256LL * 1024 * 1024;
+    struct Case {
+        const char* name;
+        qint64 bytes;
+        bool chunked;   // no Content-Length: only the bytes received tell
+        bool read;
+        // The service could write less than this before the client let go (what the system
+        // buffers on both ends included); 0: not looked at.
+        qint64 sentBelow;
+    } cases[] = {
+        {"announced far above the limit", kHuge, false, false, kLimit},
+        {"streamed far above the limit", kHuge, true, false, kHuge / 4},
+        {"announced one byte above", kLimit + 1, false, false, kLimit},
+        {"streamed one byte above", kLimit + 1, true, false, 0},
+        {"announced exactly the limit", kLimit, false, true, 0},
+        {"streamed just under the limit", kLimit - 1, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 sentBefore = paypal->oversizedBytesSent();
+        paypal->scriptFault({FakeFault::Oversized, QString(), 0, c.bytes, c.chunked});
+        platform::LogCapture log;
+        BWPayPalCallOutcome outcome;
+
+        const std::optional<QByteArray> data = connector->sendRequest(*balanceRequest(), &outcome);
+
+        if (c.sentBelow > 0)
+            EXPECT_LT(paypal->oversizedBytesSent() - sentBefore, c.sentBelow);
+        if (c.read) {
+            ASSERT_TRUE(data.has_value());
+            EXPECT_EQ(data->size(), c.bytes);
+            EXPECT_FALSE(outcome.tooLarge);
+            EXPECT_FALSE(outcome.error);
+            // The blanks after the envelope are still a document that parses.
+            const BWParseResult parsed = bw::xml::parseSOAPResponse<PayPalGetBalanceResponseType>(*data);
+            const auto answer = parsed.objectAs<PayPalGetBalanceResponseType>();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->ack(), u"Success");
+        } else {
+            EXPECT_FALSE(data.has_value());
+            EXPECT_TRUE(outcome.tooLarge);
+            EXPECT_TRUE(outcome.error);
+            EXPECT_FALSE(outcome.timedOut);
+            EXPECT_TRUE(log.contains(QStringLiteral("sendSynchronousRequest returned error")));
+        }
+    }
+    // The connection that was cut does not stand in the way of the next call.
+    const std::optional<QByteArray> next = connector->sendRequest(*balanceRequest());
+    ASSERT_TRUE(next.has_value());
+    EXPECT_TRUE(next->contains("GetBalanceResponse"));
+}
+
 TEST_F(PayPalConnector, LoggingShowsRequestAndAnswerButNeverTheSecrets)
 {
     platform::LogCapture quiet;

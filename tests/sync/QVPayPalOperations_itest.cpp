@@ -211,6 +211,44 @@ TEST_F(PayPalOperationsOverHttp, HowAnEmptyPageEndsTheSearch)
     }
 }
 
+TEST_F(PayPalOperationsOverHttp, AnAnswerOverTheSizeLimitIsUnreadableAndOneUnderItIsUsed)
+{
+    const QStringList ids = addTransactions(3, microsecondsOf(2024, 1, 20), 1);
+    constexpr qint64 kLimit = kBWPayPalConnectorMaximumAnswerLength;
+    const auto detailsOf = [&](const QStringList& wanted) {
+        auto op = QVGenericPayPalOperation::operationWithConnector<QVPayPalGetTransactionDetailOperation>(
+            connection(), QStringLiteral("acct"));
+        op->setTransactionIDs(wanted);
+        return op;
+    };
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "streamed" : "announced");
+        paypal.scriptFault({testsupport::FakeFault::Oversized, QStringLiteral("TransactionSearch"), 0, 4 * kLimit, chunked});
+        auto op = search(connection());
+        ASSERT_TRUE(runToEnd(op));
+        EXPECT_FALSE(op->completedSuccessfully());
+        EXPECT_EQ(op->downloadFailure(), QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Unreadable));
+
+        paypal.scriptFault({testsupport::FakeFault::Oversized, QStringLiteral("GetTransactionDetails"), 0, 4 * kLimit, chunked});
+        auto details = detailsOf(ids);
+        ASSERT_TRUE(runToEnd(details));
+        EXPECT_EQ(details->downloadFailure(), QVDownloadFailure::ofKind(QVDownloadFailure::Kind::Unreadable));
+        EXPECT_EQ(details->transactions().size(), ids.size() - 1);
+    }
+    // Just under the limit the answer is read and used like any other.
+    paypal.scriptFault({testsupport::FakeFault::Oversized, QStringLiteral("TransactionSearch"), 0, kLimit - 1, true});
+    auto op = search(connection());
+    ASSERT_TRUE(runToEnd(op));
+    EXPECT_TRUE(op->completedSuccessfully());
+    EXPECT_EQ(sorted(op->transactionIDs().value()), sorted(ids));
+    EXPECT_FALSE(op->downloadFailure());
+    paypal.scriptFault({testsupport::FakeFault::Oversized, QStringLiteral("GetTransactionDetails"), 0, kLimit, false});
+    auto details = detailsOf(ids.mid(0, 1));
+    ASSERT_TRUE(runToEnd(details));
+    EXPECT_EQ(details->transactions().size(), 1);
+    EXPECT_FALSE(details->downloadFailure());
+}
+
 TEST_F(PayPalOperationsOverHttp, AtMostSixDetailCallsInFlight)
 {
     const QStringList ids = addTransactions(30, microsecondsOf(2024, 1, 20), 1);

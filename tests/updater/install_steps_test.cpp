@@ -85,6 +85,70 @@ TEST(TreeCheck, LinksMustStayInside)
     EXPECT_TRUE(BWUpdateExtractor::checkTreeStaysInside(root).contains("points outside"));
 }
 
+// The extractor's check of an unpacked update and the installer's of the tree it installs judge
+// links alike: by their text and followed to the end of their chain.
+TEST(TreeCheck, BothChecksFollowChainsOfLinks)
+{
+    struct Link {
+        const char* at;
+        QString text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;
+        bool inside;
+    };
+    QTemporaryDir dir;
+    const QString canonicalDir = QFileInfo(dir.path()).canonicalFilePath();
+    // From Quorvel/ of a tree in dir, this many ".." reach the file system's root.
+    const int upToRoot = int(canonicalDir.count(u'/')) + 2;
+    // "lib/top" leads back to Quorvel/, so each pair in the text goes two deeper by its text only.
+    const QString toPasswd = QStringLiteral("lib/top/").repeated(upToRoot / 2 + 1) +
+                             QStringLiteral("../").repeated(upToRoot) + QStringLiteral("etc/passwd");
+    const Link top{"Quorvel/lib/top", QStringLiteral("..")};
+    const Case cases[] = {
+        {"link to a link to a file inside", {{"Quorvel/a", "b"}, {"Quorvel/b", "lib/libx.so.1"}}, true},
+        {"link through a folder link back inside", {top, {"Quorvel/a", "lib/top/lib/libx.so.1"}}, true},
+        {"relative with .. staying inside", {{"Quorvel/lib/a", "../bin/tool"}}, true},
+        {"link to a link to a place inside not there yet", {{"Quorvel/a", "b"}, {"Quorvel/b", "lib/later"}}, true},
+        {"link to a link to /etc/passwd", {top, {"Quorvel/a", "b"}, {"Quorvel/b", toPasswd}}, false},
+        {"link through a folder link out of the tree", {top, {"Quorvel/a", "lib/top/../outside"}}, false},
+        {"link through a folder link to a place outside not there yet",
+         {top, {"Quorvel/a", "b"}, {"Quorvel/b", "lib/top/../not-there-yet"}}, false},
+        {"cycle", {{"Quorvel/a", "b"}, {"Quorvel/b", "a"}}, false},
+        {"cycle through folders", {{"Quorvel/lib/loop", "../bin/loop"}, {"Quorvel/bin/loop", "../lib/loop"}}, false},
+        {"absolute, outside", {{"Quorvel/a", "/etc/passwd"}}, false},
+        {"absolute, inside", {{"Quorvel/a", canonicalDir + "/0/Quorvel/lib/libx.so.1"}}, false},
+        {"relative with .. leading out", {{"Quorvel/lib/a", "../../../outside"}}, false},
+    };
+    const bw::updater::swap::Owner owner{geteuid(), getegid()};
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = dir.filePath(QString::number(number++));
+        ASSERT_TRUE(writeFile(root + "/Quorvel/lib/libx.so.1", "x"));
+        ASSERT_TRUE(writeFile(root + "/Quorvel/bin/tool", "x"));
+        ASSERT_TRUE(writeFile(root + "/outside", "x"));
+        const QString tree = root + "/Quorvel";
+        for (const Link& link : c.links)
+            ASSERT_TRUE(QFile::link(link.text, root + "/" + link.at)) << link.at;
+
+        const QString refusal = BWUpdateExtractor::checkTreeStaysInside(tree);
+        const auto installed = bw::updater::swap::normalizeTree(tree.toStdString(), owner);
+
+        if (c.inside) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_TRUE(installed.ok) << installed.error;
+        } else {
+            EXPECT_TRUE(refusal.contains("points outside")) << refusal.toStdString();
+            EXPECT_FALSE(installed.ok);
+            EXPECT_NE(installed.error.find("points outside"), std::string::npos) << installed.error;
+        }
+    }
+    // The chain to /etc/passwd really ends there.
+    EXPECT_EQ(QFileInfo(dir.filePath("4/Quorvel/a")).canonicalFilePath(), QStringLiteral("/etc/passwd"));
+}
+
 TEST(MountInfo, FindsTheMountHoldingAPathAndTellsImages)
 {
     const QByteArray info =

@@ -42,7 +42,8 @@ std::optional<FakeFault> faultNamed(const QString& name)
         {QStringLiteral("soap-fault"), FakeFault::SoapFault500},
         {QStringLiteral("invalid-credentials"), FakeFault::InvalidCredentials},
         {QStringLiteral("malformed"), FakeFault::NonXml},
-        {QStringLiteral("reset"), FakeFault::ResetMidAnswer}};
+        {QStringLiteral("reset"), FakeFault::ResetMidAnswer},
+        {QStringLiteral("oversized"), FakeFault::Oversized}};
     for (const auto& [text, fault] : kNames) {
         if (text == name)
             return fault;
@@ -52,8 +53,9 @@ std::optional<FakeFault> faultNamed(const QString& name)
 
 const char* const kHelp =
     "commands:\n"
-    "  fail timeout|http500|soap-fault|invalid-credentials|malformed|reset [OPERATION]\n"
+    "  fail timeout|http500|soap-fault|invalid-credentials|malformed|reset|oversized [OPERATION]\n"
     "                      every call (of that operation) fails so until 'recover'\n"
+    "                      (oversized: the answer padded to 32 MB, more than the program reads)\n"
     "  recover             answer normally again\n"
     "  latency MS          wait so long before every answer (0: none)\n"
     "  new ACCOUNT COUNT   about COUNT new transactions for account ACCOUNT (1-based), dated now\n"
@@ -178,7 +180,7 @@ int main(int argc, char** argv)
                                            QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption failOption(QStringLiteral("fail"),
                                         QStringLiteral("Fail every call from the start: timeout, http500, soap-fault, "
-                                                       "invalid-credentials, malformed or reset."),
+                                                       "invalid-credentials, malformed, reset or oversized."),
                                         QStringLiteral("kind"));
     parser.addOptions({folderOption, programOption, seedOption, accountsOption, transactionsOption, daysOption,
                        portOption, latencyOption, failOption});

@@ -97,6 +97,7 @@ TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceReco
         {"HTTP 500", testsupport::FakeFault::Http500, "PayPal answered with an error (HTTP 500)"},
         {"a SOAP fault", testsupport::FakeFault::SoapFault500, "PayPal answered with an error (HTTP 500)"},
         {"a malformed answer", testsupport::FakeFault::NonXml, "PayPal's answer could not be read"},
+        {"an answer too large to read", testsupport::FakeFault::Oversized, "PayPal's answer could not be read"},
     };
     const QString password = m_journey->paypal().account(0).password;
     for (const Failure& failure : failures) {

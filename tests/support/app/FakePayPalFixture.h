@@ -20,7 +20,7 @@
 //     // paypal.prepareProgram(<built quorvel>), which runs it with the run folder's resources.
 //
 // Failure kinds: Stall (time-out), Http500, SoapFault500, InvalidCredentials (error 10002), NonXml
-// (a malformed answer), Latency (with delayMs). When it ends, the environment, the bundle's resource
+// (a malformed answer), Latency (with delayMs), Oversized (an answer of 32 MB). When it ends, the environment, the bundle's resource
 // folder and the program's endpoint configuration are put back.
 
 #include "tools/fake-paypal/service/FakePayPalHistory.h"

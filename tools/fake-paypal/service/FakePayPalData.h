@@ -148,8 +148,12 @@ enum class FakeFault {
     Latency,       // the normal answer after the delay
     ResetMidAnswer, // announce the whole answer, send half, close the connection
     Http500,        // 500 with a web server's error page instead of SOAP
-    InvalidCredentials // error 10002 whatever the credentials, and nothing done
+    InvalidCredentials, // error 10002 whatever the credentials, and nothing done
+    Oversized           // the normal answer followed by blanks up to FakeScriptedFault::bytes
 };
+
+// What an Oversized answer weighs unless a fault says otherwise: twice what a client should read.
+inline constexpr qint64 kFakeOversizedAnswerBytes = 32LL * 1024 * 1024;
 
 QString fakeFaultName(FakeFault fault);
 
@@ -157,6 +161,8 @@ struct FakeScriptedFault {
     FakeFault kind = FakeFault::None;
     QString operation; // empty: the next call of any operation
     int delayMs = 0;   // SlowTrickle (between pieces) and Latency
+    qint64 bytes = 0;  // Oversized: the whole answer's length (0: kFakeOversizedAnswerBytes)
+    bool chunked = false; // Oversized: sent in chunks without announcing its length
 };
 
 } // namespace fakepaypal

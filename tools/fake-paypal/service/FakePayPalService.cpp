@@ -322,6 +322,7 @@ QString fakeFaultName(FakeFault fault)
     case FakeFault::ResetMidAnswer: return QStringLiteral("ResetMidAnswer");
     case FakeFault::Http500: return QStringLiteral("Http500");
     case FakeFault::InvalidCredentials: return QStringLiteral("InvalidCredentials");
+    case FakeFault::Oversized: return QStringLiteral("Oversized");
     }
     return {};
 }
@@ -731,6 +732,36 @@ void FakePayPalService::handle(const httplib::Request& request, httplib::Respons
             const size_t piece = std::min<size_t>(32, body->size() - offset);
             return sink.write(body->data() + offset, piece);
         });
+        return;
+    }
+    case FakeFault::Oversized: {
+        // Made as it is sent, so that an answer of gigabytes costs the service nothing.
+        auto body = std::make_shared<std::string>(result.body.toStdString());
+        const size_t length = std::max<size_t>(body->size(), size_t(fault->bytes > 0 ? fault->bytes : kFakeOversizedAnswerBytes));
+        response.status = result.status;
+        auto provide = [this, body, length](size_t offset, httplib::DataSink& sink) {
+            static const std::string blanks(64 * 1024, ' ');
+            if (offset >= length) {
+                sink.done();
+                return true;
+            }
+            if (m_server.isStopping())
+                return false;
+            const char* from = offset < body->size() ? body->data() + offset : blanks.data();
+            const size_t available = offset < body->size() ? body->size() - offset : blanks.size();
+            const size_t piece = std::min(available, length - offset);
+            if (!sink.write(from, piece))
+                return false;
+            m_oversizedBytesSent += qint64(piece);
+            return true;
+        };
+        if (fault->chunked)
+            response.set_chunked_content_provider(contentType, provide);
+        else
+            response.set_content_provider(length, contentType,
+                                          [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                              return provide(offset, sink);
+                                          });
         return;
     }
     case FakeFault::ResetMidAnswer: {

@@ -75,6 +75,9 @@ public:
     // and fewer are counted).
     int connectionCount() const;
     void clearCalls();
+    // The bytes of Oversized answers written to connections so far (what a client did not refuse
+    // early enough, plus what the system buffered).
+    qint64 oversizedBytesSent() const { return m_oversizedBytesSent.load(); }
     int peakCallsInFlight() const { return m_peakInFlight.load(); }
     void resetPeakCallsInFlight() { m_peakInFlight = m_inFlight.load(); }
     QList<FakeRefundRecord> refunds() const;
@@ -119,6 +122,7 @@ private:
     std::atomic<int> m_inFlight{0};
     std::atomic<int> m_peakInFlight{0};
     std::atomic<int> m_redirectHits{0};
+    std::atomic<qint64> m_oversizedBytesSent{0};
 };
 
 } // namespace fakepaypal
