@@ -254,6 +254,10 @@ void QVDownloadScheduler::autoupdateTransactionsLong(bool longRange)
         return;
     const std::vector<std::shared_ptr<QVPayPalAccount>> accounts = m_env.delegate->activeAccounts();
     for (const auto& account : accounts) {
+        // A new account's first download reaches back as far: the wizard's, then the start-up's,
+        // would search and fetch every detail twice.
+        if (longRange && m_firstDownloadsAskedFor.contains(account->uniqueID()))
+            continue;
         const Timestamp now = m_env.currentTime();
         Timestamp start{now.microseconds - (longRange ? kStartupReach : kTimerReach)};
         if (lastDownloadDateForAccount(*account))
@@ -269,6 +273,7 @@ void QVDownloadScheduler::handleGetAccountTransactionsFirstTime(const platform::
     const auto account = notification.objectAs<QVPayPalAccount>();
     if (!account)
         return;
+    m_firstDownloadsAskedFor.insert(account->uniqueID());
     updateBalanceForAccount(account);
     const Timestamp now = m_env.currentTime();
     updateTransactionsForAccount(account, Timestamp{now.microseconds - kStartupReach}, now);

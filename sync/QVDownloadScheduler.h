@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 #include <memory>
 #include <optional>
@@ -71,7 +72,8 @@ public:
     // Once at the end of launch.
     void handleOptionalsAtStartup();
     // Every active account: balance and transactions back 14 days (long) or 3 days, or to the
-    // since-last-download start when that is earlier.
+    // since-last-download start when that is earlier. The long one (the start-up download) leaves out
+    // an account whose first download was asked for in this run: it would fetch the same again.
     void autoupdateTransactionsLong(bool longRange);
     // Observer of kQVGetAccountTransactionsFirstTimeNotification (object: std::shared_ptr<QVPayPalAccount>).
     void handleGetAccountTransactionsFirstTime(const platform::Notification& notification);
@@ -90,4 +92,6 @@ private:
     QVDownloadEnvironment m_env;
     QVDownloadFailureNotices m_failureNotices;
     platform::NotificationCenter::Observation m_firstTimeObservation;
+    // Unique IDs of the accounts whose first download was asked for in this run.
+    QSet<QString> m_firstDownloadsAskedFor;
 };

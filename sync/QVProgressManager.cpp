@@ -101,7 +101,10 @@ QVProgressManager::QVProgressManager(QVAppDelegateServices* delegate, std::share
     m_monitorObservation = center.observe(kQVOperationQueueMonitor_changed, nullptr, handler);
     m_progressObservation = center.observe(kQVGenericPayPalOperationNotification_progressChanged, nullptr, handler);
     m_startObservation = center.observe(kQVGenericPayPalOperationNotification_started, nullptr,
-                                        [this](const platform::Notification&) { m_operationsSinceHide = true; });
+                                        [this](const platform::Notification& n) {
+                                            m_operationsSinceHide = true;
+                                            handleOperationQueueChanged(n);
+                                        });
 }
 
 QVProgressManager::~QVProgressManager() = default;
@@ -120,8 +123,12 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
 {
     QV_ASSERT_MAIN_THREAD();
     // 1. What to look at: every queued operation for the monitor, the operation itself for a
-    // search or detail operation.
+    // search or detail operation, and for a download's operation that has started.
     std::vector<std::shared_ptr<QVGenericPayPalOperation>> operations;
+    // A quick operation may have finished before the main thread hears of it; once it has said that
+    // it started, the download shows until its end, so that nothing between its operations looks
+    // like that end.
+    const bool started = notification.name == kQVGenericPayPalOperationNotification_started;
     if (m_monitor && notification.object.get() == m_monitor.get()) {
         for (const auto& queued : m_monitor->monitoredOperations()) {
             if (auto op = std::dynamic_pointer_cast<QVGenericPayPalOperation>(queued))
@@ -131,7 +138,8 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
         // Only PayPal operations post the other names; another monitor's object is no operation.
         auto op = QVGenericPayPalOperation::fromNotificationObject(notification);
         if (std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)
-            || std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op))
+            || std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op)
+            || (started && std::dynamic_pointer_cast<QVGetPayPalBalanceOperation>(op)))
             operations.push_back(std::move(op));
     }
 
@@ -167,7 +175,7 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
             m_accountProgresses.emplace_back(accountID, std::move(made));
             unseen.insert(accountID);
         }
-        if (!unseen.contains(accountID) || !op->isExecuting())
+        if (!unseen.contains(accountID) || !(started || op->isExecuting()))
             continue;
         unseen.remove(accountID);
         record->operation = op;
@@ -176,6 +184,9 @@ void QVProgressManager::handleOperationQueueChanged(const platform::Notification
         } else if (auto search = std::dynamic_pointer_cast<QVPayPalTransactionSearchOperation>(op)) {
             record->phase = QVProgressManagerAccountProgress::Search;
             record->youngestEndDate = toTimestamp(search->lastUsedEndDate());
+            // Just started, it may not have used an end date yet: its own, or now.
+            if (started && !record->youngestEndDate)
+                record->youngestEndDate = toTimestamp(search->endDate()).value_or(now());
         } else if (std::dynamic_pointer_cast<QVPayPalGetTransactionDetailOperation>(op)) {
             record->phase = QVProgressManagerAccountProgress::TransactionDetails;
             if (!record->predictor)
@@ -273,9 +284,11 @@ void QVProgressManager::hideProgressView()
     QV_ASSERT_MAIN_THREAD();
     m_operationsSinceHide = false;
     m_accountProgresses.clear();
+    // The end of a download is its saving point: the news goes out (the result handlers save on it)
+    // while the line still shows, so that a download shown as finished is on disk.
+    platform::NotificationCenter::defaultCenter().post(kQVDatabaseDidChangeNotification);
     if (m_delegate)
         m_delegate->hideProgress();
-    platform::NotificationCenter::defaultCenter().post(kQVDatabaseDidChangeNotification);
 }
 
 void QVProgressManager::updateSheetWithTitle(const QString&, const QString& message, double progress)

@@ -61,7 +61,7 @@ public:
     // Counters of the detail phase; nothing happens for an account without a record.
     void addDetailOpsCount(quint64 count, const QString& accountID);
     void addCompletedOpsCount(quint64 count, const QString& accountID);
-    // Forgets every record, hides the line and posts kQVDatabaseDidChangeNotification.
+    // Forgets every record, posts kQVDatabaseDidChangeNotification and then hides the line.
     void hideProgressView();
     void updateSheetWithTitle(const QString& title, const QString& message, double progress);
 

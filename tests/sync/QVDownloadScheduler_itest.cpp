@@ -3,7 +3,9 @@
 #include "sync/QVDownloadScheduler.h"
 #include "sync/QVOperationResultHandlers.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/delegate/QVAppNotifications.h"
 #include "store/entities/QVPayPalAccount.h"
 #include "store/entities/QVPayPalCurrencyAmount.h"
 #include "store/entities/QVPayPalTransaction.h"
@@ -151,6 +153,35 @@ TEST_F(Scheduling, StartDatesOfTheAutomaticDownloads)
     scheduler->autoupdateTransactionsLong(true);
     scheduler->updateTransactionsAfterRefund(account, Timestamp{now});
     EXPECT_TRUE(queued.empty());
+}
+
+TEST_F(Scheduling, ANewAccountsFirstDownloadIsNotRepeatedByTheStartupDownload)
+{
+    auto other = QVPayPalAccount::accountWithUniqueID(QStringLiteral("OTHER"), *db.context);
+    ASSERT_TRUE(other);
+    account->setIndex(0);
+    other.value()->setIndex(1);
+    platform::NotificationCenter::defaultCenter().post(kQVGetAccountTransactionsFirstTimeNotification,
+                                                       std::static_pointer_cast<void>(account));
+    ASSERT_EQ(queuedOf<QVPayPalTransactionSearchOperation>().size(), 1u);
+    EXPECT_EQ(queuedOf<QVPayPalTransactionSearchOperation>()[0]->startDate().microseconds, now - 14 * kDay);
+
+    // The start-up download: the other account only; the timer's download takes both again.
+    const struct {
+        bool longRange;
+        QStringList searched;
+    } cases[] = {{true, {QStringLiteral("OTHER")}}, {false, {QStringLiteral("ACC"), QStringLiteral("OTHER")}}};
+    for (const auto& c : cases) {
+        queued.clear();
+        scheduler->autoupdateTransactionsLong(c.longRange);
+        QStringList searched, balanced;
+        for (const auto& search : queuedOf<QVPayPalTransactionSearchOperation>())
+            searched << search->accountID();
+        for (const auto& balance : queuedOf<QVGetPayPalBalanceOperation>())
+            balanced << balance->accountID();
+        EXPECT_EQ(searched, c.searched) << c.longRange;
+        EXPECT_EQ(balanced, c.searched) << c.longRange;
+    }
 }
 
 TEST_F(Scheduling, TheLastDownloadDateIsSeededFromTheNewestPayment)

@@ -8,8 +8,10 @@
 #include "store/delegate/QVAppDelegateServices.h"
 #include "store/delegate/QVAppNotifications.h"
 #include "store/entities/QVLocaleFormatting.h"
+#include "sync/QVGetPayPalBalanceOperation.h"
 #include "sync/QVOperationQueueMonitor.h"
 #include "sync/QVPayPalGetTransactionDetailOperation.h"
+#include "sync/QVPayPalRefundTransactionOperation.h"
 #include "sync/QVPayPalTransactionSearchOperation.h"
 #include "tests/support/sync/NotificationRecorder.h"
 #include "tests/support/sync/OperationRunner.h"
@@ -236,6 +238,51 @@ TEST(ProgressManager, ShowsTheLeastAdvancedAccountAndEndsOnce)
     gate.unlock();
     queue->waitUntilAllOperationsAreFinished();
     monitor->unregisterOperationQueue(queue);
+}
+
+TEST(ProgressManager, ADownloadShowsFromTheStartOfItsFirstOperationAndIsSavedBeforeItShowsAsEnded)
+{
+    FakeClock c;
+    RecordingAppDelegate delegate;
+    auto monitor = std::make_shared<QVOperationQueueMonitor>();
+    QVProgressManager manager(&delegate, monitor, c.clock());
+    auto& center = platform::NotificationCenter::defaultCenter();
+
+    // Operations that finished before the main thread heard that they started (never queued here):
+    // the download shows from their start, as the least advanced account's step.
+    const qint64 march3 = 1'709'467'200 * kSecond;
+    const std::shared_ptr<QVPayPalConnection> noConnection;
+    auto search = QVGenericPayPalOperation::operationWithConnector<QVPayPalTransactionSearchOperation>(noConnection, QStringLiteral("A"));
+    search->setStartDate(BWDate{0});
+    search->setEndDate(BWDate{march3});
+    auto balance = QVGenericPayPalOperation::operationWithConnector<QVGetPayPalBalanceOperation>(noConnection, QStringLiteral("B"));
+    auto refund = QVGenericPayPalOperation::operationWithConnector<QVPayPalRefundTransactionOperation>(noConnection, QStringLiteral("C"));
+    const struct {
+        std::shared_ptr<QVGenericPayPalOperation> operation;
+        QString shown;
+    } cases[] = {
+        {refund, QString()}, // no part of a download
+        {search, QStringLiteral("Searching for transactions (%1 or earlier)").arg(qv::format::mediumDateString(march3))},
+        {balance, balance->operationDescription()},
+    };
+    for (const auto& step : cases) {
+        center.post(platform::Notification{kQVGenericPayPalOperationNotification_started, step.operation, {}});
+        EXPECT_EQ(delegate.isDownloadingTransaction(), !step.shown.isEmpty()) << step.operation->className().toStdString();
+        EXPECT_EQ(delegate.progressState().text(), step.shown) << step.operation->className().toStdString();
+        EXPECT_EQ(delegate.progressState().visible(), !step.shown.isEmpty());
+    }
+
+    // The end: the news that the store changed (on which the download is saved) comes while the line
+    // still shows; then it goes.
+    std::vector<bool> showingAtTheNews;
+    auto news = center.observe(kQVDatabaseDidChangeNotification, nullptr, [&](const platform::Notification&) {
+        showingAtTheNews.push_back(delegate.isDownloadingTransaction() && delegate.progressState().visible());
+    });
+    manager.hideProgressView();
+    EXPECT_EQ(showingAtTheNews, std::vector<bool>{true});
+    EXPECT_FALSE(delegate.isDownloadingTransaction());
+    EXPECT_FALSE(delegate.progressState().visible());
+    EXPECT_TRUE(manager.accountProgresses().empty());
 }
 
 TEST(ProgressState, SignalsEachChangeOnce)

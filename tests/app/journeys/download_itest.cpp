@@ -1,9 +1,9 @@
 // Downloads as a user meets them, through the program's own assembly, the fake PayPal over https,
 // a real store file and the real Secret Service (scripts/with-test-keyring.sh): the first account
-// entered in the wizard downloads its history; every transaction is listed and stored with its
-// amount and type; after a quit the next launch shows the same list, and "since the last download"
-// fetches only what is new; failures and the service going down lose nothing; a note typed on a
-// transaction outlives the quit and is in the user-data backup.
+// entered in the wizard downloads its history, once also with the start-up download on; every
+// transaction is listed and stored with its amount and type; after a quit the next launch shows the
+// same list, and "since the last download" fetches only what is new; failures and the service going
+// down lose nothing; a note typed on a transaction outlives the quit and is in the user-data backup.
 #include "app/QVAppDelegate.h"
 #include "app/accounts/AccountListView.h"
 #include "app/accounts/CredentialFields.h"
@@ -16,6 +16,7 @@
 #include "app/sheets/QVRefundWindowController.h"
 #include "app/transactions/TransactionListModel.h"
 #include "app/sourcelist/SourceListModel.h"
+#include "platform/UserDefaults.h"
 #include "store/credentials/QVAccountManager.h"
 #include "store/entities/QVAdditionalTransactionInfo.h"
 #include "store/entities/QVPayPalAccount.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QMap>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QAction>
@@ -47,6 +49,8 @@ using testsupport::storedLedger;
 namespace {
 
 constexpr int kPatienceMs = testsupport::kJourneyPatienceMs;
+// Longer than the program waits after its launch before the start-up download.
+constexpr int kStartupDownloadWaitMs = 7000;
 
 class DownloadJourney : public testsupport::DownloadJourneyTest {};
 
@@ -79,6 +83,37 @@ TEST_F(DownloadJourney, FirstDownloadListsTheWholeHistoryAndSinceTheLastDownload
     EXPECT_LT(details, served.size());
     EXPECT_EQ(m_journey->quit(), 0);
     EXPECT_EQ(storedLedger(m_journey->storePath()), expected);
+}
+
+TEST_F(DownloadJourney, TheFirstAccountsHistoryIsDownloadedOnceWithTheStartupDownloadOn)
+{
+    // As the program ships: the start-up download on, which comes after the wizard too.
+    platform::UserDefaults::standardUserDefaults().setBool(QStringLiteral("doGetTransactionsAtStartup"), true);
+    Ledger served;
+    ASSERT_NO_FATAL_FAILURE(firstRunWithDownload(&served));
+    QTest::qWait(kStartupDownloadWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kPatienceMs));
+
+    // One download: one balance, one search (its pages share their start), each detail fetched once.
+    int balances = 0;
+    QSet<QString> searchStarts;
+    QMap<QString, int> detailed;
+    for (const fakepaypal::FakeCall& call : m_journey->paypal().service().calls()) {
+        if (call.operation == u"GetBalance")
+            ++balances;
+        else if (call.operation == u"TransactionSearch")
+            searchStarts.insert(call.fields.value(QStringLiteral("StartDate")));
+        else if (call.operation == u"GetTransactionDetails")
+            ++detailed[call.fields.value(QStringLiteral("TransactionID"))];
+    }
+    EXPECT_EQ(balances, 1);
+    EXPECT_EQ(searchStarts.size(), 1) << searchStarts.values().join(u' ').toStdString();
+    EXPECT_EQ(detailed.keys(), served.keys());
+    for (auto fetched = detailed.cbegin(); fetched != detailed.cend(); ++fetched)
+        EXPECT_EQ(fetched.value(), 1) << fetched.key().toStdString();
+    EXPECT_EQ(listedRows(), served.size());
+    EXPECT_EQ(m_journey->quit(), 0);
+    EXPECT_EQ(storedLedger(m_journey->storePath()), served);
 }
 
 TEST_F(DownloadJourney, FailuresLoseNothingAndTheNextDownloadAfterTheServiceRecoversCompletesTheHistory)

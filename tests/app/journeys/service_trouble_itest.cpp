@@ -93,8 +93,7 @@ TEST_F(ServiceTroubleJourney, AServiceAnsweringAnotherAccountsHistoryLosesNothin
         account.balances = other.balances;
         account.transactions = otherHistory;
     });
-    // Both histories come in whole; the download has ended once the last of them is listed (the
-    // queue alone can be empty for a moment between its operations).
+    // Both histories come in whole.
     Ledger bothHistories = served;
     bothHistories.insert(otherLedger);
     m_callsBefore = m_journey->paypal().service().callCount();
@@ -104,11 +103,9 @@ TEST_F(ServiceTroubleJourney, AServiceAnsweringAnotherAccountsHistoryLosesNothin
 
     // Every transaction stored before is still there, unchanged and once; nothing but the two
     // histories came in. (The answers carry nothing the program could tell another account by.)
-    // And they are in the file, not only in the window.
-    Ledger mixed;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (mixed = storedLedger(m_journey->storePath())) == bothHistories; },
-                                kJourneyPatienceMs))
-        << mixed.size() << " stored of " << bothHistories.size();
+    // And they are in the file, not only in the window, once the download is shown as ended.
+    const Ledger mixed = storedLedger(m_journey->storePath());
+    EXPECT_EQ(mixed, bothHistories) << mixed.size() << " stored of " << bothHistories.size();
     for (auto stored = served.cbegin(); stored != served.cend(); ++stored)
         EXPECT_EQ(mixed.value(stored.key()), stored.value()) << stored.key().toStdString();
     for (auto stored = mixed.cbegin(); stored != mixed.cend(); ++stored)

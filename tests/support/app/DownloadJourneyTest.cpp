@@ -28,6 +28,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableView>
 
@@ -119,7 +120,8 @@ bool DownloadJourneyTest::everyOperationEnded()
 {
     QAction* update = m_journey->action(QStringLiteral("updateTransactions"));
     return QVOperationManager::sharedQVOperationManager().operationQueue()->operationCount() == 0
-        && !m_journey->delegate().isDownloadingTransaction() && update && update->isEnabled();
+        && !m_journey->delegate().isDownloadingTransaction() && update && update->isEnabled()
+        && m_journey->mainWindow().progressIndicator()->isHidden();
 }
 
 void DownloadJourneyTest::enterFirstAccount()
@@ -155,17 +157,9 @@ void DownloadJourneyTest::firstRunWithDownload(Ledger* served)
     ASSERT_FALSE(served->isEmpty());
     ASSERT_TRUE(downloadDone(int(served->size()))) << listedRows() << " rows listed of " << served->size();
     EXPECT_TRUE(m_journey->alertHeadlines().isEmpty()) << m_journey->alertHeadlines().join(u'\n').toStdString();
-    // The list fills from the search while the details still come; the store is saved when all have ended.
-    Ledger stored;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!everyOperationEnded())
-                return false;
-            stored = storedLedger(m_journey->storePath());
-            return stored == *served;
-        },
-        kJourneyPatienceMs));
-    EXPECT_EQ(stored, *served);
+    // The list fills from the search while the details still come; a download shown as ended is on disk.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyOperationEnded(); }, kJourneyPatienceMs));
+    EXPECT_EQ(storedLedger(m_journey->storePath()), *served);
     saveScreenshot(&m_journey->mainWindow(), QStringLiteral("journey-list-after-first-download"));
 }
 

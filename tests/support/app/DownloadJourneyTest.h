@@ -33,7 +33,8 @@ protected:
     int listedRows();
     // The download asked for has reached the service, has ended, and the list shows that many rows.
     bool downloadDone(int expectedRows);
-    // No operation queued or running, the progress gone and "Update Transactions…" enabled again.
+    // The download shown as ended: no operation queued or running, the progress line gone and
+    // "Update Transactions…" enabled again. What it brought is then in the store file.
     bool everyOperationEnded();
     // The wizard after the agreement: the fake's first account typed in, the download left on.
     void enterFirstAccount();
