@@ -159,10 +159,12 @@ private:
                 fail(step);
             return awaitRows(rows);
         }
+        // Scheduled first: a step may run an event loop of its own (the export's column chooser)
+        // in which the next one comes.
+        scheduleNext(300);
         for (const QString& part : step.split(QLatin1Char('+')))
             if (!runStep(part, m_delegate))
                 fail(part);
-        scheduleNext(300);
     }
 
     void awaitLine()
