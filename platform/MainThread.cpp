@@ -32,6 +32,7 @@ struct Posting {
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;
+    bool begunWorkReleased = false;
 };
 
 Posting& posting()
@@ -129,7 +130,9 @@ bool runOnMainThread(std::function<void()> fn, bool wait)
 
     std::unique_lock lock(p.mutex);
     // Work that has already begun is waited for even after a release: its caller may own what it uses.
-    p.changed.wait(lock, [&] { return state->done || state->abandoned || (p.released && !state->running); });
+    p.changed.wait(lock, [&] {
+        return state->done || state->abandoned || (p.released && (!state->running || p.begunWorkReleased));
+    });
     if (!state->done)
         state->abandoned = true;
     return state->done;
@@ -191,12 +194,13 @@ void postNotificationNameToMainThreadAfterDelay(const QString& name, std::shared
     runOnMainThreadAfter(delayMs, [notification] { NotificationCenter::defaultCenter().post(notification); });
 }
 
-void releaseWaitingPosts()
+void releaseWaitingPosts(bool includingBegunWork)
 {
     Posting& p = posting();
     {
         std::lock_guard lock(p.mutex);
         p.released = true;
+        p.begunWorkReleased = p.begunWorkReleased || includingBegunWork;
     }
     p.changed.notify_all();
 }
@@ -213,6 +217,7 @@ void resetMainThreadPostingForTests()
     Posting& p = posting();
     std::lock_guard lock(p.mutex);
     p.released = false;
+    p.begunWorkReleased = false;
 }
 
 } // namespace platform

@@ -50,7 +50,9 @@ void postNotificationNameToMainThread(const QString& name, std::shared_ptr<void>
 void postNotificationToMainThread(const Notification& notification, bool waitUntilDone);
 
 // Shutdown: wake blocked posters and refuse further waiting posts. resetForTests() undoes it.
-void releaseWaitingPosts();
+// Work the main thread has already begun is still waited for, unless includingBegunWork: the main
+// thread will never return to it (it is inside exit()).
+void releaseWaitingPosts(bool includingBegunWork = false);
 bool waitingPostsReleased();
 void resetMainThreadPostingForTests();
 

@@ -4,6 +4,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Log.h"
+#include "platform/ProgramEnd.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,15 +19,46 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The runs in progress, so that the program's end can abandon them.
+struct Runs {
+    std::mutex mutex;
+    std::vector<BWURLSession*> list;
+};
+
+Runs& runs()
+{
+    static Runs* instance = new Runs; // a run may still end while the exit handlers run
+    return *instance;
+}
+
+// What an abandoned run reports: what libcurl says of a transfer its progress callback stopped.
+URLError abandonedError()
+{
+    return URLError{QString::fromLatin1(kURLTransportErrorDomain), qint64(CURLE_ABORTED_BY_CALLBACK),
+                    QString::fromUtf8(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK))};
+}
+
+void abandonRuns()
+{
+    std::lock_guard lock(runs().mutex);
+    for (BWURLSession* run : runs().list)
+        run->cancelTaskWithState(BWURLSession::Failed, abandonedError());
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // A call in flight must not keep the program from ending: a slow answer may take minutes.
+        platform::onProgramEndStop(&abandonRuns);
+    });
 }
 
 thread_local BWURLReuseScope* t_reuseScope = nullptr;
@@ -169,7 +201,7 @@ struct BWURLSession::Transfer {
             if (t->delegate)
                 t->delegate->didSendBodyData(qint64(sent), qint64(uploaded), qint64(uploadTotal));
         }
-        return 0;
+        return platform::programIsEnding() ? 1 : 0; // non-zero aborts the transfer
     }
 };
 
@@ -289,6 +321,10 @@ void BWURLSession::runTransfer(Transfer& t)
 {
     const Clock::time_point start = Clock::now();
     t.lastActivity = start;
+    if (platform::programIsEnding()) {
+        endRun(Failed, abandonedError());
+        return;
+    }
 
     const URLRequest& request = m_request;
     const QString scheme = request.url.scheme().toLower();
@@ -388,6 +424,14 @@ void BWURLSession::runTransfer(Transfer& t)
         std::lock_guard lock(m_cancelMutex);
         m_multi = t.multi;
     }
+    {
+        std::lock_guard lock(runs().mutex);
+        runs().list.push_back(this);
+    }
+    // Listed first, then tested: an end that began before the listing is seen here, a later one
+    // abandons this run through the list.
+    if (platform::programIsEnding())
+        cancelTaskWithState(Failed, abandonedError());
 
     const double requestSeconds = effectiveTimeoutForRequest(m_timeoutIntervalForRequest);
     const double idleSeconds = request.timeoutInterval > 0 ? request.timeoutInterval : requestSeconds;
@@ -445,6 +489,11 @@ void BWURLSession::runTransfer(Transfer& t)
             wake = std::min(wake, t.lastActivity + idleLimit);
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
         curl_multi_poll(t.multi, nullptr, 0, int(std::clamp<qint64>(waitMs, 0, 1000)), nullptr);
+    }
+    {
+        std::lock_guard lock(runs().mutex);
+        std::vector<BWURLSession*>& list = runs().list;
+        list.erase(std::find(list.begin(), list.end(), this));
     }
     {
         std::lock_guard lock(m_cancelMutex);

@@ -3,6 +3,7 @@
 #include "platform/Assert.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/ProgramEnd.h"
 #include "soap/BWXMLWriter.h"
 
 #include <QtCore/QCoreApplication>
@@ -165,7 +166,8 @@ QByteArray QVGenericPayPalOperation::send(const BWGeneratedObject& request, cons
         reply.failure = QVDownloadFailure::ofKind(QVDownloadFailure::Kind::CannotConnect);
     if (reply.failure)
         noteDownloadFailure(*reply.failure);
-    if (reply.data.isEmpty())
+    // A call abandoned because the program ends is no failure to log.
+    if (reply.data.isEmpty() && !platform::programIsEnding())
         platform::logError(noAnswerFormat.arg(bw::xml::xmlRequest(request)));
     return reply.data;
 }

@@ -1,5 +1,6 @@
 #include "sync/QVOperationManager.h"
 
+#include "platform/ProgramEnd.h"
 #include "platform/UserDefaults.h"
 #include "sync/QVGenericPayPalOperation.h"
 #include "sync/QVOperationQueueMonitor.h"
@@ -11,6 +12,15 @@
 QVOperationManager& QVOperationManager::sharedQVOperationManager()
 {
     static QVOperationManager manager(platform::UserDefaults::standardUserDefaults());
+    // The program's end cancels every operation (their calls are abandoned) and waits for the
+    // queue's threads, which use the generated types' tables and other objects destroyed at exit.
+    static const bool stopsAtTheEnd = [] {
+        const std::shared_ptr<platform::OperationQueue> queue = manager.operationQueue();
+        platform::onProgramEndStop([queue] { queue->cancelAllOperations(); });
+        platform::onProgramEndWait([queue] { queue->waitUntilAllOperationsAreFinished(); });
+        return true;
+    }();
+    (void)stopsAtTheEnd;
     return manager;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+#include "platform/ProgramEnd.h"
 #include "platform/UserDefaults.h"
 #include "soap/BWURLReuseScope.h"
 #include "soap/BWXMLParser.h"
@@ -124,13 +125,14 @@ void QVPayPalGetTransactionDetailOperation::fetchDetails(const QString& transact
                                                          QList<std::shared_ptr<PayPalPaymentTransactionType>>& results,
                                                          QMutex& resultsLock)
 {
-    // After a cancellation the calls not yet made are not made.
-    if (isCancelled())
+    // After a cancellation the calls not yet made are not made; at the program's end the call in
+    // flight was abandoned, and its missing answer is no fault of the service.
+    if (isCancelled() || platform::programIsEnding())
         return;
     PayPalGetTransactionDetailsRequestType request;
     request.setTransactionID(transactionID);
     const QByteArray data = send(request, QStringLiteral("Could not get a response for request: \n%1"));
-    if (isCancelled())
+    if (isCancelled() || platform::programIsEnding())
         return;
 
     const bool debug = platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("debug"));

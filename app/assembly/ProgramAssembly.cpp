@@ -9,7 +9,7 @@
 #include "app/sheets/QVDelegateSheetServices.h"
 #include "app/welcome/AccountWindowLaunchSteps.h"
 #include "platform/ApplicationStyle.h"
-#include "platform/MainThread.h"
+#include "platform/ProgramEnd.h"
 #include "platform/SingleInstance.h"
 #include "store/crashreports/QVCrashReportManager.h"
 #include "sync/QVDownloadScheduler.h"
@@ -53,8 +53,11 @@ void ProgramAssembly::prepareApplication(QApplication& application)
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     // Closing the main window runs the quit sequence, which may keep the program running.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Workers blocked in a waiting post must not hold up the quit.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { platform::releaseWaitingPosts(); });
+    // Once the event loop has ended, and at an exit() from within it (Qt's when the display goes
+    // away), no worker waits for the main thread, calls in flight are abandoned and every worker ends
+    // before the objects it uses are destroyed.
+    platform::armProgramEnd();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { platform::endProgram(); });
     useLoggingAlertsWhenNonInteractive();
     installTranslations(application);
 }
@@ -113,9 +116,10 @@ int runProgram(int& argc, char** argv)
 {
     QApplication application(argc, argv);
     ProgramAssembly assembly;
-    if (const std::optional<int> status = assembly.start(application))
-        return *status;
-    return application.exec();
+    const std::optional<int> early = assembly.start(application);
+    const int status = early ? *early : application.exec();
+    platform::endProgram(); // before the assembly and the application go
+    return status;
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/launch/QuitSequence.h"
 
 #include "platform/Log.h"
+#include "platform/ProgramEnd.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
@@ -22,11 +23,22 @@ namespace {
 // The write end of the pipe the SIGTERM handler writes to: a handler may only make async-signal-safe
 // calls, so the quit itself runs when the event loop reads the pipe.
 std::atomic<int> g_terminationSignalFd{-1};
+std::atomic<bool> g_quitAgreed{false};
 struct sigaction g_previousAction {};
 
 void onTerminationSignal(int)
 {
     const int saved = errno;
+    if (platform::programIsEnding()) {
+        // Nothing reads the pipe any more (the event loop has ended, or exit() runs): end now. After
+        // an agreed quit everything is saved, and the status is the quit's.
+        if (g_quitAgreed.load())
+            ::_exit(0);
+        ::signal(SIGTERM, SIG_DFL);
+        ::raise(SIGTERM);
+        errno = saved;
+        return;
+    }
     const int fd = g_terminationSignalFd.load();
     if (fd >= 0) {
         const char byte = 1;
@@ -55,6 +67,7 @@ QuitSequence::QuitSequence(std::function<bool()> shouldTerminate, std::function<
         platform::logError(QStringLiteral("SIGTERM will end the program without saving: no socket pair"));
         return;
     }
+    g_quitAgreed.store(false);
     m_signalNotifier = new QSocketNotifier(m_signalPipe[1], QSocketNotifier::Read, this);
     connect(m_signalNotifier, &QSocketNotifier::activated, this, &QuitSequence::readTerminationSignal);
     g_terminationSignalFd.store(m_signalPipe[0]);
@@ -88,6 +101,7 @@ bool QuitSequence::quit()
     const bool agreed = m_shouldTerminate();
     m_state = agreed ? State::Agreed : State::Running;
     if (agreed) {
+        g_quitAgreed.store(true);
         platform::logInfo(QStringLiteral("Quitting: changes saved"));
         // exit(), not quit(): quit() would ask the windows again, and the main window only ever
         // answers by running this sequence.

@@ -2,7 +2,8 @@
 // The one way out of the program. The Quit command, Ctrl+Q, the main window's close button, a
 // session logout and SIGTERM all come here; the quit sequence (commit, save, "Quit anyway?") runs
 // once at a time, and when it agrees the event loop ends with status 0. A request that arrives
-// while the sequence runs, or after it agreed, changes nothing, so the store is saved once.
+// while the sequence runs, or after it agreed, changes nothing, so the store is saved once. Once the
+// program is ending (its event loop gone, or exit() running), SIGTERM ends the process at once.
 
 #include <QtCore/QObject>
 

@@ -2,10 +2,13 @@
 // stay silent or answer slowly.
 #include "platform/Assert.h"
 #include "platform/Log.h"
+#include "platform/ProgramEnd.h"
 #include "soap/BWURLSession.h"
 #include "tests/support/soap/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <curl/curl.h>
 
 #include <chrono>
 #include <future>
@@ -113,6 +116,29 @@ TEST_F(URLSessionTimeouts, ARunningRunRefusesASecondStartAndCanBeEndedFromAnothe
     ASSERT_TRUE(result.receivedError().has_value());
     EXPECT_EQ(result.receivedError()->localizedDescription, QStringLiteral("cancelled"));
     EXPECT_EQ(session.state(), BWURLSession::Failed);
+}
+
+TEST_F(URLSessionTimeouts, TheProgramsEndAbandonsTheRunInFlightAndEveryRunAfterIt)
+{
+    // The answer trickles in for as long as the client listens.
+    auto running = std::async(std::launch::async, [&] {
+        return BWURLSession::sendSynchronousRequest(request("/trickle"), nullptr, 60, 604800, 0, true);
+    });
+    while (calls.load() == 0)
+        std::this_thread::sleep_for(5ms);
+    platform::endProgram();
+    ASSERT_EQ(running.wait_for(60s), std::future_status::ready);
+    const BWURLSessionResult abandoned = running.get();
+    const BWURLSessionResult later = BWURLSession::sendSynchronousRequest(request("/trickle"), nullptr, 60, 604800, 0, true);
+    platform::resetProgramEndForTests();
+
+    for (const BWURLSessionResult* result : {&abandoned, &later}) {
+        ASSERT_TRUE(result->receivedError().has_value());
+        EXPECT_EQ(result->receivedError()->domain, QString::fromLatin1(kURLTransportErrorDomain));
+        EXPECT_EQ(result->receivedError()->code, qint64(CURLE_ABORTED_BY_CALLBACK));
+        EXPECT_FALSE(result->receivedData().has_value());
+    }
+    EXPECT_EQ(calls.load(), 1); // the later run never reached the server
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // Widget tests (QUORVEL_GUI_TEST=1 in the environment or argv "--gui") get a QApplication on the
 // offscreen platform.
 #include "platform/ApplicationStyle.h"
-#include "platform/MainThread.h"
+#include "platform/ProgramEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,11 @@
 
 namespace {
 
-// A test that ends an event loop as the program does at its end (a quit through exec()) releases the
-// waiting posts for good; every later test starts as a fresh process would.
+// A test that ends an event loop as the program does at its end (a quit through exec()) ends the
+// program for good (waiting posts released, calls refused); every later test starts as a fresh
+// process would.
 class FreshPostingPerTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::resetMainThreadPostingForTests(); }
+    void OnTestStart(const ::testing::TestInfo&) override { platform::resetProgramEndForTests(); }
 };
 
 // Screenshots show the windows in the session's language, as the program would: its strings table

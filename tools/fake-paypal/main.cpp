@@ -58,6 +58,8 @@ const char* const kHelp =
     "                      (oversized: the answer padded to 32 MB, more than the program reads)\n"
     "  recover             answer normally again\n"
     "  latency MS          wait so long before every answer (0: none)\n"
+    "  trickle MS [OPERATION]\n"
+    "                      every answer (of that operation) comes 32 bytes every MS until 'recover'\n"
     "  new ACCOUNT COUNT   about COUNT new transactions for account ACCOUNT (1-based), dated now\n"
     "  crowd ACCOUNT COUNT [CLASS]\n"
     "                      about COUNT new transactions for account ACCOUNT, all in the current second\n"
@@ -101,6 +103,15 @@ void runCommand(const QString& line, FakePayPalService& service, const QList<Fak
     if (command == u"recover") {
         service.setStandingFault(std::nullopt);
         return say(QStringLiteral("answering normally"));
+    }
+    if (command == u"trickle" && words.size() >= 2) {
+        const int delayMs = words[1].toInt();
+        if (delayMs <= 0)
+            return say(QStringLiteral("trickle needs milliseconds above 0"));
+        service.setStandingFault(FakeScriptedFault{FakeFault::SlowTrickle, words.value(2), delayMs});
+        return say(QStringLiteral("trickling: 32 bytes every %1 ms%2")
+                       .arg(delayMs)
+                       .arg(words.size() > 2 ? QStringLiteral(" for ") + words[2] : QString()));
     }
     if (command == u"latency" && words.size() == 2) {
         service.setLatency(std::chrono::milliseconds(words[1].toInt()));

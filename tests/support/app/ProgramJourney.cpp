@@ -4,7 +4,7 @@
 #include "app/mainwindow/QVMainWindow.h"
 #include "app/sourcelist/QVOutlineView.h"
 #include "platform/Bundle.h"
-#include "platform/MainThread.h"
+#include "platform/ProgramEnd.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QDir>
@@ -108,8 +108,8 @@ int ProgramJourney::runUntilExit()
     const int status = QApplication::exec();
     m_program.reset();
     QApplication::processEvents();
-    // The end of the loop released the waiting posts, as at a process's end; this process goes on.
-    platform::resetMainThreadPostingForTests();
+    // The end of the loop ended the program, as at a process's end; this process goes on.
+    platform::resetProgramEndForTests();
     return status;
 }
 
