@@ -1737,6 +1737,11 @@
         <source>The account %1 has no PayPal API credentials in your keyring, so its transactions cannot be downloaded. Enter its credentials, or delete the account.</source>
         <translation>Für das Konto %1 liegen keine PayPal-API-Zugangsdaten in Ihrem Schlüsselbund, daher können seine Transaktionen nicht geladen werden. Geben Sie die Zugangsdaten ein oder löschen Sie das Konto.</translation>
     </message>
+    <message>
+        <source>“%1”</source>
+        <comment>an account&apos;s name in quotation marks</comment>
+        <translation>„%1“</translation>
+    </message>
 </context>
 <context>
     <name>QVAgreementPanelController</name>
