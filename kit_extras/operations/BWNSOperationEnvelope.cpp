@@ -39,7 +39,6 @@ bool BWNSOperationEnvelope::allOperationsFinishedOrCanceled() const
 
 void BWNSOperationEnvelope::startOperation(const std::shared_ptr<BWNSOperation>& operation)
 {
-    QV_ASSERT_MAIN_THREAD();
     if (!QV_ASSERT_MSG(platform::isMainThread(), QStringLiteral("Must be on main thread")) || !operation)
         return;
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -69,7 +68,6 @@ void BWNSOperationEnvelope::startOperation(const std::shared_ptr<BWNSOperation>&
 
 void BWNSOperationEnvelope::operationEnded(const platform::Notification& notification)
 {
-    QV_ASSERT_MAIN_THREAD();
     if (!QV_ASSERT_MSG(platform::isMainThread(), QStringLiteral("Must be on main thread")))
         return;
     const std::shared_ptr<BWNSOperation> operation = BWNSOperation::fromNotificationObject(notification);

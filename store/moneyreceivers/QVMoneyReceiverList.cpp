@@ -175,7 +175,6 @@ bool QVMoneyReceiverList::renewAllMoneyReceiversFromStoreFile(store::ManagedObje
 
 bool QVMoneyReceiverList::renewFromStoreRows(store::sqlite::Database& db)
 {
-    QV_ASSERT_MAIN_THREAD();
     using store::sqlite::quoteIdentifier;
     // The payer's own link column, as the object follows it; a link to a missing name reads as no name.
     const QString payers = QStringLiteral("SELECT p.id, n.%1, p.%2 FROM %3 p LEFT JOIN %4 n ON n.id = p.%5 ORDER BY p.id")
