@@ -38,7 +38,6 @@ const QList<QVMoneyReceiver>& QVMoneyReceiverList::allMoneyReceivers()
 
 void QVMoneyReceiverList::add(const QVMoneyReceiver& receiver)
 {
-    QV_ASSERT_MAIN_THREAD();
     if (m_putOffContext) {
         m_addedMeanwhile.append(receiver);
         return;
