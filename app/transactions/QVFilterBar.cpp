@@ -52,7 +52,7 @@ QVFilterBar::QVFilterBar(QVFilterViewController& controller, QWidget* parent) : 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(160);
+    m_search->setMinimumWidth(100);
     m_search->setMaximumWidth(340);
     m_menu = new QMenu(this);
     const char* categories[] = {QT_TRANSLATE_NOOP("FilterBar", "Search All"),     QT_TRANSLATE_NOOP("FilterBar", "Payer"),   QT_TRANSLATE_NOOP("FilterBar", "Receiver"),
