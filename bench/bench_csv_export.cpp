@@ -3,6 +3,7 @@
 // same bytes with a plain buffered file write (and the same flush to disk; the middle of three) in
 // the same run, and the peak memory the export adds over what the process held before it (with the
 // marks it sets, and for the writer alone), next to the file size.
+#include "bench/ProcessMemory.h"
 #include "app/csv/QVCSVExport.h"
 #include "store/entities/QVEntities.h"
 #include "sync/QVPayPalTransactionFactory.h"
@@ -39,18 +40,6 @@ int transactionCount()
     return ok && n > 0 ? n : 100000;
 }
 
-// kB from /proc/self/status ("VmRSS", "VmHWM").
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
 // Processor seconds of the whole process (who: RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
 double cpuSeconds(int who)
 {
@@ -58,14 +47,6 @@ double cpuSeconds(int who)
     ::getrusage(who, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Lets VmHWM start again from the current size (Linux 4.0 and later).
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
 }
 
 struct Data {
@@ -151,13 +132,13 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
         settings.fixedCount = 3;
         QVCSVExport csv(columns, itemColumns, d.transactions, settings);
 
-        const bool peakReset = resetPeak();
-        g_figures.rssBeforeKb = statusKb("VmRSS");
+        const bool peakReset = benchsupport::resetResidentPeak();
+        g_figures.rssBeforeKb = benchsupport::statusKilobytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         // As the export command does: progress is reported, which lets lines in the works finish.
         const QVCSVExportResult result = csv.exportToFile(target, [](qsizetype, qsizetype) { return true; });
         g_figures.exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_figures.peakKb = peakReset ? statusKb("VmHWM") : -1;
+        g_figures.peakKb = peakReset ? benchsupport::statusKilobytes("VmHWM") : -1;
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());
             return;
@@ -187,12 +168,12 @@ void BM_CsvExportOfAllColumns(benchmark::State& state)
         // The writer alone (no marks, nothing to complete): what streaming adds to memory.
         QFile streamed(folder.filePath(QStringLiteral("streamed.csv")));
         streamed.open(QIODevice::WriteOnly);
-        const bool reset = resetPeak();
-        const long before = statusKb("VmRSS");
+        const bool reset = benchsupport::resetResidentPeak();
+        const long before = benchsupport::statusKilobytes("VmRSS");
         const auto streamStart = std::chrono::steady_clock::now();
         const QVCSVExportResult streamResult = csv.writeCSVFromTransactions(d.transactions, streamed);
         g_figures.streamSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - streamStart).count();
-        g_figures.streamPeakExtraKb = reset && streamResult.ok() ? statusKb("VmHWM") - before : -1;
+        g_figures.streamPeakExtraKb = reset && streamResult.ok() ? benchsupport::statusKilobytes("VmHWM") - before : -1;
     }
     state.counters["ratio_to_plain_write"] = g_figures.exportSeconds / g_figures.plainSeconds;
     state.counters["file_MB"] = double(g_figures.bytes) / 1e6;
@@ -241,8 +222,8 @@ void exportAfterLaunch(benchmark::State& state, AfterLaunch& figures)
     request.sortDescriptors = {{QStringLiteral("paymentDate"), false}};
     QTemporaryDir folder;
     for (auto _ : state) {
-        const bool peakReset = resetPeak();
-        figures.launchRssKb = statusKb("VmRSS");
+        const bool peakReset = benchsupport::resetResidentPeak();
+        figures.launchRssKb = benchsupport::statusKilobytes("VmRSS");
         const double cpuStart = cpuSeconds(RUSAGE_SELF), mainCpuStart = cpuSeconds(RUSAGE_THREAD);
         const auto start = std::chrono::steady_clock::now();
         auto fetched = d.db.context->fetchObjectIDs(request);
@@ -251,7 +232,7 @@ void exportAfterLaunch(benchmark::State& state, AfterLaunch& figures)
             return;
         }
         figures.fetchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        figures.listRssKb = statusKb("VmRSS");
+        figures.listRssKb = benchsupport::statusKilobytes("VmRSS");
         QVCSVExportSettings settings;
         settings.fixedItemCount = true;
         settings.fixedCount = 3;
@@ -262,7 +243,7 @@ void exportAfterLaunch(benchmark::State& state, AfterLaunch& figures)
         figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         figures.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuStart;
         figures.mainCpuSeconds = cpuSeconds(RUSAGE_THREAD) - mainCpuStart;
-        figures.peakKb = peakReset ? statusKb("VmHWM") : -1;
+        figures.peakKb = peakReset ? benchsupport::statusKilobytes("VmHWM") : -1;
         if (!result.ok()) {
             state.SkipWithError(result.errorMessage.toStdString().c_str());
             return;

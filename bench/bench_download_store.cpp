@@ -11,6 +11,7 @@
 // Resident memory (VmRSS and its peak VmHWM of /proc/self/status) before, at the peak of and after
 // each download, also for a service that pads every answer with blanks: to 30 MB, more than a call
 // reads, and to 15 MB, just under it. A finished download should give back what its calls took.
+#include "bench/ProcessMemory.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "store/delegate/QVAppNotifications.h"
@@ -106,27 +107,6 @@ struct Figures {
     bool atEnd = false;
 };
 Figures g_figures;
-
-// A field of /proc/self/status in kilobytes, -1 when it cannot be read.
-qint64 statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts the peak (VmHWM) over from what is resident now.
-bool resetResidentPeak()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
 
 struct MemoryFigures {
     QString label;
@@ -241,8 +221,8 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         MemoryFigures memory;
         memory.label = padded ? QStringLiteral("answers padded to %1 MB").arg(padMB) : QStringLiteral("plain answers");
         memory.transactions = kTransactions;
-        memory.beforeMB = double(statusKilobytes("VmRSS")) / 1024;
-        memory.peakReset = resetResidentPeak();
+        memory.beforeMB = double(benchsupport::statusKilobytes("VmRSS")) / 1024;
+        memory.peakReset = benchsupport::resetResidentPeak();
 
         g_app->longestMs = 0;
         g_app->longestCpuMs = 0;
@@ -258,10 +238,10 @@ void BM_DownloadIntoTheStore(benchmark::State& state)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() - 1.0;
         run.mainCpu = threadCpuSeconds() - cpuStart;
         g_app->measuring = false;
-        memory.peakMB = double(statusKilobytes("VmHWM")) / 1024;
+        memory.peakMB = double(benchsupport::statusKilobytes("VmHWM")) / 1024;
         // What stays once the program has been idle a moment after the download.
         quorvel::test::spinUntil([] { return false; }, 1500);
-        memory.afterMB = double(statusKilobytes("VmRSS")) / 1024;
+        memory.afterMB = double(benchsupport::statusKilobytes("VmRSS")) / 1024;
         run.detailsStart = firstDetail ? std::chrono::duration<double>(*firstDetail - wallStart).count() : 0;
         run.wall = wall;
         run.longestMs = g_app->longestMs;

@@ -11,6 +11,7 @@
 //   - the time and peak memory of reading the largest binary lists the structural check accepts,
 //     and the time it takes to refuse a list of shared references (target: 2 s, 256 MB).
 // Run a RelWithDebInfo build, with --benchmark_repetitions=3 on a busy machine.
+#include "bench/ProcessMemory.h"
 #include "bench/RatioReporter.h"
 
 #include "platform/BinaryPropertyListCheck.h"
@@ -179,25 +180,9 @@ BENCHMARK(BM_Decode)->Apply(sizes);
 BENCHMARK(BM_PlistIterate)->Apply(archiveSizes);
 BENCHMARK(BM_DecodeArchive)->Apply(archiveSizes);
 
-// Peak resident memory since the last reset, in MB.
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+// Peak resident memory since the last reset, and resident memory now, in MB.
+double peakMegabytes() { return double(benchsupport::statusKilobytes("VmHWM")) / 1024.0; }
+double residentMegabytes() { return double(benchsupport::statusKilobytes("VmRSS")) / 1024.0; }
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
