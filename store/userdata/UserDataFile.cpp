@@ -2,7 +2,8 @@
 
 #include "store/userdata/KeyedArchive.h"
 
-#include <QtCore/QCryptographicHash>
+#include "kit/DataDigest.h"
+
 #include <QtCore/QDate>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -344,7 +345,7 @@ QByteArray encode(const UserData& data)
     QByteArray file;
     file.reserve(body.size() + 128);
     file += QByteArray(kMagic) + ' ' + QByteArray::number(kVersion) + '\n';
-    file += "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    file += "sha256 " + bw::data::sha256Hex(body) + '\n';
     file += body;
     return file;
 }
@@ -381,7 +382,8 @@ DecodeResult decode(const QByteArray& bytes)
     const QByteArray checksumLine = bytes.mid(firstEnd + 1, secondEnd - firstEnd - 1);
     // A view, not a copy: the body of a large backup is hundreds of megabytes.
     const QByteArray body = QByteArray::fromRawData(bytes.constData() + secondEnd + 1, bytes.size() - secondEnd - 1);
-    if (checksumLine != "sha256 " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()) {
+    const QByteArray sum = bw::data::sha256Hex(body);
+    if (sum.isEmpty() || checksumLine != "sha256 " + sum) {
         result.error = QStringLiteral("the file is damaged (checksum mismatch)");
         return result;
     }
