@@ -24,6 +24,12 @@ QVUserDataBackup::PathProvider& sharedPathProvider()
     return provider;
 }
 
+// Whether changing the records would copy them all first (a write, or another copy, shares them).
+bool heldByAWrite(const QHash<QString, QVUserDataBackup::Record>& records)
+{
+    return !records.isDetached() && !records.isEmpty();
+}
+
 } // namespace
 
 QVUserDataBackup& QVUserDataBackup::sharedQVUserDataBackup()
@@ -116,6 +122,7 @@ void QVUserDataBackup::finishReading() const
 void QVUserDataBackup::take(ReadResult result) const
 {
     QV_ASSERT_MAIN_THREAD();
+    m_changes.clear();
     if (result.error.isEmpty()) {
         m_userData = std::move(result.userData);
         return;
@@ -130,14 +137,48 @@ const QVUserDataBackup::UserData& QVUserDataBackup::userData() const
 {
     QV_ASSERT_MAIN_THREAD();
     finishReading();
+    foldChanges(Fold::Always);
     return m_userData;
+}
+
+std::int64_t QVUserDataBackup::dateOfNewestInformation() const
+{
+    QV_ASSERT_MAIN_THREAD();
+    finishReading();
+    return m_userData.dateOfNewestInformation;
 }
 
 void QVUserDataBackup::setUserData(UserData userData)
 {
     QV_ASSERT_MAIN_THREAD();
     finishReading();
+    m_changes.clear();
     m_userData = std::move(userData);
+}
+
+void QVUserDataBackup::foldChanges(Fold when) const
+{
+    if (m_changes.isEmpty())
+        return;
+    QHash<QString, Record>& records = m_userData.transactionDicts;
+    if (when == Fold::WhenFree && heldByAWrite(records))
+        return;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        records.insert(it.key(), it.value());
+    m_changes.clear();
+}
+
+QVUserDataBackup::Record& QVUserDataBackup::recordToChange(const QString& transactionID)
+{
+    QHash<QString, Record>& records = m_userData.transactionDicts;
+    if (m_changes.isEmpty() && !heldByAWrite(records))
+        return records[transactionID];
+    auto it = m_changes.find(transactionID);
+    if (it == m_changes.end()) {
+        const auto held = records.constFind(transactionID);
+        it = m_changes.insert(transactionID, held != records.cend() ? *held : Record());
+    }
+    return *it;
 }
 
 const QString& QVUserDataBackup::readError() const
@@ -156,12 +197,13 @@ void QVUserDataBackup::addUserDataForTransactions(const QList<QVUserDataSource>&
 {
     QV_ASSERT_MAIN_THREAD();
     finishReading();
+    foldChanges(Fold::WhenFree);
     std::int64_t newest = m_userData.dateOfNewestInformation;
     for (const QVUserDataSource& transaction : transactions) {
         // A record without an ID could never be found again.
         if (transaction.transactionID.isEmpty())
             continue;
-        Record& record = m_userData.transactionDicts[transaction.transactionID];
+        Record& record = recordToChange(transaction.transactionID);
         if (!transaction.searchableNote.isEmpty()) {
             record.note = transaction.note;
             record.noteChangeDate = transaction.noteChangeDate;
@@ -211,6 +253,8 @@ std::optional<QVUserDataBackup::Record> QVUserDataBackup::transactionDictForTran
 {
     QV_ASSERT_MAIN_THREAD();
     finishReading();
+    if (const auto changed = m_changes.constFind(transactionID); changed != m_changes.cend())
+        return *changed;
     const auto it = m_userData.transactionDicts.constFind(transactionID);
     if (it == m_userData.transactionDicts.constEnd())
         return std::nullopt;
@@ -262,7 +306,7 @@ bool QVUserDataBackup::save(QString* error)
         return false;
     // Through the writer's queue, so that it lands after any write asked for before.
     qv::userdata::UserDataWriter& writer = qv::userdata::UserDataWriter::shared();
-    const QString failure = writer.wait(writer.write(path, m_userData));
+    const QString failure = writer.wait(writer.write(path, m_userData, m_changes));
     if (!failure.isEmpty() && error)
         *error = failure;
     return failure.isEmpty();
@@ -273,7 +317,7 @@ bool QVUserDataBackup::saveInBackground(QString* error)
     const QString path = prepareWrite(error);
     if (path.isEmpty())
         return false;
-    qv::userdata::UserDataWriter::shared().write(path, m_userData);
+    qv::userdata::UserDataWriter::shared().write(path, m_userData, m_changes);
     return true;
 }
 

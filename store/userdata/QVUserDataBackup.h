@@ -60,7 +60,7 @@ public:
     QVUserDataBackup& operator=(const QVUserDataBackup&) = delete;
 
     QString pathToUserDataBackup() const;
-    std::int64_t dateOfNewestInformation() const { return userData().dateOfNewestInformation; }
+    std::int64_t dateOfNewestInformation() const;
 
     // Copies the notes and stages of these transactions in; see the rules in the source.
     void addUserDataForTransactions(const QList<QVUserDataSource>& transactions);
@@ -81,6 +81,7 @@ public:
     // folder holding the backup goes away).
     static void finishWrites();
 
+    // Every record, the changes kept aside put in (which copies the records while a write holds them).
     const UserData& userData() const;
     void setUserData(UserData userData);
     // Why the file read at start was rejected; empty when it was read or did not exist.
@@ -99,10 +100,17 @@ private:
     bool moveRejectedFileAside(const QString& path, QString* error);
     // The path to write to, its folder made and a rejected file moved aside; empty on failure.
     QString prepareWrite(QString* error);
+    // The record to change: in the records themselves while no write holds them, otherwise a copy kept
+    // aside, so that a change never copies every record on the main thread.
+    Record& recordToChange(const QString& transactionID);
+    // Puts the changes kept aside into the records: always, or only when no write holds them.
+    enum class Fold { Always, WhenFree };
+    void foldChanges(Fold when) const;
 
     PathProvider m_pathProvider;
     mutable std::future<ReadResult> m_reading;
     mutable UserData m_userData;
+    mutable QHash<QString, Record> m_changes; // records changed while a write held m_userData's
     mutable QString m_readError;
     mutable QString m_rejectedPath; // the file that was rejected, until it has been moved aside
 };

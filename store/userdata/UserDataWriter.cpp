@@ -24,7 +24,7 @@ UserDataWriter::~UserDataWriter()
     m_thread.join();
 }
 
-std::uint64_t UserDataWriter::write(const QString& path, UserData data)
+std::uint64_t UserDataWriter::write(const QString& path, UserData data, QHash<QString, Record> changes)
 {
     std::uint64_t ticket = 0;
     {
@@ -33,9 +33,10 @@ std::uint64_t UserDataWriter::write(const QString& path, UserData data)
         // The data are whole, so a write not yet begun to the same file is simply replaced.
         if (!m_queue.empty() && m_queue.back().path == path) {
             m_queue.back().data = std::move(data);
+            m_queue.back().changes = std::move(changes);
             m_queue.back().ticket = ticket;
         } else {
-            m_queue.push_back(Job{path, std::move(data), ticket});
+            m_queue.push_back(Job{path, std::move(data), std::move(changes), ticket});
         }
     }
     m_changed.notify_all();
@@ -64,15 +65,19 @@ void UserDataWriter::run()
             return; // stopping, with nothing left to write
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
+        const std::uint64_t ticket = job.ticket;
         lock.unlock();
+        // Copying the records to put the changes in happens here, off the main thread.
+        for (auto it = job.changes.cbegin(); it != job.changes.cend(); ++it)
+            job.data.transactionDicts.insert(it.key(), it.value());
         QString error;
         const bool written = platform::writePrivateFile(job.path, encode(job.data), &error);
-        job.data = UserData(); // released here, not on the main thread
+        job = Job{}; // released here, not on the main thread
         if (!written)
             platform::logError(QStringLiteral("The user-data backup could not be written: %1").arg(error));
         lock.lock();
         m_lastError = written ? QString() : error;
-        m_done = job.ticket;
+        m_done = ticket;
         m_changed.notify_all();
     }
 }

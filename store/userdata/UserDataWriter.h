@@ -26,9 +26,10 @@ public:
     UserDataWriter(const UserDataWriter&) = delete;
     UserDataWriter& operator=(const UserDataWriter&) = delete;
 
-    // Queues a write of the data (a copy that shares the caller's until either changes). Returns its
-    // ticket for wait().
-    std::uint64_t write(const QString& path, UserData data);
+    // Queues a write of the data (a copy that shares the caller's until either changes) with these
+    // records put over theirs (changes the caller made while an earlier write held its records; the
+    // writer applies them, so the caller never copies every record). Returns its ticket for wait().
+    std::uint64_t write(const QString& path, UserData data, QHash<QString, Record> changes = {});
     // Blocks until the write of this ticket (or a newer one that replaced it) is done; the error of
     // the last write done, empty when it succeeded.
     QString wait(std::uint64_t ticket);
@@ -39,7 +40,8 @@ private:
     struct Job {
         QString path;
         UserData data;
-        std::uint64_t ticket;
+        QHash<QString, Record> changes;
+        std::uint64_t ticket = 0;
     };
     void run();
 

@@ -8,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -209,6 +211,63 @@ TEST_F(UserDataBackupTest, TheBackupIsOwnerOnly)
     ASSERT_TRUE(backup.save());
     EXPECT_EQ(modeOf(path()), 0600u);
     ::umask(oldMask);
+}
+
+// While a write (or any other copy) holds the records, changes are kept aside instead of copying every
+// record on the main thread. Seen from outside nothing differs: each change reads back, saves and
+// folds in exactly as in a backup whose records nobody holds, and the holder's copy stays as it was.
+TEST_F(UserDataBackupTest, ChangesWhileTheRecordsAreHeldReadBackAndSaveAsAnyOther)
+{
+    const auto stage = [](const char* id, const char* value, std::int64_t date) {
+        QVUserDataSource source;
+        source.transactionID = QString::fromLatin1(id);
+        source.stage = QString::fromLatin1(value);
+        source.stageChangeDate = date;
+        return source;
+    };
+    QTemporaryDir otherDir;
+    const QString otherPath = otherDir.filePath(QStringLiteral("QuorvelUserData.data"));
+    QVUserDataBackup held(provider());
+    QVUserDataBackup plain([otherPath] { return otherPath; });
+    const QList<QVUserDataSource> start{note("TX1", "first", 1), stage("TX2", "Shipped", 2)};
+    held.addUserDataForTransactions(start);
+    plain.addUserDataForTransactions(start);
+    ASSERT_TRUE(held.save());
+    std::optional<QVUserDataBackup::UserData> copy = held.userData(); // shares the records from here on
+
+    const QList<QVUserDataSource> changes[] = {
+        {stage("TX1", "Packed", 3)},                        // a field of a record that exists
+        {note("TX3", "new", 4)},                            // a record that does not
+        {note("TX1", "", 9)},                               // a cleared note keeps the last text
+        {note("TX2", "second", 5), stage("TX3", "Done", 6)}, // several, one of them changed twice
+        {stage("TX4", kQVAdditionalTransactionInfoTypeNew.toLatin1().constData(), 7)},
+    };
+    int step = 0;
+    for (const auto& change : changes) {
+        ++step;
+        held.addUserDataForTransactions(change);
+        plain.addUserDataForTransactions(change);
+        for (const char* id : {"TX1", "TX2", "TX3", "TX4", "TX5"}) {
+            EXPECT_EQ(held.transactionDictForTransactionID(QString::fromLatin1(id)),
+                      plain.transactionDictForTransactionID(QString::fromLatin1(id)))
+                << id << " after change " << step;
+        }
+        EXPECT_EQ(held.dateOfNewestInformation(), plain.dateOfNewestInformation()) << "after change " << step;
+        if (step % 2 == 0) {
+            ASSERT_TRUE(held.saveInBackground());
+        }
+    }
+    ASSERT_TRUE(held.save());
+    EXPECT_EQ(QVUserDataBackup(provider()).userData(), plain.userData()) << "the file holds every change";
+    EXPECT_EQ(copy->transactionDicts.size(), 2);
+    EXPECT_FALSE(copy->transactionDicts.value(QStringLiteral("TX1")).stage.has_value()) << "the holder's copy is untouched";
+
+    // Once nobody holds them, the changes kept aside go into the records.
+    copy.reset();
+    QVUserDataBackup::finishWrites();
+    held.addUserDataForTransactions({note("TX5", "after", 8)});
+    plain.addUserDataForTransactions({note("TX5", "after", 8)});
+    EXPECT_EQ(held.userData(), plain.userData());
 }
 
 // Saves after a note or stage changed write beside the main thread: each write is whole, they land in
