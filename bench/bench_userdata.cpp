@@ -8,8 +8,9 @@
 // most 3, flat as N grows. Then, printed after the ratios:
 //   - the longest main-thread stall of a save after one note changed, with 100,000 records in the
 //     backup (target at most 50 ms), over saves made while the writer is still busy and after;
-//   - the time and peak memory of reading the largest binary lists the structural check accepts,
-//     and the time it takes to refuse a list of shared references (target: 2 s, 256 MB).
+//   - the time and peak memory of reading the largest binary lists the structural check accepts, and
+//     of keyed archives, each in a process of its own (target: 2 s, 256 MB), and the time it takes to
+//     refuse a list of shared references.
 // Run a RelWithDebInfo build, with --benchmark_repetitions=3 on a busy machine.
 #include "bench/ProcessMemory.h"
 #include "bench/RatioReporter.h"
@@ -25,12 +26,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
 #include <ctime>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -183,10 +187,6 @@ BENCHMARK(BM_DecodeArchive)->Apply(archiveSizes);
 // Peak resident memory since the last reset, and resident memory now, in MB.
 double peakMegabytes() { return double(benchsupport::statusKilobytes("VmHWM")) / 1024.0; }
 double residentMegabytes() { return double(benchsupport::statusKilobytes("VmRSS")) / 1024.0; }
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -207,7 +207,10 @@ void reportMainThreadStall()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("QuorvelUserData.data"));
     QVUserDataBackup backup([&] { return path; });
-    backup.setUserData(sample(100'000).data);
+    // The backup owns its records, as the program's does (not shared with the sample).
+    qv::userdata::UserData own = sample(100'000).data;
+    own.transactionDicts.detach();
+    backup.setUserData(std::move(own));
     double longest = 0;
     double total = 0;
     double longestCpu = 0;
@@ -274,67 +277,102 @@ QByteArray arrayOf(const std::vector<std::uint32_t>& items)
     return out;
 }
 
-void reportList(const char* what, const QByteArray& bytes)
+// One input the checks accept at their limits (or must refuse), read in a process of its own so that its
+// peak memory is its own.
+struct ListCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    bool archive; // read as a backup (keyed archive) rather than as a property list
+};
+
+std::vector<ListCase> listCases()
 {
-    resetPeak();
+    const platform::BinaryPropertyListLimits limits;
+    std::vector<ListCase> cases;
+    // The most objects accepted: an array of distinct integers.
+    cases.push_back({"an array of distinct integers at the ceiling",
+                     [limits] {
+                         const std::uint32_t n = std::uint32_t(limits.maxObjects - 1);
+                         std::vector<QByteArray> objects{QByteArray()};
+                         std::vector<std::uint32_t> refs;
+                         for (std::uint32_t i = 0; i < n; ++i) {
+                             objects.push_back("\x13" + bigEndian(i, 8));
+                             refs.push_back(i + 1);
+                         }
+                         objects[0] = arrayOf(refs);
+                         return binaryList(objects);
+                     },
+                     false});
+    // The most sharing accepted: an array referring to one small dictionary over and over, up to the
+    // fixed allowance above twice what the file spells out.
+    cases.push_back({"an array of one shared dictionary of 2 entries, at the bound",
+                     [limits] {
+                         const std::uint32_t n = std::uint32_t(limits.expansionAllowance / 3);
+                         return binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
+                                            "\xD2" + bigEndian(2, 4) + bigEndian(3, 4) + bigEndian(4, 4) + bigEndian(5, 4),
+                                            "\x51k", "\x51l", "\x10\x01", "\x10\x02"});
+                     },
+                     false});
+    // The most string bytes: one string of 64 KB shared up to the ceiling.
+    cases.push_back({"an array of one shared 64 KB string, at the ceiling",
+                     [limits] {
+                         const QByteArray text(64 * 1024, 'x');
+                         const std::uint32_t n = std::uint32_t(limits.maxContentBytes / std::uint64_t(text.size()));
+                         return binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
+                                            "\x5F\x13" + bigEndian(text.size(), 8) + text});
+                     },
+                     false});
+    // 2.5 million references to one shared array of three: about 10 million objects.
+    cases.push_back({"2.5 million references to one shared array of three (refused)",
+                     [] {
+                         return binaryList({arrayOf(std::vector<std::uint32_t>(2'500'000, 1)), arrayOf({2, 3, 4}),
+                                            "\x10\x01", "\x10\x02", "\x10\x03"});
+                     },
+                     false});
+    cases.push_back({"a keyed archive of 10000 records", [] { return archive(10'000); }, true});
+    cases.push_back({"a keyed archive of 100000 records", [] { return archive(100'000); }, true});
+    return cases;
+}
+
+// In the child: builds the input, then reads it with the peak measured from there.
+int readOneList(int index)
+{
+    const std::vector<ListCase> cases = listCases();
+    if (index < 0 || index >= int(cases.size()))
+        return 2;
+    const ListCase& c = cases[size_t(index)];
+    const QByteArray bytes = c.bytes();
+    benchsupport::resetResidentPeak();
     const double before = residentMegabytes();
     const auto start = Clock::now();
-    QString error;
-    const QVariant value = platform::readPropertyListData(bytes, &error);
+    bool read = false;
+    if (c.archive) {
+        read = qv::userdata::decode(bytes).data.has_value();
+    } else {
+        QString error;
+        const QVariant value = platform::readPropertyListData(bytes, &error);
+        read = error.isEmpty();
+    }
     const double seconds = secondsSince(start);
-    std::printf("%-62s %6.2f MB file: %s in %.2f s, peak +%.0f MB\n", what, bytes.size() / 1048576.0,
-                error.isEmpty() ? "read" : "refused", seconds, peakMegabytes() - before);
+    std::printf("%-62s %6.2f MB file: %s in %.2f s, peak +%.0f MB (target 2 s, 256 MB)\n", c.name,
+                bytes.size() / 1048576.0, read ? "read" : "refused", seconds, peakMegabytes() - before);
+    return 0;
 }
 
 void reportAcceptedLists()
 {
     const platform::BinaryPropertyListLimits limits;
-    std::printf("\nbinary property lists (at most %llu objects, %llu MB of strings and data once expanded):\n",
+    std::printf("\nbinary property lists (at most %llu objects, %llu MB of strings and data once expanded), each "
+                "read in a process of its own:\n",
                 static_cast<unsigned long long>(limits.maxObjects),
                 static_cast<unsigned long long>(limits.maxContentBytes >> 20));
-    {
-        // The most objects accepted: an array of distinct integers.
-        const std::uint32_t n = std::uint32_t(limits.maxObjects - 1);
-        std::vector<QByteArray> objects{QByteArray()};
-        std::vector<std::uint32_t> refs;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            objects.push_back("\x13" + bigEndian(i, 8));
-            refs.push_back(i + 1);
-        }
-        objects[0] = arrayOf(refs);
-        reportList("an array of distinct integers at the ceiling", binaryList(objects));
-    }
-    {
-        // The most sharing accepted: an array referring to one small dictionary over and over, up to
-        // the fixed allowance above twice what the file spells out.
-        const std::uint32_t n = std::uint32_t(limits.expansionAllowance / 3);
-        reportList("an array of one shared dictionary of 2 entries, at the bound",
-                   binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
-                               "\xD2" + bigEndian(2, 4) + bigEndian(3, 4) + bigEndian(4, 4) + bigEndian(5, 4),
-                               "\x51k", "\x51l", "\x10\x01", "\x10\x02"}));
-    }
-    {
-        // The most string bytes: one string of 64 KB shared up to the ceiling.
-        const QByteArray text(64 * 1024, 'x');
-        const std::uint32_t n = std::uint32_t(limits.maxContentBytes / std::uint64_t(text.size()));
-        reportList("an array of one shared 64 KB string, at the ceiling",
-                   binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)), "\x5F\x13" + bigEndian(text.size(), 8) + text}));
-    }
-    {
-        // 2.5 million references to one shared array of three: about 10 million objects.
-        reportList("2.5 million references to one shared array of three (refused)",
-                   binaryList({arrayOf(std::vector<std::uint32_t>(2'500'000, 1)), arrayOf({2, 3, 4}), "\x10\x01",
-                               "\x10\x02", "\x10\x03"}));
-    }
-    for (int records : {10'000, 100'000}) {
-        resetPeak();
-        const double before = residentMegabytes();
-        const auto start = Clock::now();
-        const qv::userdata::DecodeResult decoded = qv::userdata::decode(archive(records));
-        std::printf("%-62s %6.2f MB file: %s in %.2f s, peak +%.0f MB\n",
-                    qPrintable(QStringLiteral("a keyed archive of %1 records").arg(records)),
-                    archive(records).size() / 1048576.0, decoded.data ? "read" : "refused", secondsSince(start),
-                    peakMegabytes() - before);
+    std::fflush(stdout);
+    for (int i = 0; i < int(listCases().size()); ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-one-list=%1").arg(i)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            std::printf("case %d: the child failed\n", i);
     }
 }
 
@@ -360,6 +398,9 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    constexpr char kReadOne[] = "--read-one-list=";
+    if (argc == 2 && std::strncmp(argv[1], kReadOne, sizeof kReadOne - 1) == 0)
+        return readOneList(std::atoi(argv[1] + sizeof kReadOne - 1));
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
