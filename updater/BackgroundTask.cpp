@@ -1,8 +1,47 @@
 #include "updater/BackgroundTask.h"
 
 #include "platform/MainThread.h"
+#include "platform/ProgramEnd.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace bw::updater {
+
+namespace {
+
+// The tasks alive now, for the program's end. Never destroyed: the end may run inside exit().
+std::vector<BackgroundTask*>& liveTasks()
+{
+    static auto* tasks = new std::vector<BackgroundTask*>;
+    return *tasks;
+}
+
+} // namespace
+
+BackgroundTask::BackgroundTask()
+{
+    QV_ASSERT_MAIN_THREAD();
+    static const bool registered = [] {
+        platform::onProgramEndWait([] {
+            // A copy: a task's own end may not change the list while it is walked.
+            const std::vector<BackgroundTask*> tasks = liveTasks();
+            for (BackgroundTask* task : tasks)
+                task->cancelAndWait();
+        });
+        return true;
+    }();
+    (void)registered;
+    liveTasks().push_back(this);
+}
+
+BackgroundTask::~BackgroundTask()
+{
+    QV_ASSERT_MAIN_THREAD();
+    cancelAndWait();
+    std::vector<BackgroundTask*>& tasks = liveTasks();
+    tasks.erase(std::remove(tasks.begin(), tasks.end(), this), tasks.end());
+}
 
 void BackgroundTask::start(std::function<std::function<void()>()> work)
 {

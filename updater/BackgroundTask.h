@@ -1,7 +1,8 @@
 #pragma once
 // Runs one job on a thread of its own and hands its result to the main thread. The owner may go
 // away first: its destructor cancels the job (through the cancel hook) and waits for the thread,
-// and a result that arrives after that is dropped.
+// and a result that arrives after that is dropped. The program's end does the same for every task
+// still alive, so no job outlives it even when exit() skips the owners' destructors. Main thread only.
 
 #include <atomic>
 #include <functional>
@@ -13,8 +14,8 @@ namespace bw::updater {
 
 class BackgroundTask {
 public:
-    BackgroundTask() = default;
-    ~BackgroundTask() { cancelAndWait(); }
+    BackgroundTask();
+    ~BackgroundTask();
     BackgroundTask(const BackgroundTask&) = delete;
     BackgroundTask& operator=(const BackgroundTask&) = delete;
 
