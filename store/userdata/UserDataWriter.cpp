@@ -2,13 +2,17 @@
 
 #include "platform/Log.h"
 #include "platform/PrivateFiles.h"
+#include "platform/ProgramEnd.h"
 
 namespace qv::userdata {
 
 UserDataWriter& UserDataWriter::shared()
 {
-    // Destroyed at exit, after the writes asked for have been done.
     static UserDataWriter writer;
+    // The thread ends with the program, before anything static goes away (OpenSSL's clean-up, run at
+    // the exit, would otherwise leave the thread's digest state behind).
+    static const bool stopsAtTheEnd = (platform::onProgramEndWait([] { writer.stop(); }), true);
+    (void)stopsAtTheEnd;
     return writer;
 }
 
@@ -16,29 +20,50 @@ UserDataWriter::UserDataWriter() : m_thread([this] { run(); }) {}
 
 UserDataWriter::~UserDataWriter()
 {
+    stop();
+}
+
+void UserDataWriter::stop()
+{
     {
         std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            return;
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_thread.join(); // after every write asked for
 }
 
 std::uint64_t UserDataWriter::write(const QString& path, UserData data, QHash<QString, Record> changes)
 {
-    std::uint64_t ticket = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        ticket = ++m_asked;
-        // The data are whole, so a write not yet begun to the same file is simply replaced.
-        if (!m_queue.empty() && m_queue.back().path == path) {
-            m_queue.back().data = std::move(data);
-            m_queue.back().changes = std::move(changes);
-            m_queue.back().ticket = ticket;
-        } else {
-            m_queue.push_back(Job{path, std::move(data), std::move(changes), ticket});
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t ticket = ++m_asked;
+    if (!m_thread.joinable()) {
+        if (platform::programIsEnding()) {
+            // Once the program has ended, here and now.
+            Job job{path, std::move(data), std::move(changes), ticket};
+            lock.unlock();
+            const QString error = perform(job);
+            lock.lock();
+            m_lastError = error;
+            m_done = ticket;
+            m_changed.notify_all();
+            return ticket;
         }
+        // A process that goes on after its program ended (tests) gets its thread back.
+        m_stopping = false;
+        m_thread = std::thread([this] { run(); });
     }
+    // The data are whole, so a write not yet begun to the same file is simply replaced.
+    if (!m_queue.empty() && m_queue.back().path == path) {
+        m_queue.back().data = std::move(data);
+        m_queue.back().changes = std::move(changes);
+        m_queue.back().ticket = ticket;
+    } else {
+        m_queue.push_back(Job{path, std::move(data), std::move(changes), ticket});
+    }
+    lock.unlock();
     m_changed.notify_all();
     return ticket;
 }
@@ -56,6 +81,19 @@ void UserDataWriter::waitForAll()
     m_changed.wait(lock, [&] { return m_done >= m_asked; });
 }
 
+QString UserDataWriter::perform(Job& job)
+{
+    // Copying the records to put the changes in happens here, off the main thread.
+    for (auto it = job.changes.cbegin(); it != job.changes.cend(); ++it)
+        job.data.transactionDicts.insert(it.key(), it.value());
+    QString error;
+    const bool written = platform::writePrivateFile(job.path, encode(job.data), &error);
+    job = Job{}; // released here, not on the main thread
+    if (!written)
+        platform::logError(QStringLiteral("The user-data backup could not be written: %1").arg(error));
+    return written ? QString() : error;
+}
+
 void UserDataWriter::run()
 {
     std::unique_lock lock(m_mutex);
@@ -67,16 +105,9 @@ void UserDataWriter::run()
         m_queue.pop_front();
         const std::uint64_t ticket = job.ticket;
         lock.unlock();
-        // Copying the records to put the changes in happens here, off the main thread.
-        for (auto it = job.changes.cbegin(); it != job.changes.cend(); ++it)
-            job.data.transactionDicts.insert(it.key(), it.value());
-        QString error;
-        const bool written = platform::writePrivateFile(job.path, encode(job.data), &error);
-        job = Job{}; // released here, not on the main thread
-        if (!written)
-            platform::logError(QStringLiteral("The user-data backup could not be written: %1").arg(error));
+        const QString error = perform(job);
         lock.lock();
-        m_lastError = written ? QString() : error;
+        m_lastError = error;
         m_done = ticket;
         m_changed.notify_all();
     }

@@ -2,7 +2,8 @@
 // Writes user-data backups on a thread of its own, so that encoding a large backup never holds up the
 // main thread. One process-wide queue: writes run one after another in the order they were asked for;
 // a write still waiting is replaced by a newer one for the same file (the newer holds all of it). Each
-// write is atomic, so the file on disk is always a whole backup, the old one or the new one.
+// write is atomic, so the file on disk is always a whole backup, the old one or the new one. The thread
+// ends with the program's end (platform/ProgramEnd.h), before anything static goes away.
 
 #include "store/userdata/UserDataFile.h"
 
@@ -23,6 +24,9 @@ public:
     UserDataWriter();
     // Finishes every write asked for.
     ~UserDataWriter();
+    // Finishes every write asked for and ends the thread; the program's end calls it. A later write
+    // is done on the caller's thread while the program is ending, or starts the thread again.
+    void stop();
     UserDataWriter(const UserDataWriter&) = delete;
     UserDataWriter& operator=(const UserDataWriter&) = delete;
 
@@ -44,6 +48,8 @@ private:
         std::uint64_t ticket = 0;
     };
     void run();
+    // Writes the job's data with its changes put in; the error, empty when written.
+    static QString perform(Job& job);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
