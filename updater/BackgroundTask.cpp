@@ -11,36 +11,44 @@ namespace bw::updater {
 namespace {
 
 // The tasks alive now, for the program's end. Never destroyed: the end may run inside exit().
-std::vector<BackgroundTask*>& liveTasks()
+struct LiveTasks {
+    std::mutex mutex;
+    std::vector<BackgroundTask*> tasks;
+};
+LiveTasks& liveTasks()
 {
-    static auto* tasks = new std::vector<BackgroundTask*>;
-    return *tasks;
+    static auto* live = new LiveTasks;
+    return *live;
 }
 
 } // namespace
 
 BackgroundTask::BackgroundTask()
 {
-    QV_ASSERT_MAIN_THREAD();
     static const bool registered = [] {
         platform::onProgramEndWait([] {
-            // A copy: a task's own end may not change the list while it is walked.
-            const std::vector<BackgroundTask*> tasks = liveTasks();
-            for (BackgroundTask* task : tasks)
+            // Held throughout: an owner going away on another thread meanwhile waits here first.
+            LiveTasks& live = liveTasks();
+            std::lock_guard lock(live.mutex);
+            for (BackgroundTask* task : live.tasks)
                 task->cancelAndWait();
         });
         return true;
     }();
     (void)registered;
-    liveTasks().push_back(this);
+    LiveTasks& live = liveTasks();
+    std::lock_guard lock(live.mutex);
+    live.tasks.push_back(this);
 }
 
 BackgroundTask::~BackgroundTask()
 {
-    QV_ASSERT_MAIN_THREAD();
+    {
+        LiveTasks& live = liveTasks();
+        std::lock_guard lock(live.mutex);
+        live.tasks.erase(std::remove(live.tasks.begin(), live.tasks.end(), this), live.tasks.end());
+    }
     cancelAndWait();
-    std::vector<BackgroundTask*>& tasks = liveTasks();
-    tasks.erase(std::remove(tasks.begin(), tasks.end(), this), tasks.end());
 }
 
 void BackgroundTask::start(std::function<std::function<void()>()> work)

@@ -2,7 +2,7 @@
 // Runs one job on a thread of its own and hands its result to the main thread. The owner may go
 // away first: its destructor cancels the job (through the cancel hook) and waits for the thread,
 // and a result that arrives after that is dropped. The program's end does the same for every task
-// still alive, so no job outlives it even when exit() skips the owners' destructors. Main thread only.
+// still alive, so no job outlives it even when exit() skips the owners' destructors.
 
 #include <atomic>
 #include <functional>
