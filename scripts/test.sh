@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# then builds the program as users get it (RelWithDebInfo, as scripts/run.sh does) and runs the journeys
-# there too: timing races hide in the slower sanitized build.
+# Installs what is needed, builds with AddressSanitizer and UndefinedBehaviorSanitizer (Clang) and runs
+# every test; then builds the program as users get it (RelWithDebInfo, as scripts/run.sh does) and runs
+# the journeys there too: timing races hide in the slower sanitized build.
 # Integration tests get a private D-Bus session with a throw-away Secret Service keyring.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,8 +13,11 @@ bash scripts/check-layers.sh
 # Sanitizer objects are large; a small cache would evict the tree it just built.
 if command -v ccache >/dev/null; then ccache --max-size=25G >/dev/null; fi
 
+# Clang compiles the instrumented build in about three quarters of GCC's time; the shipped build below
+# stays GCC's, so the code goes through both.
 build=${QUORVEL_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
