@@ -5,6 +5,7 @@
 #include "kit/StringExtensions.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/entities/Localized.h"
 #include "store/entities/QVEntities.h"
@@ -17,7 +18,10 @@
 #include <QtCore/QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -111,6 +115,69 @@ void forEachBatch(const QVCSVTransactionList& transactions, ReadBatch&& readBatc
     if (!rows.empty())
         readBatch(rows);
 }
+
+// Makes the lines of one batch on a thread of its own while the caller reads the next: a batch of
+// objects is read on the main thread, but its lines need only what it read.
+class LineMaker {
+public:
+    ~LineMaker()
+    {
+        if (!m_making)
+            return;
+        m_making->runOnce();
+        m_made.wait();
+    }
+    // Starts making the lines of batch, which stays untouched by the caller until collect().
+    void make(qv::csv::LineBatch& batch)
+    {
+        m_batch = &batch;
+        m_lines.resize(0);
+        m_making = std::make_shared<Making>();
+        m_making->task = std::packaged_task<void()>([&batch, &lines = m_lines] {
+            QString scratch;
+            for (qsizetype row = 0; row < batch.size(); ++row)
+                batch.appendUtf8Line(row, scratch, lines);
+        });
+        m_made = m_making->task.get_future();
+        try {
+            if (!m_queue)
+                m_queue = std::make_unique<platform::OperationQueue>(1);
+            m_queue->addOperation(std::make_shared<platform::BlockOperation>(
+                [making = m_making](platform::BlockOperation&) { making->runOnce(); }));
+        } catch (const std::system_error&) {
+            // No thread: collect() makes them.
+        }
+    }
+    // Appends the lines of the batch handed over last to bytes, in order, and lets go of its objects.
+    void collect(QByteArray& bytes)
+    {
+        if (!m_making)
+            return;
+        m_making->runOnce(); // here, when no thread took it (none could be made, or the queue ended)
+        m_made.get();
+        m_making.reset();
+        bytes.append(m_lines);
+        m_batch->releaseObjects();
+        m_batch = nullptr;
+    }
+
+private:
+    // Run once, by whichever comes first.
+    struct Making {
+        std::packaged_task<void()> task;
+        std::atomic_flag taken;
+        void runOnce()
+        {
+            if (!taken.test_and_set())
+                task();
+        }
+    };
+    std::unique_ptr<platform::OperationQueue> m_queue;
+    std::shared_ptr<Making> m_making;
+    std::future<void> m_made;
+    qv::csv::LineBatch* m_batch = nullptr;
+    QByteArray m_lines;
+};
 
 // Calls f with the additional information of each transaction that has one and its index, reading
 // those not in memory a step at a time; none of them is held afterwards.
@@ -422,9 +489,10 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
     if (fileRows)
         fileRows->refresh();
 
-    qv::csv::LineBatch batch(plan());
+    // Two batches of objects: one is read while the lines of the other are made.
+    qv::csv::LineBatch batches[2] = {qv::csv::LineBatch(plan()), qv::csv::LineBatch(plan())};
+    LineMaker lineMaker;
     QVCSVFileRows::Step step;
-    QString line;
     QByteArray bytes;
     // The marks' objects are read here, while the other threads make lines, instead of afterwards.
     const store::RelationshipDescription* infoLink = first ? additionalInfoLink(first->entity()) : nullptr;
@@ -459,12 +527,15 @@ QVCSVExportResult QVCSVExport::writeCSV(const QVCSVTransactionIDs& transactions,
         std::vector<std::shared_ptr<store::ManagedObject>> prefetched;
         if (readAhead && context)
             prefetched = prefetchRelatedObjects(*context, objects);
+        int reading = 0;
         forEachBatch(objects, [&](const auto& rows) {
+            qv::csv::LineBatch& batch = batches[reading];
+            reading ^= 1;
             batch.read(rows, count);
-            for (qsizetype row = 0; row < batch.size(); ++row)
-                batch.appendUtf8Line(row, line, bytes);
-            batch.releaseObjects();
+            lineMaker.collect(bytes);
+            lineMaker.make(batch);
         });
+        lineMaker.collect(bytes);
         readAhead = context && context->readsFromFile() != readsBefore;
         if (!infosToMark || !*infosToMark)
             return;
