@@ -42,13 +42,7 @@ std::uint64_t UserDataWriter::write(const QString& path, UserData data, QHash<QS
     if (!m_thread.joinable()) {
         if (platform::programIsEnding()) {
             // Once the program has ended, here and now.
-            Job job{path, std::move(data), std::move(changes), ticket};
-            lock.unlock();
-            const QString error = perform(job);
-            lock.lock();
-            m_lastError = error;
-            m_done = ticket;
-            m_changed.notify_all();
+            performAndRecord(lock, Job{path, std::move(data), std::move(changes), ticket});
             return ticket;
         }
         // A process that goes on after its program ended (tests) gets its thread back.
@@ -103,14 +97,19 @@ void UserDataWriter::run()
             return; // stopping, with nothing left to write
         Job job = std::move(m_queue.front());
         m_queue.pop_front();
-        const std::uint64_t ticket = job.ticket;
-        lock.unlock();
-        const QString error = perform(job);
-        lock.lock();
-        m_lastError = error;
-        m_done = ticket;
-        m_changed.notify_all();
+        performAndRecord(lock, std::move(job));
     }
+}
+
+void UserDataWriter::performAndRecord(std::unique_lock<std::mutex>& lock, Job job)
+{
+    const std::uint64_t ticket = job.ticket;
+    lock.unlock();
+    const QString error = perform(job);
+    lock.lock();
+    m_lastError = error;
+    m_done = ticket;
+    m_changed.notify_all();
 }
 
 } // namespace qv::userdata

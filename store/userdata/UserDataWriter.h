@@ -50,6 +50,8 @@ private:
     void run();
     // Writes the job's data with its changes put in; the error, empty when written.
     static QString perform(Job& job);
+    // The same with the lock released, then records the job as done.
+    void performAndRecord(std::unique_lock<std::mutex>& lock, Job job);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
