@@ -13,7 +13,7 @@ bash scripts/check-layers.sh
 # Sanitizer objects are large; a small cache would evict the tree it just built.
 if command -v ccache >/dev/null; then ccache --max-size=25G >/dev/null; fi
 
-# Clang compiles the instrumented build in about three quarters of GCC's time; the shipped build below
+# Clang compiles the instrumented build in about half of GCC's time; the shipped build below
 # stays GCC's, so the code goes through both.
 build=${QUORVEL_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF \
