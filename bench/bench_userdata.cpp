@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "store/userdata/QVUserDataBackup.h"
 #include "store/userdata/UserDataFile.h"
+#include "tests/support/platform/WideBinaryList.h"
 #include "tests/support/store/UserDataSamples.h"
 
 #include <benchmark/benchmark.h>
@@ -247,35 +248,10 @@ void reportMainThreadStall()
                 longest * 1e3, longestCpu * 1e3, total / kSaves * 1e3, kSaves, whole * 1e3, drain * 1e3);
 }
 
-QByteArray bigEndian(std::uint64_t value, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += char((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-// A binary list of the given objects (references four bytes wide), the first on top.
-QByteArray binaryList(const std::vector<QByteArray>& objects)
-{
-    QByteArray out("bplist00");
-    QByteArray table;
-    for (const QByteArray& object : objects) {
-        table += bigEndian(std::uint64_t(out.size()), 8);
-        out += object;
-    }
-    const std::uint64_t tableOffset = std::uint64_t(out.size());
-    out += table;
-    return out + QByteArray(6, '\0') + char(8) + char(4) + bigEndian(objects.size(), 8) + bigEndian(0, 8) +
-           bigEndian(tableOffset, 8);
-}
-QByteArray arrayOf(const std::vector<std::uint32_t>& items)
-{
-    QByteArray out = items.size() < 15 ? QByteArray(1, char(0xA0 | items.size())) : "\xAF\x13" + bigEndian(items.size(), 8);
-    for (std::uint32_t item : items)
-        out += bigEndian(item, 4);
-    return out;
-}
+using testsupport::bplist::arrayOf;
+using testsupport::bplist::bigEndian;
+using testsupport::bplist::integer;
+using testsupport::bplist::wideBinaryList;
 
 // One input the checks accept at their limits (or must refuse), read in a process of its own so that its
 // peak memory is its own.
@@ -293,14 +269,14 @@ std::vector<ListCase> listCases()
     cases.push_back({"an array of distinct integers at the ceiling",
                      [limits] {
                          const std::uint32_t n = std::uint32_t(limits.maxObjects - 1);
-                         std::vector<QByteArray> objects{QByteArray()};
+                         QList<QByteArray> objects{QByteArray()};
                          std::vector<std::uint32_t> refs;
                          for (std::uint32_t i = 0; i < n; ++i) {
-                             objects.push_back("\x13" + bigEndian(i, 8));
+                             objects.push_back(integer(i));
                              refs.push_back(i + 1);
                          }
                          objects[0] = arrayOf(refs);
-                         return binaryList(objects);
+                         return wideBinaryList(objects);
                      },
                      false});
     // The most sharing accepted: an array referring to one small dictionary over and over, up to the
@@ -308,7 +284,7 @@ std::vector<ListCase> listCases()
     cases.push_back({"an array of one shared dictionary of 2 entries, at the bound",
                      [limits] {
                          const std::uint32_t n = std::uint32_t(limits.expansionAllowance / 3);
-                         return binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
+                         return wideBinaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
                                             "\xD2" + bigEndian(2, 4) + bigEndian(3, 4) + bigEndian(4, 4) + bigEndian(5, 4),
                                             "\x51k", "\x51l", "\x10\x01", "\x10\x02"});
                      },
@@ -318,14 +294,14 @@ std::vector<ListCase> listCases()
                      [limits] {
                          const QByteArray text(64 * 1024, 'x');
                          const std::uint32_t n = std::uint32_t(limits.maxContentBytes / std::uint64_t(text.size()));
-                         return binaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
+                         return wideBinaryList({arrayOf(std::vector<std::uint32_t>(n, 1)),
                                             "\x5F\x13" + bigEndian(text.size(), 8) + text});
                      },
                      false});
     // 2.5 million references to one shared array of three: about 10 million objects.
     cases.push_back({"2.5 million references to one shared array of three (refused)",
                      [] {
-                         return binaryList({arrayOf(std::vector<std::uint32_t>(2'500'000, 1)), arrayOf({2, 3, 4}),
+                         return wideBinaryList({arrayOf(std::vector<std::uint32_t>(2'500'000, 1)), arrayOf({2, 3, 4}),
                                             "\x10\x01", "\x10\x02", "\x10\x03"});
                      },
                      false});

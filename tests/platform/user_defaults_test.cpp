@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "tests/support/platform/ScopedLocale.h"
+#include "tests/support/platform/WideBinaryList.h"
 
 #include <gtest/gtest.h>
 
@@ -64,43 +65,11 @@ QByteArray sharedArrays(int levels)
     return binaryList(objects);
 }
 
-// Larger lists: references four bytes wide, offsets eight; the first object on top.
-QByteArray bigEndian(std::uint64_t value, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += char((value >> (8 * i)) & 0xFF);
-    return out;
-}
-QByteArray marker(int kind, std::uint64_t count)
-{
-    return count < 15 ? QByteArray(1, char(kind << 4 | int(count))) : char(kind << 4 | 0xF) + ("\x13" + bigEndian(count, 8));
-}
-QByteArray arrayOf(const std::vector<std::uint32_t>& items)
-{
-    QByteArray out = marker(0xA, items.size());
-    out.reserve(out.size() + 4 * qsizetype(items.size()));
-    for (std::uint32_t item : items)
-        out += bigEndian(item, 4);
-    return out;
-}
-QByteArray integer(std::uint64_t value)
-{
-    return "\x13" + bigEndian(value, 8);
-}
-QByteArray wideBinaryList(const QList<QByteArray>& objects)
-{
-    QByteArray out("bplist00");
-    QByteArray table;
-    for (const QByteArray& object : objects) {
-        table += bigEndian(std::uint64_t(out.size()), 8);
-        out += object;
-    }
-    const std::uint64_t tableOffset = std::uint64_t(out.size());
-    out += table;
-    return out + QByteArray(6, '\0') + char(8) + char(4) + bigEndian(std::uint64_t(objects.size()), 8) +
-           bigEndian(0, 8) + bigEndian(tableOffset, 8);
-}
+using testsupport::bplist::arrayOf;
+using testsupport::bplist::bigEndian;
+using testsupport::bplist::integer;
+using testsupport::bplist::marker;
+using testsupport::bplist::wideBinaryList;
 
 // An array on top that refers `references` times to one shared array of three integers.
 QByteArray sharedReferences(std::uint32_t references)
